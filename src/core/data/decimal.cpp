@@ -1,0 +1,69 @@
+#include "decimal.h"
+
+#include <QString>
+
+#include <cmath>
+
+namespace shd::dec {
+
+namespace {
+qint64 pow10(int n)
+{
+    qint64 p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+// Rounds the decimal text of v (17 significant digits, trimmed of binary noise at 15) to `scale`.
+qint64 unitsFromText(const QString &text, int scale)
+{
+    QString s = text;
+    bool negative = s.startsWith(QLatin1Char('-'));
+    if (negative)
+        s.remove(0, 1);
+    const qsizetype dot = s.indexOf(QLatin1Char('.'));
+    QString intPart = dot < 0 ? s : s.left(dot);
+    QString frac = dot < 0 ? QString() : s.mid(dot + 1);
+    while (frac.size() < scale + 1)
+        frac += QLatin1Char('0');
+    qint64 units = intPart.toLongLong() * pow10(scale) + (scale > 0 ? frac.left(scale).toLongLong() : 0);
+    if (frac.at(scale) >= QLatin1Char('5'))
+        ++units;
+    return negative ? -units : units;
+}
+} // namespace
+
+qint64 toUnits(double v, int scale)
+{
+    if (!std::isfinite(v))
+        return 0;
+    // 15 significant digits drop the noise of binary fractions (0.1 + 0.2 -> 0.3).
+    return unitsFromText(QString::number(v, 'f', qMax(0, 15 - int(std::floor(std::log10(std::fabs(v) + 1.0))) - 1)), scale);
+}
+
+double fromUnits(qint64 units, int scale)
+{
+    return double(units) / double(pow10(scale));
+}
+
+double round(double v, int scale)
+{
+    return fromUnits(toUnits(v, scale), scale);
+}
+
+double multiply(double a, double b, int scale)
+{
+    constexpr int s = 6;
+    const __int128 p = __int128(toUnits(a, s)) * __int128(toUnits(b, s)); // 12 places
+    const __int128 div = pow10(2 * s - scale);
+    __int128 q = p / div;
+    __int128 r = p % div;
+    if (r < 0)
+        r = -r;
+    if (2 * r >= div)
+        q += (p < 0 ? -1 : 1);
+    return fromUnits(qint64(q), scale);
+}
+
+} // namespace shd::dec

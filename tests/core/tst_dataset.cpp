@@ -1,0 +1,291 @@
+#include "data/database.h"
+#include "data/dataset.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using shd::Dataset;
+
+class TestDataset : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void cursorMarks_data();
+    void cursorMarks();
+    void refusedValidationKeepsOldValue();
+    void postWritesAndRounds();
+    void failedPostStaysEditingWithoutTransaction();
+    void cachedBatchIsAllOrNothing();
+    void cachedCancelDiscards();
+    void tableWithoutKeyIsWrittenByRowId();
+    void rowFilterAndLocate();
+    void joinIsReadOnly();
+
+private:
+    void fill(int rows);
+    QTemporaryDir m_dir;
+    std::unique_ptr<shd::Database> m_db;
+};
+
+void TestDataset::init()
+{
+    QVERIFY(m_dir.isValid());
+    const QString path = m_dir.filePath(u"Delivery.pmc"_s);
+    QFile::remove(path);
+    QString err;
+    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
+    m_db = std::make_unique<shd::Database>();
+    QVERIFY2(m_db->open(path, &err), qPrintable(err));
+    QSqlQuery q(m_db->connection());
+    QVERIFY(q.exec(u"create table titem (fID INTEGER PRIMARY KEY AUTOINCREMENT, fCode VARCHAR(20) UNIQUE, "
+                   "fQty DECIMAL(10,2) DEFAULT 0, fOn BOOLEAN NOT NULL DEFAULT 0, fState VARCHAR(10) DEFAULT '未打印')"_s));
+}
+
+void TestDataset::cleanup()
+{
+    m_db.reset();
+}
+
+void TestDataset::fill(int rows)
+{
+    QSqlQuery q(m_db->connection());
+    for (int i = 1; i <= rows; ++i)
+        QVERIFY(q.exec(u"insert into titem (fCode) values ('C%1')"_s.arg(i)));
+}
+
+void TestDataset::cursorMarks_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("moves");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("bof");
+    QTest::addColumn<bool>("eof");
+    QTest::newRow("after open") << 3 << "" << 0 << true << false;
+    QTest::newRow("next") << 3 << "n" << 1 << false << false;
+    QTest::newRow("next to the last") << 3 << "nn" << 2 << false << false;
+    QTest::newRow("next past the last") << 3 << "nnn" << 2 << false << true;
+    QTest::newRow("last") << 3 << "l" << 2 << false << true;
+    QTest::newRow("last then first") << 3 << "lf" << 0 << true << false;
+    QTest::newRow("prior before the first") << 3 << "npp" << 0 << true << false;
+    QTest::newRow("one row") << 1 << "" << 0 << true << false;
+    QTest::newRow("one row, last") << 1 << "l" << 0 << false << true;
+    QTest::newRow("empty") << 0 << "" << -1 << true << true;
+    QTest::newRow("empty, last") << 0 << "l" << -1 << true << true;
+}
+
+void TestDataset::cursorMarks()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, moves);
+    fill(rows);
+    Dataset ds(m_db.get());
+    ds.setSql(u"select * from titem order by fID"_s);
+    QVERIFY(ds.open());
+    QCOMPARE(ds.state(), Dataset::Browse);
+    for (QChar c : moves) {
+        if (c == u'n') ds.next();
+        if (c == u'p') ds.prior();
+        if (c == u'f') ds.first();
+        if (c == u'l') ds.last();
+    }
+    QTEST(ds.currentRow(), "row");
+    QTEST(ds.bof(), "bof");
+    QTEST(ds.eof(), "eof");
+}
+
+void TestDataset::refusedValidationKeepsOldValue()
+{
+    fill(1);
+    Dataset ds(m_db.get());
+    ds.setSql(u"select * from titem"_s);
+    ds.setValidator(u"FCODE"_s, [](const QVariant &v, QString *msg) {
+        if (v.toString() == u"BAD"_s) {
+            *msg = u"编码重复"_s;
+            return false;
+        }
+        return true;
+    });
+    QVERIFY(ds.open());
+    QString msg;
+    QVERIFY(!ds.setValue(u"fCode"_s, u"X"_s, &msg)); // browse state: no typing into a row
+    QVERIFY(ds.edit());
+    QVERIFY(!ds.setValue(u"fcode"_s, u"BAD"_s, &msg));
+    QCOMPARE(msg, u"编码重复"_s);
+    QCOMPARE(ds.text(u"fCode"_s), u"C1"_s);
+    QVERIFY(ds.setValue(u"fCode"_s, u"GOOD"_s));
+    QCOMPARE(ds.text(u"fCode"_s), u"GOOD"_s);
+}
+
+void TestDataset::postWritesAndRounds()
+{
+    Dataset ds(m_db.get());
+    ds.setSql(u"select * from titem"_s);
+    QVERIFY(ds.open());
+    QSignalSpy states(&ds, &Dataset::stateChanged);
+    QVERIFY(ds.append());
+    QCOMPARE(ds.state(), Dataset::Insert);
+    QVERIFY(ds.setValue(u"fCode"_s, u"N1"_s));
+    QVERIFY(ds.setValue(u"fQty"_s, 2.675));
+    QVERIFY(ds.setValue(u"fOn"_s, true));
+    QVERIFY(ds.post());
+    QCOMPARE(ds.state(), Dataset::Browse);
+    QCOMPARE(states.count(), 2);
+    // The autonumber and the table's defaults come back into the row.
+    QVERIFY(ds.toInt(u"fID"_s) > 0);
+    QCOMPARE(ds.text(u"fState"_s), u"未打印"_s);
+    QSqlQuery q(m_db->connection());
+    QVERIFY(q.exec(u"select fQty, fOn from titem where fCode='N1'"_s) && q.next());
+    QCOMPARE(q.value(0).toDouble(), 2.68);
+    QCOMPARE(q.value(1).toInt(), -1);
+
+    QVERIFY(ds.edit());
+    QVERIFY(ds.setValue(u"fQty"_s, 3));
+    ds.cancel();
+    QCOMPARE(ds.toDouble(u"fQty"_s), 2.68);
+    QVERIFY(ds.remove());
+    QVERIFY(ds.isEmpty());
+    QVERIFY(q.exec(u"select count(*) from titem"_s) && q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+}
+
+void TestDataset::failedPostStaysEditingWithoutTransaction()
+{
+    fill(1);
+    Dataset ds(m_db.get());
+    ds.setSql(u"select * from titem"_s);
+    QString shown;
+    // The bracket the windows put around a save.
+    ds.beforePost = [&] { return m_db->beginIfNone(); };
+    ds.afterPost = [&] { m_db->commitIfOpen(); };
+    ds.onPostError = [&](const shd::DbError &e) {
+        shown = u"删除失败!"_s + e.text();
+        m_db->rollbackIfOpen();
+    };
+    QVERIFY(ds.open());
+    QVERIFY(ds.append());
+    QVERIFY(ds.setValue(u"fCode"_s, u"C1"_s));
+    QVERIFY(!ds.post());
+    QCOMPARE(ds.state(), Dataset::Insert);
+    QCOMPARE(ds.text(u"fCode"_s), u"C1"_s);
+    QVERIFY(!m_db->inTransaction());
+    QVERIFY2(shown.startsWith(u"删除失败!\n\r"_s), qPrintable(shown));
+    QVERIFY(shown.contains(u" (错误码:"_s));
+    QVERIFY(shown.endsWith(u")"_s));
+    QVERIFY(ds.setValue(u"fCode"_s, u"C2"_s));
+    QVERIFY(ds.post());
+    QVERIFY(!m_db->inTransaction());
+    QCOMPARE(ds.recordCount(), 2);
+}
+
+void TestDataset::cachedBatchIsAllOrNothing()
+{
+    fill(1);
+    Dataset ds(m_db.get());
+    ds.setSql(u"select * from titem"_s);
+    ds.setCachedUpdates(true);
+    QVERIFY(ds.open());
+    QVERIFY(ds.append());
+    QVERIFY(ds.setValue(u"fCode"_s, u"A"_s));
+    QVERIFY(ds.post());
+    QVERIFY(ds.append());
+    QVERIFY(ds.setValue(u"fCode"_s, u"C1"_s)); // collides with the stored row
+    QVERIFY(ds.post());
+    QVERIFY(ds.hasPendingUpdates());
+    QVERIFY(!ds.applyUpdates());
+    QVERIFY(!ds.lastError().description.isEmpty());
+    QVERIFY(!m_db->inTransaction());
+    QSqlQuery q(m_db->connection());
+    QVERIFY(q.exec(u"select count(*) from titem"_s) && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    // The pending changes survive the failed batch and can be mended.
+    QCOMPARE(ds.recordCount(), 3);
+    QVERIFY(ds.locate(u"fCode"_s, u"C1 "_s));
+    QCOMPARE(ds.currentRow(), 0);
+    ds.last();
+    QVERIFY(ds.edit());
+    QVERIFY(ds.setValue(u"fCode"_s, u"B"_s));
+    QVERIFY(ds.post());
+    QVERIFY(ds.applyUpdates());
+    QVERIFY(!ds.hasPendingUpdates());
+    QVERIFY(q.exec(u"select count(*) from titem"_s) && q.next());
+    QCOMPARE(q.value(0).toInt(), 3);
+}
+
+void TestDataset::cachedCancelDiscards()
+{
+    fill(2);
+    Dataset ds(m_db.get());
+    ds.setSql(u"select * from titem order by fID"_s);
+    ds.setCachedUpdates(true);
+    QVERIFY(ds.open());
+    QVERIFY(ds.remove());
+    QVERIFY(ds.append());
+    QVERIFY(ds.setValue(u"fCode"_s, u"Z"_s));
+    QVERIFY(ds.post());
+    QCOMPARE(ds.recordCount(), 2);
+    ds.cancelUpdates();
+    QVERIFY(!ds.hasPendingUpdates());
+    QCOMPARE(ds.recordCount(), 2);
+    QCOMPARE(ds.value(0, u"fCode"_s).toString(), u"C1"_s);
+    QVERIFY(ds.applyUpdates());
+    QSqlQuery q(m_db->connection());
+    QVERIFY(q.exec(u"select count(*) from titem"_s) && q.next());
+    QCOMPARE(q.value(0).toInt(), 2);
+}
+
+void TestDataset::tableWithoutKeyIsWrittenByRowId()
+{
+    Dataset ds(m_db.get());
+    ds.setSql(u"select fcode,fname,fnotes from tseller order by fname"_s);
+    QVERIFY(ds.open());
+    QCOMPARE(ds.fieldNames(), (QStringList{u"fcode"_s, u"fname"_s, u"fnotes"_s}));
+    QVERIFY(ds.append());
+    QVERIFY(ds.setValue(u"fcode"_s, u"01"_s));
+    QVERIFY(ds.setValue(u"fname"_s, u"张三"_s));
+    QVERIFY(ds.post());
+    QVERIFY(ds.edit());
+    QVERIFY(ds.setValue(u"fname"_s, u"李四"_s));
+    QVERIFY(ds.post());
+    QVERIFY(ds.refresh());
+    QCOMPARE(ds.recordCount(), 1);
+    QCOMPARE(ds.text(u"fname"_s), u"李四"_s);
+    QVERIFY(ds.remove());
+    QVERIFY(ds.refresh());
+    QVERIFY(ds.isEmpty());
+}
+
+void TestDataset::rowFilterAndLocate()
+{
+    fill(5);
+    Dataset ds(m_db.get());
+    ds.setSql(u"select * from titem order by fID"_s);
+    QVERIFY(ds.open());
+    ds.setRowFilter([](const Dataset &d, int row) { return d.sourceValue(row, u"fCode"_s).toString() > u"C2"_s; });
+    QCOMPARE(ds.recordCount(), 3);
+    QVERIFY(!ds.locate(u"fCode"_s, u"C1"_s));
+    QVERIFY(ds.locate(u"fCode"_s, u"C4"_s));
+    QCOMPARE(ds.currentRow(), 1);
+    ds.setRowFilter({});
+    QCOMPARE(ds.recordCount(), 5);
+}
+
+void TestDataset::joinIsReadOnly()
+{
+    fill(1);
+    Dataset ds(m_db.get());
+    ds.setSql(u"select a.fCode, b.fCode as other from titem a join titem b on a.fID=b.fID"_s);
+    QVERIFY(ds.open());
+    QVERIFY(ds.isReadOnly());
+    QVERIFY(ds.edit());
+    QVERIFY(ds.setValue(u"fCode"_s, u"X"_s));
+    QVERIFY(!ds.post());
+    ds.cancel();
+    QCOMPARE(ds.text(u"fCode"_s), u"C1"_s);
+}
+
+QTEST_GUILESS_MAIN(TestDataset)
+#include "tst_dataset.moc"
