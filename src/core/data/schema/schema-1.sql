@@ -85,7 +85,7 @@ CREATE TABLE tselloutsub (
     fQty            DECIMAL(10,2) DEFAULT 0,
     fUnitPrice      DECIMAL(10,2) DEFAULT 0,
     fMoney          DECIMAL(18,2) DEFAULT 0,
-    fPrePrice       DECIMAL(10,0) DEFAULT 0,
+    fPrePrice       DECIMAL(10,2) DEFAULT 0,
     fSOQty          DECIMAL(10,2) DEFAULT 0,
     fddh            VARCHAR(50),
     fnotes          VARCHAR(200)
