@@ -1,0 +1,124 @@
+#include "productquery.h"
+
+#include "data/session.h"
+#include "data/sqldialect.h"
+
+using namespace Qt::StringLiterals;
+
+namespace shd {
+
+namespace {
+
+// Stored text of an optional column, null read as empty text.
+QString emptyWhenNull(const QString &column)
+{
+    return SqlDialect::trimmed(u"coalesce(%1,'')"_s.arg(column));
+}
+
+QString contains(const QString &input)
+{
+    return u'%' + input.trimmed() + u'%';
+}
+
+} // namespace
+
+void ProductQuery::Statement::applyTo(Dataset &ds) const
+{
+    ds.setSql(sql);
+    ds.setParams(params);
+}
+
+ProductQuery::Statement ProductQuery::productList(const QString &typeCode)
+{
+    return {u"Select * from tProduct Where "_s + SqlDialect::prefixLike(u"fTypeCode"_s),
+            {SqlDialect::prefixValue(typeCode)}};
+}
+
+ProductQuery::Statement ProductQuery::lookupFilter(const QString &typeCode, const QString &code, const QString &name)
+{
+    QStringList conditions;
+    QVariantList params;
+    if (!typeCode.trimmed().isEmpty()) {
+        conditions.append(SqlDialect::prefixLike(u"fTypeCode"_s));
+        params.append(SqlDialect::prefixValue(typeCode));
+    }
+    // A box holding "%" is a pattern; otherwise the value must match exactly (like the
+    // pattern, without regard to case).
+    const auto matchBox = [&](const QString &column, const QString &box) {
+        const QString v = box.trimmed();
+        if (v.isEmpty())
+            return;
+        if (v.contains(u'%'))
+            conditions.append(SqlDialect::trimmed(column) + u" like ?"_s);
+        else
+            conditions.append(u"upper(%1) = upper(?)"_s.arg(SqlDialect::trimmed(column)));
+        params.append(v);
+    };
+    matchBox(u"fCode"_s, code);
+    matchBox(u"fName"_s, name);
+
+    QString sql = u"select * from tproduct"_s;
+    if (!conditions.isEmpty())
+        sql += u" Where "_s + conditions.join(u" and "_s);
+    return {sql, params};
+}
+
+ProductQuery::Statement ProductQuery::search(const SearchCriteria &c)
+{
+    // fName and fTypeCode are matched as stored, so a null in either never matches; the
+    // optional columns count null as empty text and so match an empty box.
+    const QString sql = u"Select fid,fCode,fTypeCode,fName,fSpec,fColor,fUnitsName,fretailprice,fbarcode from vProduct"
+                        " Where "_s
+                        + SqlDialect::prefixLike(u"fTypeCode"_s)
+                        + u" and fName like ?"_s
+                        + u" and "_s + emptyWhenNull(u"fspec"_s) + u" like ?"_s
+                        + u" and "_s + emptyWhenNull(u"fcolor"_s) + u" like ?"_s
+                        + u" and "_s + emptyWhenNull(u"fbarcode"_s) + u" like ?"_s
+                        + u" order by fcode,fname"_s;
+    return {sql,
+            {SqlDialect::prefixValue(c.typeCode), contains(c.name), contains(c.spec), contains(c.color),
+             contains(c.barcode)}};
+}
+
+QString ProductQuery::typeTreeSql()
+{
+    return u"Select fID,fParentID,fCode,fName from tProductType Order by fCode"_s;
+}
+
+QString ProductQuery::typePickerSql()
+{
+    return u"select fID,fParentID,fCode,fCode || '_' || fName as fName from tProductType Order by fCode"_s;
+}
+
+QString ProductQuery::unitsSql()
+{
+    return u"select * from tUnits"_s;
+}
+
+QString ProductQuery::partsSql()
+{
+    return u"Select fID,fCode,fName,fColor,fSpec,fUnitsName from vProduct"_s;
+}
+
+QString ProductQuery::bomLinesSql()
+{
+    return u"select * from tBOM where fParentID = :fID"_s;
+}
+
+bool ProductQuery::takeSelection(const Dataset &result)
+{
+    if (!result.isActive() || result.currentRow() < 0)
+        return false;
+    Session &s = Session::instance();
+    s.selectedId = result.value(u"fid"_s).toLongLong();
+    s.selectedIdText = QString::number(s.selectedId);
+    s.selectedProductName = result.text(u"fname"_s) + u' ' + result.text(u"fspec"_s);
+    return true;
+}
+
+void ProductQuery::resetSelection()
+{
+    Session::instance().selectedId = 0;
+}
+
+} // namespace shd
