@@ -1,11 +1,75 @@
 // shd: the desktop program.
+#include "app/tfrmmain.h"
 #include "data/database.h"
 #include "data/home.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFont>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void fail(const QString &message)
+{
+    std::fprintf(stderr, "shd: %s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(u"shd"_s);
+    QCoreApplication::setOrganizationName(u"shd"_s);
+    QGuiApplication::setApplicationDisplayName(u"睿帆送货单管理软件"_s);
+    // Chosen explicitly: left to fontconfig, Chinese text falls back to a Japanese face.
+    QFont font = QApplication::font();
+    font.setFamilies({u"WenQuanYi Micro Hei"_s});
+    QApplication::setFont(font);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"睿帆送货单管理软件"_s);
+    parser.addHelpOption();
+    const QCommandLineOption homeOption(u"home"_s,
+                                        u"the home folder (default: SHD_HOME, else the program's folder when it "
+                                        "holds Delivery.pmc, else the user's data folder)"_s,
+                                        u"DIR"_s);
+    parser.addOption(homeOption);
+    parser.process(app);
+
+    const QString home = shd::Home::resolve(parser.value(homeOption));
+    QString error;
+    if (!shd::Home::ensure(home, &error)) {
+        fail(error);
+        return 1;
+    }
+    shd::Database db;
+    if (!db.open(shd::Home::databasePath(home), &error)) {
+        fail(error);
+        return 1;
+    }
+    // Delivered files added in later versions reach existing homes too; existing files are kept.
+    shd::Home::installDeliveredFiles(home, &error);
+    shd::Database::setCurrent(&db);
+
+    int result = 0;
+    {
+        shd::Tfrmmain frmmain(home);
+        // Without a window manager "maximised" means nothing: start with the whole screen.
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            frmmain.setGeometry(screen->availableGeometry());
+        frmmain.showMaximized();
+        // The sign-in runs inside the event loop, so that cancelling it can end the loop.
+        QTimer::singleShot(0, &frmmain, [&frmmain] { frmmain.startSession(); });
+        result = app.exec();
+    }
+    shd::Database::setCurrent(nullptr);
+    return result;
 }

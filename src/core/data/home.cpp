@@ -41,12 +41,14 @@ bool Home::installDeliveredFiles(const QString &home, QString *error)
             return false;
         }
     }
-    for (const QString &sub : {u"report"_s, u"web"_s}) {
+    // help/ lands in the home itself: the help file sits beside the database.
+    for (const QString &sub : {u"report"_s, u"web"_s, u"help"_s}) {
         const QString root = u":/delivered/"_s + sub;
+        const QString targetRoot = sub == u"help"_s ? QString() : sub;
         QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString src = it.next();
-            const QString target = dir.filePath(sub + src.mid(root.size()));
+            const QString target = dir.filePath(targetRoot + src.mid(root.size() + (targetRoot.isEmpty() ? 1 : 0)));
             if (QFileInfo::exists(target))
                 continue;
             QDir().mkpath(QFileInfo(target).absolutePath());

@@ -1,0 +1,139 @@
+#include "operatorservice.h"
+
+#include "admin/passwordhash.h"
+#include "data/session.h"
+#include "data/sqldialect.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace shd {
+
+namespace {
+
+// A stored value that is not a hash can only be the empty password of an operator created
+// without one; anything else never matches.
+bool passwordMatches(const QString &stored, const QString &typed)
+{
+    if (stored.trimmed().isEmpty())
+        return typed.isEmpty();
+    return PasswordHash::verify(stored, typed);
+}
+
+} // namespace
+
+OperatorService::OperatorService(Database *db)
+    : m_db(db)
+{
+}
+
+Database *OperatorService::db() const
+{
+    return m_db ? m_db : Database::current();
+}
+
+std::optional<OperatorInfo> OperatorService::findByCode(const QString &code)
+{
+    m_lastError = {};
+    QSqlQuery q(db()->connection());
+    q.prepare(u"select fid, fcode, fname from tuser where %1=? order by fid"_s.arg(SqlDialect::trimmed(u"fcode"_s)));
+    q.addBindValue(code.trimmed());
+    if (!q.exec()) {
+        m_lastError = DbError::fromSql(q.lastError());
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    return OperatorInfo{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()};
+}
+
+std::optional<OperatorInfo> OperatorService::authenticate(const QString &code, const QString &password)
+{
+    m_lastError = {};
+    QSqlQuery q(db()->connection());
+    q.prepare(u"select fid, fcode, fname, fpwd from tuser where %1=? order by fid"_s.arg(SqlDialect::trimmed(u"fcode"_s)));
+    q.addBindValue(code.trimmed());
+    if (!q.exec()) {
+        m_lastError = DbError::fromSql(q.lastError());
+        return std::nullopt;
+    }
+    const QString typed = password.trimmed();
+    while (q.next()) {
+        if (passwordMatches(q.value(3).toString(), typed))
+            return OperatorInfo{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()};
+    }
+    return std::nullopt;
+}
+
+OperatorService::SignInResult OperatorService::signIn(const QString &code, const QString &password)
+{
+    const std::optional<OperatorInfo> op = authenticate(code, password);
+    if (!op)
+        return m_lastError.isValid() ? SignInResult::DatabaseError : SignInResult::WrongPassword;
+    Session &s = Session::instance();
+    s.operatorName = op->name;
+    s.operatorCode = op->code;
+    writeLog(LogEvent::SignIn); // a failed log row never stops a sign-in
+    m_lastError = {};
+    return SignInResult::SignedIn;
+}
+
+bool OperatorService::writeLog(LogEvent event)
+{
+    m_lastError = {};
+    const Session &s = Session::instance();
+    QSqlQuery q(db()->connection());
+    q.prepare(u"insert into tsyslog (Log_Date, User_name, User_id, up_name, obj_name) values (?, ?, ?, ?, ?)"_s);
+    q.addBindValue(QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    q.addBindValue(s.operatorName.trimmed());
+    q.addBindValue(s.operatorCode.trimmed());
+    q.addBindValue(event == LogEvent::SignIn ? u"登录系统"_s : u"退出系统"_s);
+    q.addBindValue(event == LogEvent::SignIn ? u"登录"_s : u"退出"_s);
+    if (!q.exec()) {
+        m_lastError = DbError::fromSql(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+OperatorService::PasswordChange OperatorService::changePassword(const QString &oldPassword,
+                                                                const QString &newPassword,
+                                                                const QString &confirmation)
+{
+    m_lastError = {};
+    const QString fresh = newPassword.trimmed();
+    if (fresh != confirmation.trimmed())
+        return PasswordChange::Mismatch;
+    const std::optional<OperatorInfo> op = authenticate(Session::instance().operatorCode, oldPassword);
+    if (!op)
+        return m_lastError.isValid() ? PasswordChange::DatabaseError : PasswordChange::WrongOldPassword;
+    QSqlQuery q(db()->connection());
+    q.prepare(u"update tuser set fpwd=? where fid=?"_s);
+    q.addBindValue(PasswordHash::hash(fresh));
+    q.addBindValue(op->id);
+    if (!q.exec()) {
+        m_lastError = DbError::fromSql(q.lastError());
+        return PasswordChange::DatabaseError;
+    }
+    return PasswordChange::Changed;
+}
+
+bool OperatorService::hasRight(const QString &operatorCode, const QString &functionName)
+{
+    m_lastError = {};
+    QSqlQuery q(db()->connection());
+    q.prepare(u"select fid from tuseraction where %1=? and %2=?"_s.arg(SqlDialect::trimmed(u"fuserid"_s),
+                                                                  SqlDialect::trimmed(u"ffunctionname"_s)));
+    q.addBindValue(operatorCode.trimmed());
+    q.addBindValue(functionName.trimmed());
+    if (!q.exec()) {
+        m_lastError = DbError::fromSql(q.lastError());
+        return false;
+    }
+    return q.next();
+}
+
+} // namespace shd

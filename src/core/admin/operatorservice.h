@@ -1,0 +1,63 @@
+#pragma once
+
+#include "data/database.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace shd {
+
+/// One row of tuser as sign-in needs it (never the password).
+struct OperatorInfo
+{
+    qint64 id = 0;
+    QString code;   ///< as stored (may hold trailing blanks)
+    QString name;
+};
+
+/// Operator sign-in, the sign-in/exit rows of the system log, password change and the rights
+/// query of the main menu. Typed values are trimmed and bound; stored text is compared
+/// right-trimmed. Passwords are argon2id hashes, never compared in the clear.
+class OperatorService
+{
+public:
+    enum class SignInResult { SignedIn, WrongPassword, DatabaseError };
+    enum class PasswordChange { Changed, Mismatch, WrongOldPassword, DatabaseError };
+    enum class LogEvent { SignIn, Exit };
+
+    /// Works on db, or on Database::current() when db is null.
+    explicit OperatorService(Database *db = nullptr);
+
+    /// The operator with this code (the trimmed input against rtrim(fcode)); nullopt when there is
+    /// none or on a database error (see lastError()).
+    std::optional<OperatorInfo> findByCode(const QString &code);
+
+    /// The operator whose code and password match; nullopt otherwise.
+    std::optional<OperatorInfo> authenticate(const QString &code, const QString &password);
+
+    /// Checks code and password; on success sets the session's operator and writes the sign-in
+    /// row (an error writing that row is ignored).
+    SignInResult signIn(const QString &code, const QString &password);
+
+    /// Appends a row to tsyslog for the session's current operator. False and lastError() on failure.
+    bool writeLog(LogEvent event);
+
+    /// Changes the password of the session's current operator: new and confirmation (trimmed)
+    /// must agree and the old password must match; the new one is stored as a hash.
+    PasswordChange changePassword(const QString &oldPassword, const QString &newPassword,
+                                  const QString &confirmation);
+
+    /// Whether the operator holds the function (a row in tuseraction). False also on a database
+    /// error, which lastError() then tells.
+    bool hasRight(const QString &operatorCode, const QString &functionName);
+
+    DbError lastError() const { return m_lastError; }
+
+private:
+    Database *db() const;
+    Database *m_db;
+    DbError m_lastError;
+};
+
+} // namespace shd

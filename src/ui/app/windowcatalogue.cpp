@@ -1,0 +1,41 @@
+// The window classes the main menu and the navigation page can open, by class name.
+// A class that is not listed opens nothing when chosen.
+#include "windowregistry.h"
+
+#include "admin/tfrm_mmsg.h"
+#include "taboutbox.h"
+#include "tfrmsupport.h"
+
+namespace shd {
+
+namespace {
+template<typename W>
+WindowRegistry::Factory make()
+{
+    return [](QWidget *owner) -> QWidget * { return new W(owner); };
+}
+} // namespace
+
+void WindowRegistry::registerCatalogue()
+{
+    using namespace Qt::StringLiterals;
+    auto &f = factories();
+
+    // Application shell and administration.
+    f.insert(u"Tfrm_mmsg"_s, make<Tfrm_mmsg>());
+    f.insert(u"TAboutBox"_s, make<TAboutBox>());
+    f.insert(u"TfrmSupport"_s, make<TfrmSupport>());
+    // Still to come here: Tfrm_XTCS, TForm_DataBak, TForm_DataBak2, Tfrmczygl, Tfrmlog.
+
+    // Master data. Add each window here as it is built, e.g.
+    //   f.insert(u"TfrmBaseProductType"_s, make<TfrmBaseProductType>());
+    //   f.insert(u"TfrmBaseProduct"_s, make<TfrmBaseProduct>());
+    // Still to come: TfrmBaseCompanyInfo, TfrmBaseUnits, TfrmBaseArea, TfrmBaseCustomer,
+    // Tkhbjform, Tfrmshch, Tfrmwlgs, Tfrmfkfs, Tbmszform.
+
+    // Delivery notes and reports. Still to come: TfrmCustomerOut, Tfrm_shdlb, Tfrm_hdsm,
+    // Tfhmxform, Tfrmdzd, Tfrmyjd, Tfrmhzbb_cpmc, Tfrmhzbb_khmc, Tfrmhzbb_ywymc,
+    // Tfrmhzbb_shchmc, Tfrmhzbb_ndtjcpmc, Tfrmhzbb_ndtjkhmc, Tfrmhzbb_ndtjywymc.
+}
+
+} // namespace shd

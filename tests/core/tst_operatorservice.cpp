@@ -1,0 +1,226 @@
+#include "admin/operatorservice.h"
+#include "admin/passwordhash.h"
+#include "data/database.h"
+#include "data/session.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using shd::OperatorService;
+
+class TestOperatorService : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void signIn_data();
+    void signIn();
+    void findByCodeTrimsBothSides();
+    void signInSurvivesAFailedLogRow();
+    void exitRow();
+    void changePassword_data();
+    void changePassword();
+    void hasRight_data();
+    void hasRight();
+
+private:
+    void addOperator(const QString &code, const QString &name, const QString &storedPassword);
+    int logRows(const QString &upName);
+    QTemporaryDir m_dir;
+    std::unique_ptr<shd::Database> m_db;
+};
+
+void TestOperatorService::init()
+{
+    QVERIFY(m_dir.isValid());
+    const QString path = m_dir.filePath(u"Delivery.pmc"_s);
+    QFile::remove(path);
+    QString err;
+    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
+    m_db = std::make_unique<shd::Database>();
+    QVERIFY2(m_db->open(path, &err), qPrintable(err));
+    shd::Database::setCurrent(m_db.get());
+    shd::Session::instance().operatorCode.clear();
+    shd::Session::instance().operatorName.clear();
+}
+
+void TestOperatorService::cleanup()
+{
+    shd::Database::setCurrent(nullptr);
+    m_db.reset();
+}
+
+void TestOperatorService::addOperator(const QString &code, const QString &name, const QString &storedPassword)
+{
+    QSqlQuery q(m_db->connection());
+    QVERIFY(q.prepare(u"insert into tuser (fcode, fname, fpwd) values (?, ?, ?)"_s));
+    q.addBindValue(code);
+    q.addBindValue(name);
+    q.addBindValue(storedPassword);
+    QVERIFY(q.exec());
+}
+
+int TestOperatorService::logRows(const QString &upName)
+{
+    QSqlQuery q(m_db->connection());
+    q.prepare(u"select count(*) from tsyslog where up_name=?"_s);
+    q.addBindValue(upName);
+    if (!q.exec() || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+void TestOperatorService::signIn_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("name");
+    // 001 is delivered with the empty password; 002 is stored with trailing blanks and "abc";
+    // 003 was stored without a hash (an empty field).
+    QTest::newRow("001, empty password") << "001" << "" << true << "admin";
+    QTest::newRow("blanks around the code") << "  001 " << "" << true << "admin";
+    QTest::newRow("blanks only as password") << "001" << "   " << true << "admin";
+    QTest::newRow("stored code with trailing blanks") << "002" << "abc" << true << "张三";
+    QTest::newRow("blanks around the password") << "002" << " abc  " << true << "张三";
+    QTest::newRow("wrong password") << "002" << "abd" << false << "";
+    QTest::newRow("empty password for a set one") << "002" << "" << false << "";
+    QTest::newRow("password for the empty one") << "001" << "x" << false << "";
+    QTest::newRow("unknown code") << "999" << "" << false << "";
+    QTest::newRow("code is not a prefix") << "00" << "" << false << "";
+    QTest::newRow("quote in the code") << "001' or '1'='1" << "" << false << "";
+    QTest::newRow("unhashed empty field") << "003" << "" << true << "李四";
+    QTest::newRow("unhashed empty field, a password") << "003" << "x" << false << "";
+}
+
+void TestOperatorService::signIn()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, password);
+    QFETCH(bool, signedIn);
+    QFETCH(QString, name);
+    addOperator(u"002  "_s, u"张三 "_s, shd::PasswordHash::hash(u"abc"_s));
+    addOperator(u"003"_s, u"李四"_s, QString());
+
+    OperatorService service;
+    const OperatorService::SignInResult r = service.signIn(code, password);
+    QCOMPARE(r == OperatorService::SignInResult::SignedIn, signedIn);
+    QCOMPARE(shd::Session::instance().operatorName.trimmed(), name);
+    QCOMPARE(logRows(u"登录系统"_s), signedIn ? 1 : 0);
+    if (signedIn) {
+        QSqlQuery q(m_db->connection());
+        QVERIFY(q.exec(u"select User_name, User_id, obj_name, Log_Date from tsyslog"_s) && q.next());
+        QCOMPARE(q.value(0).toString(), name);
+        QCOMPARE(q.value(1).toString(), code.trimmed());
+        QCOMPARE(q.value(2).toString(), u"登录"_s);
+        QVERIFY(QDateTime::fromString(q.value(3).toString(), u"yyyy-MM-dd HH:mm:ss"_s).isValid());
+    }
+}
+
+void TestOperatorService::findByCodeTrimsBothSides()
+{
+    addOperator(u"002  "_s, u"张三"_s, QString());
+    OperatorService service;
+    const auto op = service.findByCode(u" 002 "_s);
+    QVERIFY(op);
+    QCOMPARE(op->name, u"张三"_s);
+    QVERIFY(!service.findByCode(u"0021"_s));
+    QVERIFY(!service.lastError().isValid());
+}
+
+void TestOperatorService::signInSurvivesAFailedLogRow()
+{
+    QSqlQuery q(m_db->connection());
+    QVERIFY(q.exec(u"drop table tsyslog"_s));
+    OperatorService service;
+    QCOMPARE(service.signIn(u"001"_s, QString()), OperatorService::SignInResult::SignedIn);
+    QCOMPARE(shd::Session::instance().operatorCode, u"001"_s);
+}
+
+void TestOperatorService::exitRow()
+{
+    shd::Session::instance().operatorCode = u"001 "_s;
+    shd::Session::instance().operatorName = u"admin "_s;
+    OperatorService service;
+    QVERIFY(service.writeLog(OperatorService::LogEvent::Exit));
+    QSqlQuery q(m_db->connection());
+    QVERIFY(q.exec(u"select up_name, obj_name, User_name, User_id from tsyslog"_s) && q.next());
+    QCOMPARE(q.value(0).toString(), u"退出系统"_s);
+    QCOMPARE(q.value(1).toString(), u"退出"_s);
+    QCOMPARE(q.value(2).toString(), u"admin"_s);
+    QCOMPARE(q.value(3).toString(), u"001"_s);
+
+    QVERIFY(q.exec(u"drop table tsyslog"_s));
+    QVERIFY(!service.writeLog(OperatorService::LogEvent::Exit));
+    QVERIFY(service.lastError().isValid());
+}
+
+void TestOperatorService::changePassword_data()
+{
+    QTest::addColumn<QString>("oldPassword");
+    QTest::addColumn<QString>("newPassword");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("signsInWith");
+    using P = OperatorService::PasswordChange;
+    // The operator's password is "old" before each row.
+    QTest::newRow("success") << "old" << "new" << "new" << int(P::Changed) << "new";
+    QTest::newRow("blanks trimmed") << " old " << " new" << "new " << int(P::Changed) << "new";
+    QTest::newRow("new equals old") << "old" << "old" << "old" << int(P::Changed) << "old";
+    QTest::newRow("empty new password") << "old" << "" << "" << int(P::Changed) << "";
+    QTest::newRow("mismatch") << "old" << "new" << "neW" << int(P::Mismatch) << "old";
+    QTest::newRow("mismatch checked first") << "wrong" << "a" << "b" << int(P::Mismatch) << "old";
+    QTest::newRow("wrong old password") << "wrong" << "new" << "new" << int(P::WrongOldPassword) << "old";
+}
+
+void TestOperatorService::changePassword()
+{
+    QFETCH(QString, oldPassword);
+    QFETCH(QString, newPassword);
+    QFETCH(QString, confirmation);
+    QFETCH(int, result);
+    QFETCH(QString, signsInWith);
+    addOperator(u"007"_s, u"王五"_s, shd::PasswordHash::hash(u"old"_s));
+    shd::Session::instance().operatorCode = u"007"_s;
+
+    OperatorService service;
+    QCOMPARE(int(service.changePassword(oldPassword, newPassword, confirmation)), result);
+    QVERIFY(service.authenticate(u"007"_s, signsInWith));
+    QSqlQuery q(m_db->connection());
+    QVERIFY(q.exec(u"select fpwd from tuser where fcode='007'"_s) && q.next());
+    QVERIFY2(q.value(0).toString().startsWith(u"$argon2id$"_s), "passwords are stored as hashes");
+    // The delivered operator keeps its own password.
+    QVERIFY(service.authenticate(u"001"_s, QString()));
+}
+
+void TestOperatorService::hasRight_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<bool>("granted");
+    QTest::newRow("delivered operator") << "001" << "送货单" << true;
+    QTest::newRow("blanks around the inputs") << " 001 " << " 送货单列表 " << true;
+    QTest::newRow("stored with trailing blanks") << "008" << "客户资料" << true;
+    QTest::newRow("not granted") << "008" << "送货单" << false;
+    QTest::newRow("caption is matched whole") << "001" << "送货" << false;
+    QTest::newRow("operator without rows") << "009" << "送货单" << false;
+    QTest::newRow("quote in the caption") << "001" << "送货单' or '1'='1" << false;
+}
+
+void TestOperatorService::hasRight()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, function);
+    QFETCH(bool, granted);
+    QSqlQuery q(m_db->connection());
+    QVERIFY(q.exec(u"insert into tuseraction (fuserid, ffunctionname) values ('008  ', '客户资料   ')"_s));
+    OperatorService service;
+    QCOMPARE(service.hasRight(code, function), granted);
+    QVERIFY(!service.lastError().isValid());
+}
+
+QTEST_GUILESS_MAIN(TestOperatorService)
+#include "tst_operatorservice.moc"
