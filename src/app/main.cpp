@@ -1,6 +1,7 @@
 // shd: the desktop program.
 #include "app/tfrmmain.h"
 #include "data/database.h"
+#include "data/datamodules.h"
 #include "data/home.h"
 
 #include <QApplication>
@@ -58,6 +59,10 @@ int main(int argc, char *argv[])
     // Delivered files added in later versions reach existing homes too; existing files are kept.
     shd::Home::installDeliveredFiles(home, &error);
     shd::Database::setCurrent(&db);
+    // The shared datasets the windows reach by name; the company record is read once at start.
+    shd::TDM dm(db);
+    shd::TdmClient dmClient(db);
+    dmClient.QCompanyInfo->open();
 
     int result = 0;
     {
