@@ -35,7 +35,7 @@ QString DbError::text() const
 DbError DbError::fromSql(const QSqlError &e)
 {
     DbError d;
-    d.description = e.driverText().isEmpty() ? e.text() : e.driverText();
+    d.description = !e.databaseText().isEmpty() ? e.databaseText() : (e.driverText().isEmpty() ? e.text() : e.driverText());
     d.nativeCode = e.nativeErrorCode();
     return d;
 }

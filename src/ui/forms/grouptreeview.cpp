@@ -1,0 +1,54 @@
+#include "grouptreeview.h"
+
+#include "groupedrowsmodel.h"
+
+#include <QHeaderView>
+#include <QPainter>
+
+namespace shd {
+
+GroupTreeView::GroupTreeView(QWidget *parent)
+    : QTreeView(parent)
+{
+}
+
+void GroupTreeView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QTreeView::drawRow(painter, option, index);
+    const QString label = index.siblingAtColumn(0).data(GroupedRowsModel::GroupLabelRole).toString();
+    const auto *grouped = qobject_cast<const GroupedRowsModel *>(model());
+    if (label.isEmpty() || !grouped)
+        return;
+    const int labelColumn = grouped->labelColumn();
+    QHeaderView *h = header();
+    int left = h->sectionViewportPosition(labelColumn);
+    if (h->visualIndex(labelColumn) == 0) {
+        // The first column holds the branch lines and their indentation.
+        int depth = 0;
+        for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+            ++depth;
+        left += indentation() * (depth + (rootIsDecorated() ? 1 : 0));
+    }
+    int right = viewport()->width();
+    for (int v = h->visualIndex(labelColumn) + 1; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (h->isSectionHidden(c))
+            continue;
+        if (!index.siblingAtColumn(c).data().toString().isEmpty()) {
+            right = h->sectionViewportPosition(c);
+            break;
+        }
+    }
+    const bool selected = selectionModel() && selectionModel()->isSelected(index);
+    painter->save();
+    QFont f = painter->font();
+    f.setBold(true);
+    painter->setFont(f);
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QRect r(left + 4, option.rect.top(), qMax(0, right - left - 8), option.rect.height());
+    painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                      painter->fontMetrics().elidedText(label, Qt::ElideRight, r.width()));
+    painter->restore();
+}
+
+} // namespace shd

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+class QFrame;
+class QToolBar;
+class QToolButton;
+
+namespace shd {
+
+class DataGrid;
+
+/// The list window (caption "baseform"): a toolbar, one grid, and the export of the grid to an
+/// Excel file. The base handles only ToolButton4 (export) and ToolButton9 (close); descendants
+/// bind the others and give dxDBGrid1 its dataset and columns. Closing frees the window.
+class Tbaseform : public QWidget
+{
+    Q_OBJECT
+public:
+    enum CloseAction { caNone, caHide, caFree };
+
+    explicit Tbaseform(QWidget *parent = nullptr);
+
+    QToolBar *ToolBar1;
+    QToolButton *ToolButton1, *ToolButton2, *ToolButton3, *ToolButton6, *ToolButton4, *ToolButton5, *ToolButton9;
+    QFrame *Panel1;
+    QFrame *Panel3;
+    DataGrid *dxDBGrid1;
+
+public Q_SLOTS:
+    /// Exports every row of the grid to the .xlsx file the user names.
+    virtual void ToolButton4Click();
+    virtual void ToolButton9Click();
+
+protected:
+    /// The save dialog ("Excel文件 (*.xlsx)"); an empty answer exports nothing.
+    virtual QString askExportFileName();
+    virtual void FormClose(CloseAction &action);
+    void closeEvent(QCloseEvent *event) override;
+};
+
+} // namespace shd
