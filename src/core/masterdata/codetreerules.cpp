@@ -185,7 +185,12 @@ RuleVerdict CodeTreeRules::checkDelete(qint64 id, const QString &code) const
 
 RuleVerdict CodeTreeRules::checkDelete(const Dataset &ds) const
 {
-    return checkDelete(ds.value(u"fID"_s).toLongLong(), ds.text(u"fCode"_s));
+    // A row not saved yet (no fID) has no children; asking the table for parent 0 would find
+    // every top-level row.
+    const QVariant id = ds.value(u"fID"_s);
+    if (id.isNull())
+        return checkDelete(ds.text(u"fCode"_s), false);
+    return checkDelete(id.toLongLong(), ds.text(u"fCode"_s));
 }
 
 bool CodeTreeRules::hasChildren(qint64 id) const

@@ -81,6 +81,7 @@ public:
     RuleVerdict checkDelete(const QString &code, bool hasChildren) const;
     /// The same for a stored row, its children read from the table.
     RuleVerdict checkDelete(qint64 id, const QString &code) const;
+    /// The same for the dataset's current row; a row not saved yet has no children.
     RuleVerdict checkDelete(const Dataset &ds) const;
     bool hasChildren(qint64 id) const;
 

@@ -3,6 +3,8 @@
 #include "windowregistry.h"
 
 #include "admin/tfrm_mmsg.h"
+#include "masterdata/tfrmbaseproduct.h"
+#include "masterdata/tfrmbaseproducttype.h"
 #include "taboutbox.h"
 #include "tfrmsupport.h"
 
@@ -28,8 +30,8 @@ void WindowRegistry::registerCatalogue()
     // Still to come here: Tfrm_XTCS, TForm_DataBak, TForm_DataBak2, Tfrmczygl, Tfrmlog.
 
     // Master data. Add each window here as it is built, e.g.
-    //   f.insert(u"TfrmBaseProductType"_s, make<TfrmBaseProductType>());
-    //   f.insert(u"TfrmBaseProduct"_s, make<TfrmBaseProduct>());
+    f.insert(u"TfrmBaseProductType"_s, make<TfrmBaseProductType>());
+    f.insert(u"TfrmBaseProduct"_s, make<TfrmBaseProduct>());
     // Still to come: TfrmBaseCompanyInfo, TfrmBaseUnits, TfrmBaseArea, TfrmBaseCustomer,
     // Tkhbjform, Tfrmshch, Tfrmwlgs, Tfrmfkfs, Tbmszform.
 

@@ -210,6 +210,19 @@ bool DataGrid::isEditable() const
     return m_model->isEditable();
 }
 
+void DataGrid::commitEdit()
+{
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_table), static_cast<QAbstractItemView *>(m_tree)}) {
+        QWidget *editor = view->indexWidget(view->currentIndex());
+        if (!editor)
+            continue;
+        // The view's own slots, as when the editor loses the focus.
+        QMetaObject::invokeMethod(view, "commitData", Q_ARG(QWidget *, editor));
+        QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget *, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    }
+}
+
 void DataGrid::sortByColumn(int column, Qt::SortOrder order)
 {
     m_sorted->sort(column, order);

@@ -50,6 +50,10 @@ public:
     /// Cells accept typing in columns not declared read-only (off: whole rows only).
     void setEditable(bool on);
     bool isEditable() const;
+    /// Writes what is typed in an open cell editor to the dataset and closes the editor. The
+    /// windows call it before their actions: a toolbar button takes no focus, so the editor
+    /// would otherwise keep what was typed.
+    void commitEdit();
 
     void sortByColumn(int column, Qt::SortOrder order);
     int sortColumn() const;

@@ -115,6 +115,8 @@ bool DatasetTableModel::isNumeric(int column) const
         return false;
     if (DisplayFormat::isNumeric(m_columns.at(column).displayFormat) || m_columns.at(column).footer == GridColumn::FooterSum)
         return true;
+    if (m_columns.at(column).displayText)
+        return false; // a text looked up for the value (a part's name for its id) reads as text
     const int f = m_fieldIndex.value(column, -1);
     if (f < 0 || !m_dataset || isYesNo(column))
         return false;
@@ -151,6 +153,8 @@ QVariant DatasetTableModel::data(const QModelIndex &index, int role) const
             return (!v.isNull() && v.toInt() != 0) ? Qt::Checked : Qt::Unchecked;
         return {};
     case SortRole:
+        if (m_columns.at(col).displayText && !isNumeric(col))
+            return displayText(index.row(), col);
         if (v.isNull())
             return {};
         if (isNumeric(col) || isYesNo(col))

@@ -361,7 +361,9 @@ bool TfrmInfoBase::QuerySaveChanges()
     case Prompter::Cancel:
         return false;
     case Prompter::Yes:
-        QBaseInfo->post(); // a refusal has told the user already
+        // The window's own save, so what it writes beside the record (lines, pictures) is
+        // saved too; a refusal has told the user already.
+        acSaveExecute();
         break;
     case Prompter::No:
         QBaseInfo->cancel();

@@ -1,0 +1,509 @@
+#include "forms/datagrid.h"
+#include "forms/datasettablemodel.h"
+#include "forms/lookupgriddelegate.h"
+#include "forms/prompter.h"
+#include "forms/treecombobox.h"
+#include "masterdata/tfrmbaseproduct.h"
+
+#include "data/database.h"
+#include "data/dataset.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using shd::Dataset;
+using shd::Prompter;
+
+// The product window with its file and product choices answered by the test.
+class ProductWindow : public shd::TfrmBaseProduct
+{
+public:
+    QString pictureFile;
+    QString saveFile;
+    QString proposedName;
+    qint64 product = 0;
+
+protected:
+    QString choosePictureFile() override { return pictureFile; }
+    QString choosePictureSaveFile(const QString &proposed) override
+    {
+        proposedName = proposed;
+        return saveFile;
+    }
+    qint64 chooseProduct() override { return product; }
+};
+
+// Types text, Chinese included (QTest::keyClicks knows Latin letters only).
+static void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+class TestProduct : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void listFollowsTreeByPrefix_data();
+    void listFollowsTreeByPrefix();
+    void newProductUnderType();
+    void typePickerStoresCodeAndId();
+    void emptyNameAfterCode();
+    void partRefusals_data();
+    void partRefusals();
+    void cachedLinesSurviveFailuresAndCancels();
+    void savedWithBomAndPictureReadsBack();
+    void pictureCancelledWithTheEdit();
+    void pictureThatIsNoJpegShowsEmpty();
+
+private:
+    qint64 type(const QString &code, const QString &parent);
+    qint64 product(const QString &code, const QString &typeCode);
+    ProductWindow *openWindow();
+    void selectType(const QString &code);
+    void goToProduct(const QString &code);
+    QString writeFile(const QString &name, const QByteArray &bytes);
+    static QByteArray imageBytes(const char *format);
+    int count(const QString &sql) const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<shd::Database> m_db;
+    std::unique_ptr<shd::ScriptedPrompter> m_prompter;
+    QPointer<ProductWindow> m_window;
+    QHash<QString, qint64> m_type;
+    QHash<QString, qint64> m_id;
+};
+
+void TestProduct::init()
+{
+    QVERIFY(m_dir.isValid());
+    const QString path = m_dir.filePath(u"Delivery.pmc"_s);
+    QFile::remove(path);
+    QString err;
+    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
+    m_db = std::make_unique<shd::Database>();
+    QVERIFY2(m_db->open(path, &err), qPrintable(err));
+    shd::Database::setCurrent(m_db.get());
+    m_prompter = std::make_unique<shd::ScriptedPrompter>();
+
+    // Types: 001 (delivered), A > A01 > A0102, B. Products under each but 001.
+    m_type = {{u"001"_s, 1}};
+    type(u"A"_s, {});
+    type(u"A01"_s, u"A"_s);
+    type(u"A0102"_s, u"A01"_s);
+    type(u"B"_s, {});
+    m_id.clear();
+    m_id.insert(u"A001"_s, product(u"A001"_s, u"A"_s));
+    m_id.insert(u"A01001"_s, product(u"A01001"_s, u"A01"_s));
+    m_id.insert(u"A0102001"_s, product(u"A0102001"_s, u"A0102"_s));
+    m_id.insert(u"B001"_s, product(u"B001"_s, u"B"_s));
+}
+
+void TestProduct::cleanup()
+{
+    delete m_window;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_prompter.reset();
+    shd::Database::setCurrent(nullptr);
+    m_db.reset();
+}
+
+qint64 TestProduct::type(const QString &code, const QString &parent)
+{
+    QSqlQuery q(m_db->connection());
+    q.prepare(u"insert into tProductType (fParentID, fCode, fName, fParentCode) values (?, ?, ?, ?)"_s);
+    q.addBindValue(parent.isEmpty() ? 0 : m_type.value(parent));
+    q.addBindValue(code);
+    q.addBindValue(u"类"_s + code);
+    q.addBindValue(parent);
+    q.exec();
+    m_type.insert(code, q.lastInsertId().toLongLong());
+    return m_type.value(code);
+}
+
+qint64 TestProduct::product(const QString &code, const QString &typeCode)
+{
+    QSqlQuery q(m_db->connection());
+    q.prepare(u"insert into tproduct (fTypeID, fTypeCode, fCode, fName, fSpec, fColor, fUnitsName, fStatus, fIsPackage)"
+              " values (?, ?, ?, ?, ?, '红', '个', -1, -1)"_s);
+    q.addBindValue(m_type.value(typeCode));
+    q.addBindValue(typeCode);
+    q.addBindValue(code);
+    q.addBindValue(u"品"_s + code);
+    q.addBindValue(u"规"_s + code);
+    q.exec();
+    return q.lastInsertId().toLongLong();
+}
+
+int TestProduct::count(const QString &sql) const
+{
+    QSqlQuery q(m_db->connection());
+    if (!q.exec(sql) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+ProductWindow *TestProduct::openWindow()
+{
+    m_window = new ProductWindow;
+    m_window->show();
+    QCoreApplication::processEvents();
+    return m_window;
+}
+
+void TestProduct::selectType(const QString &code)
+{
+    const QList<QTreeWidgetItem *> items = m_window->tvType->findItems(code, Qt::MatchExactly | Qt::MatchRecursive, 0);
+    QCOMPARE(items.size(), 1);
+    m_window->tvType->setCurrentItem(items.first());
+}
+
+void TestProduct::goToProduct(const QString &code)
+{
+    selectType(code.left(1)); // the top type lists all its products
+    QVERIFY(m_window->QBaseInfo->locate(u"fCode"_s, code));
+}
+
+QString TestProduct::writeFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+QByteArray TestProduct::imageBytes(const char *format)
+{
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(QColor(255, 140, 0));
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return bytes;
+}
+
+void TestProduct::listFollowsTreeByPrefix_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("top type lists its sub-types too") << u"A"_s
+                                                      << QStringList{u"A001"_s, u"A01001"_s, u"A0102001"_s};
+    QTest::newRow("middle type") << u"A01"_s << QStringList{u"A01001"_s, u"A0102001"_s};
+    QTest::newRow("leaf") << u"B"_s << QStringList{u"B001"_s};
+    QTest::newRow("type without products") << u"001"_s << QStringList{};
+}
+
+void TestProduct::listFollowsTreeByPrefix()
+{
+    QFETCH(QString, node);
+    ProductWindow *w = openWindow();
+    // It opens on the first type in code order.
+    QCOMPARE(w->tvType->currentItem()->text(0), u"001"_s);
+    selectType(node);
+    QStringList codes;
+    for (int r = 0; r < w->QBaseInfo->recordCount(); ++r)
+        codes.append(w->QBaseInfo->value(r, u"fCode"_s).toString());
+    codes.sort();
+    QTEST(codes, "codes");
+    QCOMPARE(w->grdList->model()->rowCount(), codes.size());
+}
+
+void TestProduct::newProductUnderType()
+{
+    ProductWindow *w = openWindow();
+    selectType(u"A01"_s);
+    w->pgcProduct->setCurrentIndex(3);
+    w->acNew->trigger();
+
+    QCOMPARE(w->QBaseInfo->state(), Dataset::Insert);
+    QCOMPARE(w->pgcProduct->currentIndex(), 0);
+    QCOMPARE(w->edtCode->text(), u"A01"_s);
+    QCOMPARE(w->edtCode->cursorPosition(), 0);
+    QVERIFY(!w->edtCode->isReadOnly());
+    QVERIFY(w->chkStatus->isChecked());
+    QVERIFY(w->chkIsPackage->isChecked());
+    QCOMPARE(w->QBaseInfo->value(u"fTypeID"_s).toLongLong(), m_type.value(u"A01"_s));
+    QCOMPARE(w->cbxType->currentText(), u"A01_类A01"_s);
+
+    // Never saved: no lines and no picture while it is being added.
+    for (QAction *a : {w->acAddLine, w->acCopyBom, w->acDelLine, w->acSaveLine, w->acCancelLine})
+        QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    QVERIFY(!w->btnSelectPicture->isEnabled());
+    QVERIFY(!w->btnDeletePicture->isEnabled());
+    QVERIFY(!w->btnSavePicture->isEnabled());
+    QVERIFY(!w->grdBom->isEditable());
+    QVERIFY(w->QBOM->isEmpty());
+    QVERIFY(!w->tvType->isEnabled());
+    QVERIFY(!w->grdList->isEnabled());
+    QVERIFY(!w->acCopy->isEnabled());
+}
+
+void TestProduct::typePickerStoresCodeAndId()
+{
+    ProductWindow *w = openWindow();
+    goToProduct(u"A01001"_s);
+    w->cbxType->showPopup();
+    QVERIFY(!w->cbxType->isPopupVisible()); // not while browsing
+
+    w->acModify->trigger();
+    QVERIFY(w->acAddLine->isEnabled());
+    w->cbxType->showPopup();
+    QVERIFY(w->cbxType->isPopupVisible());
+    QTreeWidget *tree = w->cbxType->popupTree();
+    const QList<QTreeWidgetItem *> b = tree->findItems(u"B_类B"_s, Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(b.size(), 1);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(b.first()).center());
+    QVERIFY(!w->cbxType->isPopupVisible());
+    QCOMPARE(w->QBaseInfo->text(u"fTypeCode"_s), u"B"_s);
+    QCOMPARE(w->QBaseInfo->value(u"fTypeID"_s).toLongLong(), m_type.value(u"B"_s));
+    QCOMPARE(w->cbxType->currentText(), u"B_类B"_s);
+}
+
+void TestProduct::emptyNameAfterCode()
+{
+    ProductWindow *w = openWindow();
+    selectType(u"A01"_s);
+    w->acNew->trigger();
+    QTest::keyClick(w->edtCode, Qt::Key_End); // the caret starts before the type's code
+    QTest::keyClicks(w->edtCode, u"x9"_s);
+    w->acSave->trigger();
+    QCOMPARE(m_prompter->texts(), QStringList{u"产品名称不能为空，请重新输入！"_s});
+    QCOMPARE(w->QBaseInfo->state(), Dataset::Insert);
+    QCOMPARE(w->QBaseInfo->text(u"fCode"_s), u"A01X9"_s);
+    QVERIFY(!m_db->inTransaction());
+    QCOMPARE(count(u"select count(*) from tproduct"_s), 4);
+}
+
+void TestProduct::partRefusals_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the product itself") << u"A01001"_s << u"不能与父件相同！"_s;
+    QTest::newRow("already a line") << u"B001"_s << u"当前子件已经存在！"_s;
+    QTest::newRow("a parent of the product") << u"A001"_s << u"选择的子件是当前产品的父类！"_s;
+}
+
+void TestProduct::partRefusals()
+{
+    QFETCH(QString, part);
+    QSqlQuery q(m_db->connection());
+    QVERIFY(q.exec(u"insert into tBOM (fParentID, fPartID, fQty) values (%1, %2, 1)"_s.arg(m_id.value(u"A01001"_s))
+                       .arg(m_id.value(u"B001"_s))));
+    QVERIFY(q.exec(u"insert into tBOM (fParentID, fPartID, fQty) values (%1, %2, 1)"_s.arg(m_id.value(u"A001"_s))
+                       .arg(m_id.value(u"A01001"_s))));
+    ProductWindow *w = openWindow();
+    goToProduct(u"A01001"_s);
+    w->acModify->trigger();
+    w->acAddLine->trigger();
+    QCOMPARE(w->QBOM->recordCount(), 2);
+    QCOMPARE(w->QBOM->value(u"fQty"_s).toDouble(), 1.0);
+
+    QAbstractItemModel *grid = w->grdBom->tableView()->model();
+    const QModelIndex cell = grid->index(w->QBOM->currentRow(), 0);
+    QVERIFY(!grid->setData(cell, m_id.value(part)));
+    QTEST(m_prompter->lastText(), "message");
+    QCOMPARE(m_prompter->shown().last().icon, Prompter::Critical);
+    QVERIFY(w->QBOM->isNull(u"fPartID"_s));
+}
+
+void TestProduct::cachedLinesSurviveFailuresAndCancels()
+{
+    const qint64 p = m_id.value(u"A01001"_s);
+    const QString storedLines = u"select count(*) from tBOM where fParentID = %1"_s.arg(p);
+    ProductWindow *w = openWindow();
+    goToProduct(u"A01001"_s);
+    w->acModify->trigger();
+    auto addLine = [&](const QString &part) {
+        w->acAddLine->trigger();
+        QVERIFY(w->QBOM->setValue(u"fPartID"_s, m_id.value(part)));
+        QVERIFY(w->QBOM->post());
+    };
+    addLine(u"B001"_s);
+
+    // A batch the database refuses: the message, and the line still waiting in the cache.
+    QSqlQuery q(m_db->connection());
+    QVERIFY(q.exec(u"create trigger no_bom before insert on tBOM begin select raise(abort, 'bom refused'); end"_s));
+    w->acSaveLine->trigger();
+    QVERIFY2(m_prompter->lastText().startsWith(u"存盘失败！\n"_s)
+                 && m_prompter->lastText().contains(u"bom refused"_s), qPrintable(m_prompter->lastText()));
+    QVERIFY(w->QBOM->hasPendingUpdates());
+    QCOMPARE(w->QBOM->recordCount(), 1);
+    QVERIFY(!m_db->inTransaction());
+    QVERIFY(q.exec(u"drop trigger no_bom"_s));
+
+    // The product row refused after its lines were written in the same transaction: the
+    // rollback takes them back out, and the cache holds them again for the next save.
+    QVERIFY(q.exec(u"create trigger no_product before update on tproduct begin select raise(abort, 'row refused'); end"_s));
+    w->edtName->selectAll();
+    typeText(w->edtName, u"新名"_s);
+    m_prompter->clear();
+    w->acSave->trigger();
+    QVERIFY2(m_prompter->lastText().startsWith(u"删除失败!"_s), qPrintable(m_prompter->lastText()));
+    QCOMPARE(w->QBaseInfo->state(), Dataset::Edit);
+    QCOMPARE(count(storedLines), 0);
+    QVERIFY(w->QBOM->hasPendingUpdates());
+    QCOMPARE(w->QBOM->recordCount(), 1);
+    QVERIFY(!m_db->inTransaction());
+    QVERIFY(q.exec(u"drop trigger no_product"_s));
+
+    // "取消" of the lines, refused and then confirmed.
+    m_prompter->clear();
+    m_prompter->answer(Prompter::Cancel);
+    w->acCancelLine->trigger();
+    QCOMPARE(m_prompter->texts(), QStringList{u"您确定要取消BOM的修改吗?"_s});
+    QCOMPARE(w->QBOM->recordCount(), 1);
+    w->acCancelLine->trigger();
+    QCOMPARE(w->QBOM->recordCount(), 0);
+    QVERIFY(!w->QBOM->hasPendingUpdates());
+
+    // Cancelling the product discards its cached lines too.
+    addLine(u"A0102001"_s);
+    w->acCancel->trigger();
+    QCOMPARE(w->QBaseInfo->state(), Dataset::Browse);
+    QVERIFY(!w->QBOM->hasPendingUpdates());
+    QCOMPARE(w->QBOM->recordCount(), 0);
+    QCOMPARE(count(storedLines), 0);
+
+    // Closing with "是" saves the lines with the product.
+    w->acModify->trigger();
+    addLine(u"B001"_s);
+    m_prompter->clear();
+    m_prompter->answer(Prompter::Yes);
+    QVERIFY(w->close());
+    QCOMPARE(m_prompter->texts(), QStringList{u"是否保存当前的修改？"_s});
+    QCOMPARE(count(storedLines), 1);
+}
+
+void TestProduct::savedWithBomAndPictureReadsBack()
+{
+    const QByteArray jpeg = imageBytes("JPEG");
+    QVERIFY(jpeg.size() > 100);
+    ProductWindow *w = openWindow();
+    w->pictureFile = writeFile(u"p.jpg"_s, jpeg);
+
+    // A new product: code, name and unit through the boxes.
+    selectType(u"B"_s);
+    w->acNew->trigger();
+    QTest::keyClick(w->edtCode, Qt::Key_End);
+    QTest::keyClicks(w->edtCode, u"77"_s);
+    typeText(w->edtName, u"新品"_s);
+    w->cbxUnits->setCurrentIndex(w->cbxUnits->findText(u"箱"_s));
+    Q_EMIT w->cbxUnits->activated(w->cbxUnits->currentIndex());
+    w->acSave->trigger();
+    QCOMPARE(m_prompter->texts(), QStringList{});
+    QCOMPARE(w->QBaseInfo->state(), Dataset::Browse);
+    const qint64 id = w->QBaseInfo->value(u"fID"_s).toLongLong();
+    QCOMPARE(count(u"select count(*) from tproduct where fCode='B77' and fUnitsName='箱' and fTypeID=%1"_s
+                       .arg(m_type.value(u"B"_s))), 1);
+    // The part list knows the new product at once.
+    QVERIFY(w->QProducts->locate(u"fCode"_s, u"B77"_s));
+
+    // Its bill of materials (the part chosen through the cell's drop-down) and its picture.
+    w->acModify->trigger();
+    w->pgcProduct->setCurrentIndex(3);
+    w->acAddLine->trigger();
+    QTableView *view = w->grdBom->tableView();
+    auto *delegate = qobject_cast<shd::LookupGridDelegate *>(view->itemDelegateForColumn(0));
+    QVERIFY(delegate);
+    const QModelIndex cell = view->model()->index(w->QBOM->currentRow(), 0);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(view->viewport(), QStyleOptionViewItem(), cell));
+    auto *combo = qobject_cast<QComboBox *>(editor.get());
+    QVERIFY(combo);
+    QVERIFY(w->QProducts->locate(u"fCode"_s, u"A0102001"_s));
+    combo->setCurrentIndex(w->QProducts->currentRow());
+    delegate->setModelData(combo, view->model(), cell);
+    editor.reset();
+    QVERIFY(view->model()->setData(view->model()->index(w->QBOM->currentRow(), 3), u"2.5"_s));
+    QCOMPARE(w->grdBom->model()->displayText(w->QBOM->currentRow(), 1), u"品A0102001"_s);
+    w->btnSelectPicture->click();
+    QVERIFY(w->hasPictureShown());
+    QVERIFY(w->btnSavePicture->isEnabled());
+    w->acSave->trigger();
+    QCOMPARE(m_prompter->texts(), QStringList{});
+    QVERIFY(!m_db->inTransaction());
+    QCOMPARE(count(u"select count(*) from tBOM where fParentID=%1 and fPartID=%2 and fQty=2.5"_s.arg(id).arg(
+                 m_id.value(u"A0102001"_s))),
+             1);
+    QSqlQuery q(m_db->connection());
+    QVERIFY(q.exec(u"select fImage from tProductImage where fProductID=%1"_s.arg(id)) && q.next());
+    QCOMPARE(q.value(0).toByteArray(), jpeg);
+
+    // A fresh window reads it all back; "图片另存" writes the same bytes.
+    delete m_window;
+    ProductWindow *again = openWindow();
+    selectType(u"B"_s);
+    QVERIFY(again->QBaseInfo->locate(u"fCode"_s, u"B77"_s));
+    QCOMPARE(again->QBOM->recordCount(), 1);
+    QCOMPARE(again->grdBom->model()->displayText(0, 0), u"A0102001"_s);
+    QCOMPARE(again->grdBom->model()->displayText(0, 3), u"2.50"_s);
+    QVERIFY(again->hasPictureShown());
+    again->saveFile = m_dir.filePath(u"out.jpg"_s);
+    again->btnSavePicture->click();
+    QCOMPARE(again->proposedName, u"B77"_s);
+    QFile out(again->saveFile);
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), jpeg);
+    // Saving over it asks first.
+    m_prompter->answer(Prompter::Cancel);
+    again->btnSavePicture->click();
+    QCOMPARE(m_prompter->texts(), QStringList{u"文件已经存在，是否覆盖？"_s});
+}
+
+void TestProduct::pictureCancelledWithTheEdit()
+{
+    ProductWindow *w = openWindow();
+    w->pictureFile = writeFile(u"p.jpg"_s, imageBytes("JPEG"));
+    goToProduct(u"B001"_s);
+    w->acModify->trigger();
+    w->btnSelectPicture->click();
+    QVERIFY(w->hasPictureShown());
+    w->acCancel->trigger();
+    QVERIFY(!w->hasPictureShown());
+    QVERIFY(!w->btnSavePicture->isEnabled());
+    QCOMPARE(count(u"select count(*) from tProductImage"_s), 0);
+    // Saving after another edit writes nothing left over from the cancelled one.
+    w->acModify->trigger();
+    w->acSave->trigger();
+    QCOMPARE(count(u"select count(*) from tProductImage"_s), 0);
+}
+
+void TestProduct::pictureThatIsNoJpegShowsEmpty()
+{
+    ProductWindow *w = openWindow();
+    const QByteArray png = imageBytes("PNG");
+    w->pictureFile = writeFile(u"renamed.jpg"_s, png);
+    goToProduct(u"B001"_s);
+    w->acModify->trigger();
+    w->btnSelectPicture->click();
+    QVERIFY(!w->hasPictureShown());
+    QVERIFY(!w->btnSavePicture->isEnabled());
+    w->acSave->trigger();
+    QCOMPARE(m_prompter->texts(), QStringList{});
+    // Kept as chosen, shown as nothing.
+    QSqlQuery q(m_db->connection());
+    QVERIFY(q.exec(u"select fImage from tProductImage where fProductID=%1"_s.arg(m_id.value(u"B001"_s))) && q.next());
+    QCOMPARE(q.value(0).toByteArray(), png);
+}
+
+QTEST_MAIN(TestProduct)
+#include "tst_product.moc"
