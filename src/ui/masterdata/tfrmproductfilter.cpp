@@ -148,7 +148,7 @@ void TfrmProductFilter::btnSearchClick()
 
 void TfrmProductFilter::btnClearClick()
 {
-    // The specification, colour and barcode boxes keep their text.
+    // The 规格 (size), colour and barcode boxes keep their text.
     cbxType->clearChoice();
     edtCode->clear();
     edtName->clear();

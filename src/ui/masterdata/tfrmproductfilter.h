@@ -14,7 +14,7 @@ class TreeComboBox;
 
 /// "产品检索": the modal product picker of the product window's BOM copy, the delivery-note
 /// editor and the reports. The chosen product is left in the session (selected id, its text,
-/// name and specification); a selected id of 0 means nothing was chosen. It closes only
+/// name and 规格); a selected id of 0 means nothing was chosen. It closes only
 /// through "确定[&O]" with a row or "取消[&E]", and frees itself.
 class TfrmProductFilter : public TfrmDailogBase
 {
