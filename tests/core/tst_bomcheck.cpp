@@ -3,9 +3,9 @@
 #include "masterdata/bompartcheck.h"
 #include "masterdata/productquery.h"
 #include "masterdata/productrules.h"
+#include "testdatabase.h"
 
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -35,20 +35,14 @@ private:
     void line(const QString &parent, const QString &part, double qty = 1);
     std::unique_ptr<Dataset> openLines(qint64 productId, const BomPartCheck &check);
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<shd::Database> m_db;
+    shd::TestDatabase m_testDb;
     QHash<QString, qint64> m_id;
 };
 
 void TestBomCheck::init()
 {
-    QVERIFY(m_dir.isValid());
-    const QString path = m_dir.filePath(u"Delivery.pmc"_s);
-    QFile::remove(path);
     QString err;
-    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
-    m_db = std::make_unique<shd::Database>();
-    QVERIFY2(m_db->open(path, &err), qPrintable(err));
+    QVERIFY2(m_testDb.create(&err), qPrintable(err));
     m_id.clear();
     const QStringList codes = {u"G"_s, u"GP"_s, u"PAR"_s, u"P"_s, u"D"_s, u"E"_s, u"X"_s, u"L1"_s, u"K"_s,
                                u"M"_s, u"N"_s, u"S1"_s, u"S2"_s, u"S3"_s, u"S4"_s};
@@ -77,12 +71,12 @@ void TestBomCheck::init()
 
 void TestBomCheck::cleanup()
 {
-    m_db.reset();
+    m_testDb.close();
 }
 
 qint64 TestBomCheck::product(const QString &code)
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     q.prepare(u"insert into tproduct (fTypeID, fTypeCode, fCode, fName, fUnitsName) values (1, '001', ?, ?, '个')"_s);
     q.addBindValue(code);
     q.addBindValue(code);
@@ -92,7 +86,7 @@ qint64 TestBomCheck::product(const QString &code)
 
 void TestBomCheck::line(const QString &parent, const QString &part, double qty)
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     q.prepare(u"insert into tBOM (fParentID, fPartID, fQty) values (?, ?, ?)"_s);
     q.addBindValue(m_id.value(parent));
     q.addBindValue(m_id.value(part));
@@ -102,7 +96,7 @@ void TestBomCheck::line(const QString &parent, const QString &part, double qty)
 
 std::unique_ptr<Dataset> TestBomCheck::openLines(qint64 productId, const BomPartCheck &check)
 {
-    auto ds = std::make_unique<Dataset>(m_db.get());
+    auto ds = std::make_unique<Dataset>(&m_testDb.db());
     ds->setSql(shd::ProductQuery::bomLinesSql());
     ds->setParam(u"fID"_s, productId);
     ds->setCachedUpdates(true);
@@ -135,7 +129,7 @@ void TestBomCheck::partCheck()
     QFETCH(int, result);
     QFETCH(QString, message);
 
-    const BomPartCheck check(*m_db);
+    const BomPartCheck check(m_testDb.db());
     const qint64 p = m_id.value(u"P"_s);
     QCOMPARE(check.check(p, m_id.value(part)), result);
 
@@ -151,7 +145,7 @@ void TestBomCheck::partCheck()
 
 void TestBomCheck::cachedLinesCount()
 {
-    const BomPartCheck check(*m_db);
+    const BomPartCheck check(m_testDb.db());
     const qint64 p = m_id.value(u"P"_s);
     auto lines = openLines(p, check);
     QVERIFY(lines);
@@ -200,7 +194,7 @@ void TestBomCheck::copy()
     QFETCH(QStringList, added);
     QFETCH(QString, message);
 
-    const BomPartCheck check(*m_db);
+    const BomPartCheck check(m_testDb.db());
     const qint64 p = m_id.value(u"P"_s);
     auto lines = openLines(p, check);
     QVERIFY(lines);
@@ -222,7 +216,7 @@ void TestBomCheck::copy()
     }
 
     // Cached until the BOM save.
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"select count(*) from tBOM where fParentID = %1"_s.arg(p)) && q.next());
     QCOMPARE(q.value(0).toInt(), 1);
     QVERIFY(shd::ProductRules::saveBom(*lines).accepted);
@@ -232,7 +226,7 @@ void TestBomCheck::copy()
 
 void TestBomCheck::failedBomSaveKeepsTheCache()
 {
-    const BomPartCheck check(*m_db);
+    const BomPartCheck check(m_testDb.db());
     const qint64 p = m_id.value(u"P"_s);
     auto lines = openLines(p, check);
     QVERIFY(lines);
@@ -241,7 +235,7 @@ void TestBomCheck::failedBomSaveKeepsTheCache()
     QVERIFY(lines->setValue(u"fPartID"_s, m_id.value(u"X"_s)));
     QVERIFY(lines->post());
 
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"alter table tBOM rename to tBOM_away"_s));
     const RuleVerdict v = shd::ProductRules::saveBom(*lines);
     QVERIFY(!v.accepted);

@@ -3,9 +3,9 @@
 #include "masterdata/bompartcheck.h"
 #include "masterdata/productquery.h"
 #include "masterdata/productrules.h"
+#include "testdatabase.h"
 
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -26,29 +26,23 @@ private:
     qint64 product(const QString &code);
     QStringList stored(qint64 parent) const;
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<shd::Database> m_db;
+    shd::TestDatabase m_testDb;
 };
 
 void TestBomRestore::init()
 {
-    QVERIFY(m_dir.isValid());
-    const QString path = m_dir.filePath(u"Delivery.pmc"_s);
-    QFile::remove(path);
     QString err;
-    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
-    m_db = std::make_unique<shd::Database>();
-    QVERIFY2(m_db->open(path, &err), qPrintable(err));
+    QVERIFY2(m_testDb.create(&err), qPrintable(err));
 }
 
 void TestBomRestore::cleanup()
 {
-    m_db.reset();
+    m_testDb.close();
 }
 
 qint64 TestBomRestore::product(const QString &code)
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     q.prepare(u"insert into tproduct (fTypeID, fTypeCode, fCode, fName, fUnitsName) values (1, '001', ?, ?, '个')"_s);
     q.addBindValue(code);
     q.addBindValue(code);
@@ -58,7 +52,7 @@ qint64 TestBomRestore::product(const QString &code)
 
 QStringList TestBomRestore::stored(qint64 parent) const
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     q.prepare(u"select p.fCode, b.fQty from tBOM b join tproduct p on p.fID = b.fPartID where b.fParentID = ?"
               " order by p.fCode"_s);
     q.addBindValue(parent);
@@ -73,11 +67,11 @@ QStringList TestBomRestore::stored(qint64 parent) const
 void TestBomRestore::linesRolledBackAreCachedAgain()
 {
     const qint64 p = product(u"P"_s), x = product(u"X"_s), y = product(u"Y"_s), z = product(u"Z"_s);
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"insert into tBOM (fParentID, fPartID, fQty) values (%1, %2, 1)"_s.arg(p).arg(x)));
 
-    const shd::BomPartCheck check(*m_db);
-    Dataset lines(m_db.get());
+    const shd::BomPartCheck check(m_testDb.db());
+    Dataset lines(&m_testDb.db());
     lines.setSql(shd::ProductQuery::bomLinesSql());
     lines.setParam(u"fID"_s, p);
     lines.setCachedUpdates(true);
@@ -95,9 +89,9 @@ void TestBomRestore::linesRolledBackAreCachedAgain()
     QCOMPARE(snapshot.size(), 2);
 
     // Written inside a transaction that is then rolled back: the cache believes them stored.
-    QVERIFY(m_db->beginIfNone());
+    QVERIFY(m_testDb.db().beginIfNone());
     QVERIFY(ProductRules::saveBom(lines).accepted);
-    QVERIFY(m_db->rollbackIfOpen());
+    QVERIFY(m_testDb.db().rollbackIfOpen());
     QVERIFY(!lines.hasPendingUpdates());
     QCOMPARE(stored(p), QStringList{u"X×1"_s});
 

@@ -1,6 +1,6 @@
 #include "data/datamodules.h"
+#include "testdatabase.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -14,12 +14,10 @@ private Q_SLOTS:
 
 void TestDataModules::sharedDatasetsByName()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"Delivery.pmc"_s);
+    shd::TestDatabase testDb;
     QString err;
-    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
-    shd::Database db;
-    QVERIFY(db.open(path, &err));
+    QVERIFY2(testDb.create(&err), qPrintable(err));
+    shd::Database &db = testDb.db();
     shd::TDM dm(db);
     shd::TdmClient client(db);
     QCOMPARE(shd::TDM::instance(), &dm);

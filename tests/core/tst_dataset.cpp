@@ -1,8 +1,8 @@
 #include "data/database.h"
 #include "data/dataset.h"
+#include "testdatabase.h"
 
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -27,32 +27,26 @@ private Q_SLOTS:
 
 private:
     void fill(int rows);
-    QTemporaryDir m_dir;
-    std::unique_ptr<shd::Database> m_db;
+    shd::TestDatabase m_testDb;
 };
 
 void TestDataset::init()
 {
-    QVERIFY(m_dir.isValid());
-    const QString path = m_dir.filePath(u"Delivery.pmc"_s);
-    QFile::remove(path);
     QString err;
-    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
-    m_db = std::make_unique<shd::Database>();
-    QVERIFY2(m_db->open(path, &err), qPrintable(err));
-    QSqlQuery q(m_db->connection());
+    QVERIFY2(m_testDb.create(&err), qPrintable(err));
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"create table titem (fID INTEGER PRIMARY KEY AUTOINCREMENT, fCode VARCHAR(20) UNIQUE, "
                    "fQty DECIMAL(10,2) DEFAULT 0, fOn BOOLEAN NOT NULL DEFAULT 0, fState VARCHAR(10) DEFAULT '未打印')"_s));
 }
 
 void TestDataset::cleanup()
 {
-    m_db.reset();
+    m_testDb.close();
 }
 
 void TestDataset::fill(int rows)
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     for (int i = 1; i <= rows; ++i)
         QVERIFY(q.exec(u"insert into titem (fCode) values ('C%1')"_s.arg(i)));
 }
@@ -82,7 +76,7 @@ void TestDataset::cursorMarks()
     QFETCH(int, rows);
     QFETCH(QString, moves);
     fill(rows);
-    Dataset ds(m_db.get());
+    Dataset ds(&m_testDb.db());
     ds.setSql(u"select * from titem order by fID"_s);
     QVERIFY(ds.open());
     QCOMPARE(ds.state(), Dataset::Browse);
@@ -100,7 +94,7 @@ void TestDataset::cursorMarks()
 void TestDataset::refusedValidationKeepsOldValue()
 {
     fill(1);
-    Dataset ds(m_db.get());
+    Dataset ds(&m_testDb.db());
     ds.setSql(u"select * from titem"_s);
     ds.setValidator(u"FCODE"_s, [](const QVariant &v, QString *msg) {
         if (v.toString() == u"BAD"_s) {
@@ -122,7 +116,7 @@ void TestDataset::refusedValidationKeepsOldValue()
 
 void TestDataset::postWritesAndRounds()
 {
-    Dataset ds(m_db.get());
+    Dataset ds(&m_testDb.db());
     ds.setSql(u"select * from titem"_s);
     QVERIFY(ds.open());
     QSignalSpy states(&ds, &Dataset::stateChanged);
@@ -137,7 +131,7 @@ void TestDataset::postWritesAndRounds()
     // The autonumber and the table's defaults come back into the row.
     QVERIFY(ds.toInt(u"fID"_s) > 0);
     QCOMPARE(ds.text(u"fState"_s), u"未打印"_s);
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"select fQty, fOn from titem where fCode='N1'"_s) && q.next());
     QCOMPARE(q.value(0).toDouble(), 2.68);
     QCOMPARE(q.value(1).toInt(), -1);
@@ -155,15 +149,15 @@ void TestDataset::postWritesAndRounds()
 void TestDataset::failedPostStaysEditingWithoutTransaction()
 {
     fill(1);
-    Dataset ds(m_db.get());
+    Dataset ds(&m_testDb.db());
     ds.setSql(u"select * from titem"_s);
     QString shown;
     // The bracket the windows put around a save.
-    ds.beforePost = [&] { return m_db->beginIfNone(); };
-    ds.afterPost = [&] { m_db->commitIfOpen(); };
+    ds.beforePost = [&] { return m_testDb.db().beginIfNone(); };
+    ds.afterPost = [&] { m_testDb.db().commitIfOpen(); };
     ds.onPostError = [&](const shd::DbError &e) {
         shown = u"删除失败!"_s + e.text();
-        m_db->rollbackIfOpen();
+        m_testDb.db().rollbackIfOpen();
     };
     QVERIFY(ds.open());
     QVERIFY(ds.append());
@@ -171,20 +165,20 @@ void TestDataset::failedPostStaysEditingWithoutTransaction()
     QVERIFY(!ds.post());
     QCOMPARE(ds.state(), Dataset::Insert);
     QCOMPARE(ds.text(u"fCode"_s), u"C1"_s);
-    QVERIFY(!m_db->inTransaction());
+    QVERIFY(!m_testDb.db().inTransaction());
     QVERIFY2(shown.startsWith(u"删除失败!\n\r"_s), qPrintable(shown));
     QVERIFY(shown.contains(u" (错误码:"_s));
     QVERIFY(shown.endsWith(u")"_s));
     QVERIFY(ds.setValue(u"fCode"_s, u"C2"_s));
     QVERIFY(ds.post());
-    QVERIFY(!m_db->inTransaction());
+    QVERIFY(!m_testDb.db().inTransaction());
     QCOMPARE(ds.recordCount(), 2);
 }
 
 void TestDataset::cachedBatchIsAllOrNothing()
 {
     fill(1);
-    Dataset ds(m_db.get());
+    Dataset ds(&m_testDb.db());
     ds.setSql(u"select * from titem"_s);
     ds.setCachedUpdates(true);
     QVERIFY(ds.open());
@@ -197,8 +191,8 @@ void TestDataset::cachedBatchIsAllOrNothing()
     QVERIFY(ds.hasPendingUpdates());
     QVERIFY(!ds.applyUpdates());
     QVERIFY(!ds.lastError().description.isEmpty());
-    QVERIFY(!m_db->inTransaction());
-    QSqlQuery q(m_db->connection());
+    QVERIFY(!m_testDb.db().inTransaction());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"select count(*) from titem"_s) && q.next());
     QCOMPARE(q.value(0).toInt(), 1);
     // The pending changes survive the failed batch and can be mended.
@@ -218,7 +212,7 @@ void TestDataset::cachedBatchIsAllOrNothing()
 void TestDataset::cachedCancelDiscards()
 {
     fill(2);
-    Dataset ds(m_db.get());
+    Dataset ds(&m_testDb.db());
     ds.setSql(u"select * from titem order by fID"_s);
     ds.setCachedUpdates(true);
     QVERIFY(ds.open());
@@ -232,14 +226,14 @@ void TestDataset::cachedCancelDiscards()
     QCOMPARE(ds.recordCount(), 2);
     QCOMPARE(ds.value(0, u"fCode"_s).toString(), u"C1"_s);
     QVERIFY(ds.applyUpdates());
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"select count(*) from titem"_s) && q.next());
     QCOMPARE(q.value(0).toInt(), 2);
 }
 
 void TestDataset::tableWithoutKeyIsWrittenByRowId()
 {
-    Dataset ds(m_db.get());
+    Dataset ds(&m_testDb.db());
     ds.setSql(u"select fcode,fname,fnotes from tseller order by fname"_s);
     QVERIFY(ds.open());
     QCOMPARE(ds.fieldNames(), (QStringList{u"fcode"_s, u"fname"_s, u"fnotes"_s}));
@@ -261,7 +255,7 @@ void TestDataset::tableWithoutKeyIsWrittenByRowId()
 void TestDataset::rowFilterAndLocate()
 {
     fill(5);
-    Dataset ds(m_db.get());
+    Dataset ds(&m_testDb.db());
     ds.setSql(u"select * from titem order by fID"_s);
     QVERIFY(ds.open());
     ds.setRowFilter([](const Dataset &d, int row) { return d.sourceValue(row, u"fCode"_s).toString() > u"C2"_s; });
@@ -276,7 +270,7 @@ void TestDataset::rowFilterAndLocate()
 void TestDataset::joinIsReadOnly()
 {
     fill(1);
-    Dataset ds(m_db.get());
+    Dataset ds(&m_testDb.db());
     ds.setSql(u"select a.fCode, b.fCode as other from titem a join titem b on a.fID=b.fID"_s);
     QVERIFY(ds.open());
     QVERIFY(ds.isReadOnly());

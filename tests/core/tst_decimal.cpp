@@ -2,9 +2,9 @@
 #include "data/dataset.h"
 #include "data/decimal.h"
 #include "data/sqldialect.h"
+#include "testdatabase.h"
 
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -63,12 +63,10 @@ void TestDecimal::round()
 
 void TestDecimal::tenThousandDimesAreExactlyOneThousand()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"Delivery.pmc"_s);
+    shd::TestDatabase testDb;
     QString err;
-    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
-    shd::Database db;
-    QVERIFY2(db.open(path, &err), qPrintable(err));
+    QVERIFY2(testDb.create(&err), qPrintable(err));
+    shd::Database &db = testDb.db();
 
     shd::Dataset lines(&db);
     lines.setSql(u"select * from tselloutsub where fID=?"_s);

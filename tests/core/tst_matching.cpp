@@ -1,8 +1,8 @@
 #include "data/database.h"
 #include "data/sqldialect.h"
+#include "testdatabase.h"
 
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -24,17 +24,14 @@ private Q_SLOTS:
 
 private:
     int count(const QString &sql, const QVariantList &values);
-    QTemporaryDir m_dir;
-    shd::Database m_db;
+    shd::TestDatabase m_testDb;
 };
 
 void TestMatching::initTestCase()
 {
-    const QString path = m_dir.filePath(u"Delivery.pmc"_s);
     QString err;
-    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
-    QVERIFY2(m_db.open(path, &err), qPrintable(err));
-    QSqlQuery q(m_db.connection());
+    QVERIFY2(m_testDb.create(&err), qPrintable(err));
+    QSqlQuery q(m_testDb.db().connection());
     const QStringList names = {u"北京华联   "_s, u"北京物美"_s, u"O'Brien\\Co"_s, u"100%纯棉"_s, u"1000纯棉"_s, u"上海"_s};
     for (int i = 0; i < names.size(); ++i) {
         q.prepare(u"insert into tcustomer (fCode, fName) values (?, ?)"_s);
@@ -56,12 +53,12 @@ void TestMatching::initTestCase()
 
 void TestMatching::cleanupTestCase()
 {
-    m_db.close();
+    m_testDb.close();
 }
 
 int TestMatching::count(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(m_db.connection());
+    QSqlQuery q(m_testDb.db().connection());
     if (!q.prepare(sql))
         return -1;
     for (const QVariant &v : values)
@@ -129,7 +126,7 @@ void TestMatching::dateBoundsAreInclusive()
     const QString d = SqlDialect::dateText(u"fDate"_s);
     QTEST(count(u"select count(*) from tsellout where %1>=? and %1<=?"_s.arg(d), {from, to}), "expected");
     // The expression index on the date keeps these lookups off a full scan.
-    QSqlQuery q(m_db.connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.prepare(u"explain query plan select * from tsellout where %1>=? and %1<=?"_s.arg(d)));
     q.addBindValue(from);
     q.addBindValue(to);

@@ -2,9 +2,9 @@
 #include "admin/passwordhash.h"
 #include "data/database.h"
 #include "data/session.h"
+#include "testdatabase.h"
 
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -29,33 +29,25 @@ private Q_SLOTS:
 private:
     void addOperator(const QString &code, const QString &name, const QString &storedPassword);
     int logRows(const QString &upName);
-    QTemporaryDir m_dir;
-    std::unique_ptr<shd::Database> m_db;
+    shd::TestDatabase m_testDb{shd::TestDatabase::Current::Set};
 };
 
 void TestOperatorService::init()
 {
-    QVERIFY(m_dir.isValid());
-    const QString path = m_dir.filePath(u"Delivery.pmc"_s);
-    QFile::remove(path);
     QString err;
-    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
-    m_db = std::make_unique<shd::Database>();
-    QVERIFY2(m_db->open(path, &err), qPrintable(err));
-    shd::Database::setCurrent(m_db.get());
+    QVERIFY2(m_testDb.create(&err), qPrintable(err));
     shd::Session::instance().operatorCode.clear();
     shd::Session::instance().operatorName.clear();
 }
 
 void TestOperatorService::cleanup()
 {
-    shd::Database::setCurrent(nullptr);
-    m_db.reset();
+    m_testDb.close();
 }
 
 void TestOperatorService::addOperator(const QString &code, const QString &name, const QString &storedPassword)
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.prepare(u"insert into tuser (fcode, fname, fpwd) values (?, ?, ?)"_s));
     q.addBindValue(code);
     q.addBindValue(name);
@@ -65,7 +57,7 @@ void TestOperatorService::addOperator(const QString &code, const QString &name, 
 
 int TestOperatorService::logRows(const QString &upName)
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     q.prepare(u"select count(*) from tsyslog where up_name=?"_s);
     q.addBindValue(upName);
     if (!q.exec() || !q.next())
@@ -111,7 +103,7 @@ void TestOperatorService::signIn()
     QCOMPARE(shd::Session::instance().operatorName.trimmed(), name);
     QCOMPARE(logRows(u"登录系统"_s), signedIn ? 1 : 0);
     if (signedIn) {
-        QSqlQuery q(m_db->connection());
+        QSqlQuery q(m_testDb.db().connection());
         QVERIFY(q.exec(u"select User_name, User_id, obj_name, Log_Date from tsyslog"_s) && q.next());
         QCOMPARE(q.value(0).toString(), name);
         QCOMPARE(q.value(1).toString(), code.trimmed());
@@ -133,7 +125,7 @@ void TestOperatorService::findByCodeTrimsBothSides()
 
 void TestOperatorService::signInSurvivesAFailedLogRow()
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"drop table tsyslog"_s));
     OperatorService service;
     QCOMPARE(service.signIn(u"001"_s, QString()), OperatorService::SignInResult::SignedIn);
@@ -146,7 +138,7 @@ void TestOperatorService::exitRow()
     shd::Session::instance().operatorName = u"admin "_s;
     OperatorService service;
     QVERIFY(service.writeLog(OperatorService::LogEvent::Exit));
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"select up_name, obj_name, User_name, User_id from tsyslog"_s) && q.next());
     QCOMPARE(q.value(0).toString(), u"退出系统"_s);
     QCOMPARE(q.value(1).toString(), u"退出"_s);
@@ -189,7 +181,7 @@ void TestOperatorService::changePassword()
     OperatorService service;
     QCOMPARE(int(service.changePassword(oldPassword, newPassword, confirmation)), result);
     QVERIFY(service.authenticate(u"007"_s, signsInWith));
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"select fpwd from tuser where fcode='007'"_s) && q.next());
     QVERIFY2(q.value(0).toString().startsWith(u"$argon2id$"_s), "passwords are stored as hashes");
     // The delivered operator keeps its own password.
@@ -215,7 +207,7 @@ void TestOperatorService::hasRight()
     QFETCH(QString, code);
     QFETCH(QString, function);
     QFETCH(bool, granted);
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"insert into tuseraction (fuserid, ffunctionname) values ('008  ', '客户资料   ')"_s));
     OperatorService service;
     QCOMPARE(service.hasRight(code, function), granted);

@@ -2,9 +2,9 @@
 #include "data/dataset.h"
 #include "data/session.h"
 #include "masterdata/productquery.h"
+#include "testdatabase.h"
 
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -30,19 +30,13 @@ private:
                  const QVariant &color = {}, const QVariant &barcode = {});
     QStringList codes(const ProductQuery::Statement &st, bool sorted);
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<shd::Database> m_db;
+    shd::TestDatabase m_testDb;
 };
 
 void TestProductQuery::init()
 {
-    QVERIFY(m_dir.isValid());
-    const QString path = m_dir.filePath(u"Delivery.pmc"_s);
-    QFile::remove(path);
     QString err;
-    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
-    m_db = std::make_unique<shd::Database>();
-    QVERIFY2(m_db->open(path, &err), qPrintable(err));
+    QVERIFY2(m_testDb.create(&err), qPrintable(err));
     product(u"A01001"_s, u"A01"_s, u"螺丝"_s, u"M4"_s, u"银"_s, u"6901234567892"_s);
     product(u"A01101"_s, u"A01-01"_s, u"螺母"_s);
     product(u"A02001"_s, u"A02  "_s, u"电线"_s, u"2.5平方"_s, u"红"_s);
@@ -54,13 +48,13 @@ void TestProductQuery::init()
 
 void TestProductQuery::cleanup()
 {
-    m_db.reset();
+    m_testDb.close();
 }
 
 void TestProductQuery::product(const QString &code, const QVariant &typeCode, const QVariant &name,
                                const QVariant &spec, const QVariant &color, const QVariant &barcode)
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     q.prepare(u"insert into tproduct (fTypeID, fTypeCode, fCode, fName, fSpec, fColor, fbarcode, fUnitsName)"
               " values (1, ?, ?, ?, ?, ?, ?, '个')"_s);
     for (const QVariant &v : {typeCode, QVariant(code), name, spec, color, barcode})
@@ -70,7 +64,7 @@ void TestProductQuery::product(const QString &code, const QVariant &typeCode, co
 
 QStringList TestProductQuery::codes(const ProductQuery::Statement &st, bool sorted)
 {
-    Dataset ds(m_db.get());
+    Dataset ds(&m_testDb.db());
     st.applyTo(ds);
     if (!ds.open()) {
         qWarning() << ds.lastError().description;
@@ -101,7 +95,7 @@ void TestProductQuery::productList()
     QFETCH(QStringList, expected);
     const ProductQuery::Statement st = ProductQuery::productList(typeCode);
     QCOMPARE(codes(st, true), expected);
-    Dataset ds(m_db.get());
+    Dataset ds(&m_testDb.db());
     st.applyTo(ds);
     QVERIFY(ds.open());
     QVERIFY(!ds.isReadOnly()); // the product window edits this list
@@ -183,7 +177,7 @@ void TestProductQuery::selection()
     ProductQuery::resetSelection();
     QCOMPARE(s.selectedId, 0);
 
-    Dataset ds(m_db.get());
+    Dataset ds(&m_testDb.db());
     ProductQuery::SearchCriteria c;
     c.name = u"螺丝"_s;
     ProductQuery::search(c).applyTo(ds);

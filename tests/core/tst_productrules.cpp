@@ -3,11 +3,11 @@
 #include "masterdata/productpicturestore.h"
 #include "masterdata/productquery.h"
 #include "masterdata/productrules.h"
+#include "testdatabase.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -36,8 +36,7 @@ private:
     std::unique_ptr<Dataset> openProducts(const QString &typeCode);
     static QByteArray encoded(const char *format);
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<shd::Database> m_db;
+    shd::TestDatabase m_testDb;
     qint64 m_a01 = 0;
     qint64 m_a02 = 0;
     qint64 m_p1 = 0;
@@ -45,14 +44,9 @@ private:
 
 void TestProductRules::init()
 {
-    QVERIFY(m_dir.isValid());
-    const QString path = m_dir.filePath(u"Delivery.pmc"_s);
-    QFile::remove(path);
     QString err;
-    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
-    m_db = std::make_unique<shd::Database>();
-    QVERIFY2(m_db->open(path, &err), qPrintable(err));
-    QSqlQuery q(m_db->connection());
+    QVERIFY2(m_testDb.create(&err), qPrintable(err));
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"insert into tProductType (fParentID, fCode, fName, fParentCode) values (0, 'A01', '五金', '')"_s));
     m_a01 = q.lastInsertId().toLongLong();
     QVERIFY(q.exec(u"insert into tProductType (fParentID, fCode, fName, fParentCode) values (0, 'A02', '电料', '')"_s));
@@ -73,12 +67,12 @@ void TestProductRules::init()
 
 void TestProductRules::cleanup()
 {
-    m_db.reset();
+    m_testDb.close();
 }
 
 std::unique_ptr<Dataset> TestProductRules::openProducts(const QString &typeCode)
 {
-    auto ds = std::make_unique<Dataset>(m_db.get());
+    auto ds = std::make_unique<Dataset>(&m_testDb.db());
     shd::ProductQuery::productList(typeCode).applyTo(*ds);
     if (!ds->open())
         return nullptr;
@@ -98,7 +92,7 @@ QByteArray TestProductRules::encoded(const char *format)
 
 void TestProductRules::newProductUnderA01()
 {
-    const ProductRules rules(*m_db);
+    const ProductRules rules(m_testDb.db());
     auto ds = openProducts(u"A01"_s);
     QVERIFY(ds);
     ds->setValidator(u"fCode"_s, rules.codeValidator(*ds));
@@ -120,7 +114,7 @@ void TestProductRules::newProductUnderA01()
     QVERIFY(rules.checkSave(*ds).accepted);
     QVERIFY(ds->post());
 
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"select fTypeID, fTypeCode, fStatus, fIsPackage from tproduct where fCode = 'A01002'"_s) && q.next());
     QCOMPARE(q.value(0).toLongLong(), m_a01);
     QCOMPARE(q.value(1).toString(), u"A01"_s);
@@ -160,7 +154,7 @@ void TestProductRules::saveChecks()
     QFETCH(QVariantHash, values);
     QFETCH(QString, message);
 
-    const ProductRules rules(*m_db);
+    const ProductRules rules(m_testDb.db());
     auto ds = openProducts(u"A01"_s);
     QVERIFY(ds);
     if (editExisting) {
@@ -198,7 +192,7 @@ void TestProductRules::codeOnEntry()
     QFETCH(QString, typed);
     QFETCH(QString, message);
 
-    const ProductRules rules(*m_db);
+    const ProductRules rules(m_testDb.db());
     auto ds = openProducts(u"A01"_s);
     QVERIFY(ds);
     ds->setValidator(u"fCode"_s, rules.codeValidator(*ds));
@@ -257,7 +251,7 @@ void TestProductRules::pictureBytes()
     QFETCH(bool, jpeg);
     QFETCH(bool, shown);
 
-    ProductPictureStore store(*m_db);
+    ProductPictureStore store(m_testDb.db());
     QVERIFY(!store.hasPicture(m_p1));
     QVERIFY(store.load(m_p1).isNull());
     QVERIFY(store.save(m_p1, bytes));
@@ -268,22 +262,22 @@ void TestProductRules::pictureBytes()
 
 void TestProductRules::pictureReplaceRemoveAndSaveAs()
 {
-    ProductPictureStore store(*m_db);
+    ProductPictureStore store(m_testDb.db());
     const QByteArray first = encoded("JPEG");
     const QByteArray second = first + QByteArray("\x00tail", 5);
     QVERIFY(store.save(m_p1, first));
     QVERIFY(store.save(m_p1, second));
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"select count(*) from tProductImage where fProductID = %1"_s.arg(m_p1)) && q.next());
     QCOMPARE(q.value(0).toInt(), 1);
     QCOMPARE(store.load(m_p1), second);
 
-    const QString file = m_dir.filePath(u"A01001.jpg"_s);
+    const QString file = m_testDb.filePath(u"A01001.jpg"_s);
     QVERIFY(ProductPictureStore::saveAs(store.load(m_p1), file));
     QByteArray back;
     QVERIFY(ProductPictureStore::readFile(file, &back));
     QCOMPARE(back, second);
-    QVERIFY(!ProductPictureStore::saveAs(second, m_dir.filePath(u"no/such/folder/x.jpg"_s)));
+    QVERIFY(!ProductPictureStore::saveAs(second, m_testDb.filePath(u"no/such/folder/x.jpg"_s)));
 
     QVERIFY(store.remove(m_p1));
     QVERIFY(!store.hasPicture(m_p1));

@@ -1,10 +1,10 @@
 #include "data/database.h"
 #include "data/dataset.h"
 #include "masterdata/codetreerules.h"
+#include "testdatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -31,19 +31,13 @@ private:
     qint64 addRow(const QString &table, const QString &code, const QString &parentCode);
     std::unique_ptr<Dataset> openTree(const QString &table, const CodeTreeRules &rules);
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<shd::Database> m_db;
+    shd::TestDatabase m_testDb;
 };
 
 void TestProductTypeRules::init()
 {
-    QVERIFY(m_dir.isValid());
-    const QString path = m_dir.filePath(u"Delivery.pmc"_s);
-    QFile::remove(path);
     QString err;
-    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
-    m_db = std::make_unique<shd::Database>();
-    QVERIFY2(m_db->open(path, &err), qPrintable(err));
+    QVERIFY2(m_testDb.create(&err), qPrintable(err));
     // 001 (delivered root), A01 > A01-02, C01 with a child coded exactly "C01-", D01 stored
     // with trailing blanks.
     addRow(u"tProductType"_s, u"A01"_s, {});
@@ -55,12 +49,12 @@ void TestProductTypeRules::init()
 
 void TestProductTypeRules::cleanup()
 {
-    m_db.reset();
+    m_testDb.close();
 }
 
 qint64 TestProductTypeRules::addRow(const QString &table, const QString &code, const QString &parentCode)
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     qint64 parentId = 0;
     if (!parentCode.isEmpty()) {
         q.prepare(u"select fID from %1 where fCode = ?"_s.arg(table));
@@ -80,7 +74,7 @@ qint64 TestProductTypeRules::addRow(const QString &table, const QString &code, c
 
 std::unique_ptr<Dataset> TestProductTypeRules::openTree(const QString &table, const CodeTreeRules &rules)
 {
-    auto ds = std::make_unique<Dataset>(m_db.get());
+    auto ds = std::make_unique<Dataset>(&m_testDb.db());
     ds->setSql(u"Select * from %1 Order by fCode"_s.arg(table));
     ds->setValidator(u"fCode"_s, rules.codeValidator(*ds));
     if (!ds->open())
@@ -126,13 +120,13 @@ void TestProductTypeRules::addActions()
     QFETCH(QString, message);
 
     const QString table = areas ? u"tArea"_s : u"tProductType"_s;
-    const CodeTreeRules rules(*m_db, areas ? CodeTreeRules::areas() : CodeTreeRules::productTypes());
+    const CodeTreeRules rules(m_testDb.db(), areas ? CodeTreeRules::areas() : CodeTreeRules::productTypes());
     auto ds = openTree(table, rules);
     QVERIFY(ds);
     QVERIFY(ds->locate(u"fCode"_s, node));
     qint64 parentId = 0;
     if (!parentNode.isEmpty()) {
-        QSqlQuery q(m_db->connection());
+        QSqlQuery q(m_testDb.db().connection());
         QVERIFY(q.exec(u"select fID from %1 where fCode = '%2'"_s.arg(table, parentNode)) && q.next());
         parentId = q.value(0).toLongLong();
     }
@@ -184,7 +178,7 @@ void TestProductTypeRules::codeEntry()
     QFETCH(QString, message);
     QFETCH(int, box);
 
-    const CodeTreeRules rules(*m_db);
+    const CodeTreeRules rules(m_testDb.db());
     auto ds = openTree(u"tProductType"_s, rules);
     QVERIFY(ds);
     QVERIFY(ds->locate(u"fCode"_s, node));
@@ -224,7 +218,7 @@ void TestProductTypeRules::saveChecks()
     QFETCH(QVariant, code);
     QFETCH(QVariant, name);
     QFETCH(QString, message);
-    const RuleVerdict v = CodeTreeRules(*m_db).checkSave(code, name);
+    const RuleVerdict v = CodeTreeRules(m_testDb.db()).checkSave(code, name);
     QCOMPARE(v.accepted, message.isEmpty());
     QCOMPARE(v.message, message);
 }
@@ -242,7 +236,7 @@ void TestProductTypeRules::deleteRules()
 {
     QFETCH(QString, node);
     QFETCH(QString, message);
-    const CodeTreeRules rules(*m_db);
+    const CodeTreeRules rules(m_testDb.db());
     auto ds = openTree(u"tProductType"_s, rules);
     QVERIFY(ds);
     QVERIFY(ds->locate(u"fCode"_s, node));

@@ -1,4 +1,5 @@
 #include "data/database.h"
+#include "testdatabase.h"
 
 #include <QScopeGuard>
 #include <QSqlError>
@@ -66,8 +67,7 @@ private:
     QSqlQuery run(const QString &sql, const QVariantList &values = {}) const;
     QStringList strings(const QString &sql, const QVariantList &values = {}) const;
 
-    QTemporaryDir m_dir;
-    shd::Database m_db;
+    shd::TestDatabase m_testDb;
 };
 
 // Evaluates its argument once: it is often the statement being run.
@@ -79,7 +79,7 @@ private:
 
 QSqlQuery TestSchema::run(const QString &sql, const QVariantList &values) const
 {
-    QSqlQuery query(m_db.connection());
+    QSqlQuery query(m_testDb.db().connection());
     if (query.prepare(sql)) {
         for (const QVariant &value : values)
             query.addBindValue(value);
@@ -99,16 +99,13 @@ QStringList TestSchema::strings(const QString &sql, const QVariantList &values) 
 
 void TestSchema::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    const QString path = m_dir.filePath(u"Delivery.pmc"_s);
     QString error;
-    QVERIFY2(shd::Database::createDelivered(path, &error), qPrintable(error));
-    QVERIFY2(m_db.open(path, &error), qPrintable(error));
+    QVERIFY2(m_testDb.create(&error), qPrintable(error));
 }
 
 void TestSchema::cleanupTestCase()
 {
-    m_db.close();
+    m_testDb.close();
 }
 
 // Windows open these objects with "select *" and bind fixed field lists, so every column has
@@ -361,7 +358,7 @@ void TestSchema::referenceLists()
 // not signed back, and every yes/no flag must answer "=0" rather than being NULL.
 void TestSchema::newNoteDefaults()
 {
-    QSqlDatabase db = m_db.connection();
+    QSqlDatabase db = m_testDb.db().connection();
     QVERIFY(db.transaction());
     const auto rollback = qScopeGuard([&db] { db.rollback(); });
 
@@ -388,7 +385,7 @@ void TestSchema::newNoteDefaults()
 // The line view pairs a header with its lines through the note id, not the header's row id.
 void TestSchema::lineViewJoinsOnNoteId()
 {
-    QSqlDatabase db = m_db.connection();
+    QSqlDatabase db = m_testDb.db().connection();
     QVERIFY(db.transaction());
     const auto rollback = qScopeGuard([&db] { db.rollback(); });
 
@@ -434,7 +431,7 @@ void TestSchema::appendedRowGetsKey()
     QFETCH(QString, key);
     QFETCH(QString, column);
 
-    QSqlDatabase db = m_db.connection();
+    QSqlDatabase db = m_testDb.db().connection();
     QVERIFY(db.transaction());
     const auto rollback = qScopeGuard([&db] { db.rollback(); });
 

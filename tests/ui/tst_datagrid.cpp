@@ -8,6 +8,7 @@
 
 #include "data/database.h"
 #include "data/dataset.h"
+#include "testdatabase.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -120,23 +121,16 @@ private:
     void insert(const QString &code, const QString &name, const QString &unit, double qty, double amount);
     void fillSample();
     QList<GridColumn> columns() const;
-    QTemporaryDir m_dir;
-    std::unique_ptr<shd::Database> m_db;
+    shd::TestDatabase m_testDb{shd::TestDatabase::Current::Set};
     std::unique_ptr<Dataset> m_ds;
     std::unique_ptr<shd::ScriptedPrompter> m_prompter;
 };
 
 void TestDataGrid::init()
 {
-    QVERIFY(m_dir.isValid());
-    const QString path = m_dir.filePath(u"Delivery.pmc"_s);
-    QFile::remove(path);
     QString err;
-    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
-    m_db = std::make_unique<shd::Database>();
-    QVERIFY2(m_db->open(path, &err), qPrintable(err));
-    shd::Database::setCurrent(m_db.get());
-    QSqlQuery q(m_db->connection());
+    QVERIFY2(m_testDb.create(&err), qPrintable(err));
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"create table tline (fID INTEGER PRIMARY KEY AUTOINCREMENT, fCode VARCHAR(20), fName VARCHAR(50), "
                    "fUnit VARCHAR(10), fQty DECIMAL(10,2), fAmount DECIMAL(12,2), fNote VARCHAR(50))"_s));
     m_ds = std::make_unique<Dataset>();
@@ -148,13 +142,12 @@ void TestDataGrid::cleanup()
 {
     m_prompter.reset();
     m_ds.reset();
-    shd::Database::setCurrent(nullptr);
-    m_db.reset();
+    m_testDb.close();
 }
 
 void TestDataGrid::insert(const QString &code, const QString &name, const QString &unit, double qty, double amount)
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     q.prepare(u"insert into tline (fCode, fName, fUnit, fQty, fAmount, fNote) values (?,?,?,?,?,?)"_s);
     for (const QVariant &v : QVariantList{code, name, unit, qty, amount, u"备注"_s + code})
         q.addBindValue(v);
@@ -197,7 +190,7 @@ void TestDataGrid::footerSumsAreExact_data()
 void TestDataGrid::footerSumsAreExact()
 {
     QFETCH(QList<double>, amounts);
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"begin"_s));
     for (double a : amounts)
         insert(u"X"_s, u"行"_s, u"个"_s, 1, a);
@@ -379,7 +372,7 @@ void TestDataGrid::exportWritesEveryRow()
         grid.groupBy(2);
     }
     QCOMPARE(grid.tableView()->selectionModel()->selectedRows().size(), 1);
-    const QString file = m_dir.filePath(u"列表.xlsx"_s);
+    const QString file = m_testDb.filePath(u"列表.xlsx"_s);
     QString error;
     QVERIFY2(grid.exportToXlsx(file, &error), qPrintable(error));
     const Sheet sheet = readXlsx(file);

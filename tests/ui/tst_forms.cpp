@@ -15,6 +15,7 @@
 
 #include "data/database.h"
 #include "data/dataset.h"
+#include "testdatabase.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +29,6 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -170,23 +170,16 @@ private:
     void fill(const QStringList &codes);
     int rows(const QString &where = {}) const;
     TfrmItem *openWindow();
-    QTemporaryDir m_dir;
-    std::unique_ptr<shd::Database> m_db;
+    shd::TestDatabase m_testDb{shd::TestDatabase::Current::Set};
     std::unique_ptr<shd::ScriptedPrompter> m_prompter;
     QPointer<TfrmItem> m_window;
 };
 
 void TestForms::init()
 {
-    QVERIFY(m_dir.isValid());
-    const QString path = m_dir.filePath(u"Delivery.pmc"_s);
-    QFile::remove(path);
     QString err;
-    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
-    m_db = std::make_unique<shd::Database>();
-    QVERIFY2(m_db->open(path, &err), qPrintable(err));
-    shd::Database::setCurrent(m_db.get());
-    QSqlQuery q(m_db->connection());
+    QVERIFY2(m_testDb.create(&err), qPrintable(err));
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"create table titem (fID INTEGER PRIMARY KEY AUTOINCREMENT, fCode VARCHAR(20) UNIQUE, "
                    "fName VARCHAR(50), fNotes VARCHAR(200), fQty DECIMAL(10,2), fOn BOOLEAN NOT NULL DEFAULT 0, "
                    "fDay DATETIME, fPrice DECIMAL(12,4), fUnit VARCHAR(10))"_s));
@@ -200,13 +193,12 @@ void TestForms::cleanup()
     delete m_window;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_prompter.reset();
-    shd::Database::setCurrent(nullptr);
-    m_db.reset();
+    m_testDb.close();
 }
 
 void TestForms::fill(const QStringList &codes)
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     for (const QString &c : codes) {
         q.prepare(u"insert into titem (fCode, fName, fQty) values (?, ?, 1)"_s);
         q.addBindValue(c);
@@ -217,7 +209,7 @@ void TestForms::fill(const QStringList &codes)
 
 int TestForms::rows(const QString &where) const
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     q.exec(u"select count(*) from titem "_s + where);
     q.next();
     return q.value(0).toInt();
@@ -345,7 +337,7 @@ void TestForms::closeQuery()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTEST(m_prompter->texts(), "prompts");
     QTEST(rows(u"where fCode='N1'"_s), "saved");
-    QVERIFY(!m_db->inTransaction());
+    QVERIFY(!m_testDb.db().inTransaction());
     QCOMPARE(m_window.isNull(), closed);
     if (!closed) {
         QVERIFY(w->isVisible());
@@ -424,14 +416,14 @@ void TestForms::duplicateKeyOnSave()
     QVERIFY2(tail.match(box.text).hasMatch(), qPrintable(box.text));
     QCOMPARE(w->QBaseInfo->state(), Dataset::Insert);
     QCOMPARE(w->QBaseInfo->text(u"fCode"_s), u"C1"_s);
-    QVERIFY(!m_db->inTransaction());
+    QVERIFY(!m_testDb.db().inTransaction());
     QCOMPARE(rows(), 1);
     // A corrected code saves in the same insert.
     QVERIFY(w->QBaseInfo->setValue(u"fCode"_s, u"C2"_s));
     w->acSave->trigger();
     QCOMPARE(w->QBaseInfo->state(), Dataset::Browse);
     QCOMPARE(rows(), 2);
-    QVERIFY(!m_db->inTransaction());
+    QVERIFY(!m_testDb.db().inTransaction());
 }
 
 void TestForms::editingPanelLock()
@@ -521,7 +513,7 @@ void TestForms::bindersWriteTheirFields()
     w->memNotes->setPlainText(u"第一行\n第二行"_s);
     w->acSave->trigger();
     QCOMPARE(w->QBaseInfo->state(), Dataset::Browse);
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"select fOn, fUnit, fDay, fPrice, fNotes from titem"_s) && q.next());
     QCOMPARE(q.value(0).toInt(), -1);
     QCOMPARE(q.value(1).toString(), u"03"_s);
@@ -575,7 +567,7 @@ void TestForms::confirmations()
     QTEST(m_prompter->texts(), "prompts");
     QTEST(rows(), "left");
     QTEST(int(w->QBaseInfo->state()), "state");
-    QVERIFY(!m_db->inTransaction());
+    QVERIFY(!m_testDb.db().inTransaction());
     if (w->QBaseInfo->state() == Dataset::Browse && !codes.isEmpty())
         QCOMPARE(w->edtName->text(), w->QBaseInfo->text(u"fName"_s)); // the boxes show the record
     if (w->QBaseInfo->state() == Dataset::Edit)
@@ -599,7 +591,7 @@ void TestForms::findListMovesToChosenRow()
 
 void TestForms::treeFollowsDatasetBothWays()
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"create table ttype (fID INTEGER PRIMARY KEY, fParentID INTEGER, fCode VARCHAR(20), fName VARCHAR(20))"_s));
     QVERIFY(q.exec(u"insert into ttype values (1,0,'A','甲'),(2,1,'A-1','甲一'),(3,2,'A-1-1','甲一一'),"
                    "(4,0,'B','乙'),(5,9,'X','无父')"_s));

@@ -7,6 +7,7 @@
 #include "data/home.h"
 #include "data/session.h"
 #include "forms/prompter.h"
+#include "testdatabase.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -77,9 +77,8 @@ private:
     int logRows(const QString &upName);
     void countingFactory(const QString &className, int *count);
 
-    QTemporaryDir m_dir;
+    shd::TestDatabase m_testDb{shd::TestDatabase::Current::Set};
     QString m_home;
-    std::unique_ptr<shd::Database> m_db;
     std::unique_ptr<shd::ScriptedPrompter> m_prompter;
     std::unique_ptr<Tfrmmain> m_frm;
     QList<QUrl> m_external;
@@ -89,13 +88,11 @@ private:
 
 void TestMainWindow::init()
 {
-    m_home = m_dir.filePath(u"home"_s);
+    m_home = m_testDb.filePath(u"home"_s);
     QDir(m_home).removeRecursively();
     QString err;
     QVERIFY2(shd::Home::ensure(m_home, &err), qPrintable(err));
-    m_db = std::make_unique<shd::Database>();
-    QVERIFY2(m_db->open(shd::Home::databasePath(m_home), &err), qPrintable(err));
-    shd::Database::setCurrent(m_db.get());
+    QVERIFY2(m_testDb.open(shd::Home::databasePath(m_home), &err), qPrintable(err));
     shd::Session::instance().operatorCode.clear();
     shd::Session::instance().operatorName.clear();
     m_prompter = std::make_unique<shd::ScriptedPrompter>();
@@ -118,8 +115,7 @@ void TestMainWindow::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     shd::ProgramEnd::setHandler({});
     m_prompter.reset();
-    shd::Database::setCurrent(nullptr);
-    m_db.reset();
+    m_testDb.close();
 }
 
 void TestMainWindow::signIn(const QString &code, const QString &password)
@@ -134,7 +130,7 @@ void TestMainWindow::signIn(const QString &code, const QString &password)
 
 void TestMainWindow::addOperator(const QString &code, const QStringList &rights)
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     q.prepare(u"insert into tuser (fcode, fname, fpwd) values (?, ?, ?)"_s);
     q.addBindValue(code);
     q.addBindValue(u"操作员"_s + code);
@@ -165,7 +161,7 @@ QStringList TestMainWindow::visibleEntries() const
 
 int TestMainWindow::logRows(const QString &upName)
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     q.prepare(u"select count(*) from tsyslog where up_name=?"_s);
     q.addBindValue(upName);
     if (!q.exec() || !q.next())
@@ -441,7 +437,7 @@ void TestMainWindow::failedExitRowWarns()
 {
     signIn(u"001"_s);
     m_frm->show();
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"drop table tsyslog"_s));
     m_prompter->answer(Prompter::Ok);
     m_frm->close();

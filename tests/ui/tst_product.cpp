@@ -7,6 +7,7 @@
 
 #include "data/database.h"
 #include "data/dataset.h"
+#include "testdatabase.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -84,8 +84,7 @@ private:
     static QByteArray imageBytes(const char *format);
     int count(const QString &sql) const;
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<shd::Database> m_db;
+    shd::TestDatabase m_testDb{shd::TestDatabase::Current::Set};
     std::unique_ptr<shd::ScriptedPrompter> m_prompter;
     QPointer<ProductWindow> m_window;
     QHash<QString, qint64> m_type;
@@ -94,14 +93,8 @@ private:
 
 void TestProduct::init()
 {
-    QVERIFY(m_dir.isValid());
-    const QString path = m_dir.filePath(u"Delivery.pmc"_s);
-    QFile::remove(path);
     QString err;
-    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
-    m_db = std::make_unique<shd::Database>();
-    QVERIFY2(m_db->open(path, &err), qPrintable(err));
-    shd::Database::setCurrent(m_db.get());
+    QVERIFY2(m_testDb.create(&err), qPrintable(err));
     m_prompter = std::make_unique<shd::ScriptedPrompter>();
 
     // Types: 001 (delivered), A > A01 > A0102, B. Products under each but 001.
@@ -122,13 +115,12 @@ void TestProduct::cleanup()
     delete m_window;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_prompter.reset();
-    shd::Database::setCurrent(nullptr);
-    m_db.reset();
+    m_testDb.close();
 }
 
 qint64 TestProduct::type(const QString &code, const QString &parent)
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     q.prepare(u"insert into tProductType (fParentID, fCode, fName, fParentCode) values (?, ?, ?, ?)"_s);
     q.addBindValue(parent.isEmpty() ? 0 : m_type.value(parent));
     q.addBindValue(code);
@@ -141,7 +133,7 @@ qint64 TestProduct::type(const QString &code, const QString &parent)
 
 qint64 TestProduct::product(const QString &code, const QString &typeCode)
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     q.prepare(u"insert into tproduct (fTypeID, fTypeCode, fCode, fName, fSpec, fColor, fUnitsName, fStatus, fIsPackage)"
               " values (?, ?, ?, ?, ?, '红', '个', -1, -1)"_s);
     q.addBindValue(m_type.value(typeCode));
@@ -155,7 +147,7 @@ qint64 TestProduct::product(const QString &code, const QString &typeCode)
 
 int TestProduct::count(const QString &sql) const
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     if (!q.exec(sql) || !q.next())
         return -1;
     return q.value(0).toInt();
@@ -184,7 +176,7 @@ void TestProduct::goToProduct(const QString &code)
 
 QString TestProduct::writeFile(const QString &name, const QByteArray &bytes)
 {
-    const QString path = m_dir.filePath(name);
+    const QString path = m_testDb.filePath(name);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         return {};
@@ -290,7 +282,7 @@ void TestProduct::emptyNameAfterCode()
     QCOMPARE(m_prompter->texts(), QStringList{u"产品名称不能为空，请重新输入！"_s});
     QCOMPARE(w->QBaseInfo->state(), Dataset::Insert);
     QCOMPARE(w->QBaseInfo->text(u"fCode"_s), u"A01X9"_s);
-    QVERIFY(!m_db->inTransaction());
+    QVERIFY(!m_testDb.db().inTransaction());
     QCOMPARE(count(u"select count(*) from tproduct"_s), 4);
 }
 
@@ -306,7 +298,7 @@ void TestProduct::partRefusals_data()
 void TestProduct::partRefusals()
 {
     QFETCH(QString, part);
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"insert into tBOM (fParentID, fPartID, fQty) values (%1, %2, 1)"_s.arg(m_id.value(u"A01001"_s))
                        .arg(m_id.value(u"B001"_s))));
     QVERIFY(q.exec(u"insert into tBOM (fParentID, fPartID, fQty) values (%1, %2, 1)"_s.arg(m_id.value(u"A001"_s))
@@ -341,14 +333,14 @@ void TestProduct::cachedLinesSurviveFailuresAndCancels()
     addLine(u"B001"_s);
 
     // A batch the database refuses: the message, and the line still waiting in the cache.
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"create trigger no_bom before insert on tBOM begin select raise(abort, 'bom refused'); end"_s));
     w->acSaveLine->trigger();
     QVERIFY2(m_prompter->lastText().startsWith(u"存盘失败！\n"_s)
                  && m_prompter->lastText().contains(u"bom refused"_s), qPrintable(m_prompter->lastText()));
     QVERIFY(w->QBOM->hasPendingUpdates());
     QCOMPARE(w->QBOM->recordCount(), 1);
-    QVERIFY(!m_db->inTransaction());
+    QVERIFY(!m_testDb.db().inTransaction());
     QVERIFY(q.exec(u"drop trigger no_bom"_s));
 
     // The product row refused after its lines were written in the same transaction: the
@@ -363,7 +355,7 @@ void TestProduct::cachedLinesSurviveFailuresAndCancels()
     QCOMPARE(count(storedLines), 0);
     QVERIFY(w->QBOM->hasPendingUpdates());
     QCOMPARE(w->QBOM->recordCount(), 1);
-    QVERIFY(!m_db->inTransaction());
+    QVERIFY(!m_testDb.db().inTransaction());
     QVERIFY(q.exec(u"drop trigger no_product"_s));
 
     // "取消" of the lines, refused and then confirmed.
@@ -440,11 +432,11 @@ void TestProduct::savedWithBomAndPictureReadsBack()
     QVERIFY(w->btnSavePicture->isEnabled());
     w->acSave->trigger();
     QCOMPARE(m_prompter->texts(), QStringList{});
-    QVERIFY(!m_db->inTransaction());
+    QVERIFY(!m_testDb.db().inTransaction());
     QCOMPARE(count(u"select count(*) from tBOM where fParentID=%1 and fPartID=%2 and fQty=2.5"_s.arg(id).arg(
                  m_id.value(u"A0102001"_s))),
              1);
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"select fImage from tProductImage where fProductID=%1"_s.arg(id)) && q.next());
     QCOMPARE(q.value(0).toByteArray(), jpeg);
 
@@ -457,7 +449,7 @@ void TestProduct::savedWithBomAndPictureReadsBack()
     QCOMPARE(again->grdBom->model()->displayText(0, 0), u"A0102001"_s);
     QCOMPARE(again->grdBom->model()->displayText(0, 3), u"2.50"_s);
     QVERIFY(again->hasPictureShown());
-    again->saveFile = m_dir.filePath(u"out.jpg"_s);
+    again->saveFile = m_testDb.filePath(u"out.jpg"_s);
     again->btnSavePicture->click();
     QCOMPARE(again->proposedName, u"B77"_s);
     QFile out(again->saveFile);
@@ -500,7 +492,7 @@ void TestProduct::pictureThatIsNoJpegShowsEmpty()
     w->acSave->trigger();
     QCOMPARE(m_prompter->texts(), QStringList{});
     // Kept as chosen, shown as nothing.
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"select fImage from tProductImage where fProductID=%1"_s.arg(m_id.value(u"B001"_s))) && q.next());
     QCOMPARE(q.value(0).toByteArray(), png);
 }

@@ -9,13 +9,13 @@
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/session.h"
+#include "testdatabase.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -40,26 +40,19 @@ private:
     static QStringList codes(const Dataset *ds);
     qint64 product(const QString &code, const QString &typeCode, const QString &name, const QString &spec);
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<shd::Database> m_db;
+    shd::TestDatabase m_testDb{shd::TestDatabase::Current::Set};
     std::unique_ptr<shd::ScriptedPrompter> m_prompter;
     QHash<QString, qint64> m_type;
 };
 
 void TestProductSearch::init()
 {
-    QVERIFY(m_dir.isValid());
-    const QString path = m_dir.filePath(u"Delivery.pmc"_s);
-    QFile::remove(path);
     QString err;
-    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
-    m_db = std::make_unique<shd::Database>();
-    QVERIFY2(m_db->open(path, &err), qPrintable(err));
-    shd::Database::setCurrent(m_db.get());
+    QVERIFY2(m_testDb.create(&err), qPrintable(err));
     m_prompter = std::make_unique<shd::ScriptedPrompter>();
     Session::instance().selectedId = 0;
 
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     m_type = {{u"001"_s, 1}};
     for (const auto &[code, parent] : {std::pair{u"A"_s, 0}, std::pair{u"A01"_s, -1}, std::pair{u"B"_s, 0}}) {
         q.prepare(u"insert into tProductType (fParentID, fCode, fName) values (?, ?, ?)"_s);
@@ -79,14 +72,13 @@ void TestProductSearch::cleanup()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_prompter.reset();
-    shd::Database::setCurrent(nullptr);
-    m_db.reset();
+    m_testDb.close();
 }
 
 qint64 TestProductSearch::product(const QString &code, const QString &typeCode, const QString &name,
                                   const QString &spec)
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     q.prepare(u"insert into tproduct (fTypeID, fTypeCode, fCode, fName, fSpec, fUnitsName, fStatus, fIsPackage)"
               " values (?, ?, ?, ?, ?, '个', -1, -1)"_s);
     q.addBindValue(m_type.value(typeCode));

@@ -5,6 +5,7 @@
 
 #include "data/database.h"
 #include "data/dataset.h"
+#include "testdatabase.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -59,22 +59,15 @@ private:
     qint64 idOf(const QString &code) const;
     int typeRows() const;
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<shd::Database> m_db;
+    shd::TestDatabase m_testDb{shd::TestDatabase::Current::Set};
     std::unique_ptr<shd::ScriptedPrompter> m_prompter;
     QPointer<TfrmBaseProductType> m_w;
 };
 
 void TestProductType::init()
 {
-    QVERIFY(m_dir.isValid());
-    const QString path = m_dir.filePath(u"Delivery.pmc"_s);
-    QFile::remove(path);
     QString err;
-    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
-    m_db = std::make_unique<shd::Database>();
-    QVERIFY2(m_db->open(path, &err), qPrintable(err));
-    shd::Database::setCurrent(m_db.get());
+    QVERIFY2(m_testDb.create(&err), qPrintable(err));
     m_prompter = std::make_unique<shd::ScriptedPrompter>();
 }
 
@@ -83,8 +76,7 @@ void TestProductType::cleanup()
     delete m_w;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_prompter.reset();
-    shd::Database::setCurrent(nullptr);
-    m_db.reset();
+    m_testDb.close();
 }
 
 TfrmBaseProductType *TestProductType::openWindow()
@@ -150,7 +142,7 @@ bool TestProductType::selectNode(const QString &code)
 
 qint64 TestProductType::idOf(const QString &code) const
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     q.prepare(u"select fID from tProductType where fCode = ?"_s);
     q.addBindValue(code);
     return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
@@ -158,7 +150,7 @@ qint64 TestProductType::idOf(const QString &code) const
 
 int TestProductType::typeRows() const
 {
-    QSqlQuery q(u"select count(*) from tProductType"_s, m_db->connection());
+    QSqlQuery q(u"select count(*) from tProductType"_s, m_testDb.db().connection());
     return q.next() ? q.value(0).toInt() : -1;
 }
 
@@ -201,7 +193,7 @@ void TestProductType::treeBuiltThroughActions()
     // Stored with the parent's id and code.
     QSqlQuery q(u"select t.fCode, t.fParentCode, coalesce(p.fCode, '') from tProductType t "
                 "left join tProductType p on p.fID = t.fParentID where t.fCode like 'A01%' order by t.fCode"_s,
-                m_db->connection());
+                m_testDb.db().connection());
     QStringList stored;
     while (q.next())
         stored.append(u"%1/%2/%3"_s.arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString()));
@@ -334,7 +326,7 @@ void TestProductType::saveChecks()
     QCOMPARE(m_prompter->shown().first().icon, Prompter::NoIcon);
     QCOMPARE(w->QBaseInfo->state(), Dataset::Insert);
     QCOMPARE(w->edtName->text(), name); // the input stays
-    QVERIFY(!m_db->inTransaction());
+    QVERIFY(!m_testDb.db().inTransaction());
     QCOMPARE(typeRows(), before);
 }
 
@@ -367,7 +359,7 @@ void TestProductType::deleteRules()
     QCOMPARE(typeRows(), before - (deleted ? 1 : 0));
     QCOMPARE(idOf(code) < 0, deleted);
     QCOMPARE(!node(code), deleted);
-    QVERIFY(!m_db->inTransaction());
+    QVERIFY(!m_testDb.db().inTransaction());
 }
 
 void TestProductType::enablingWhileEditing()

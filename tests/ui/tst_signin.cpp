@@ -6,13 +6,13 @@
 #include "data/database.h"
 #include "data/session.h"
 #include "forms/prompter.h"
+#include "testdatabase.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -39,22 +39,16 @@ private:
     QLineEdit *edit(QWidget *w, const QString &name) { return w->findChild<QLineEdit *>(name); }
     QPushButton *button(QWidget *w, const QString &name) { return w->findChild<QPushButton *>(name); }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<shd::Database> m_db;
+    shd::TestDatabase m_testDb{shd::TestDatabase::Current::Set};
     std::unique_ptr<shd::ScriptedPrompter> m_prompter;
     int m_ends = 0;
 };
 
 void TestSignIn::init()
 {
-    const QString path = m_dir.filePath(u"Delivery.pmc"_s);
-    QFile::remove(path);
     QString err;
-    QVERIFY2(shd::Database::createDelivered(path, &err), qPrintable(err));
-    m_db = std::make_unique<shd::Database>();
-    QVERIFY2(m_db->open(path, &err), qPrintable(err));
-    shd::Database::setCurrent(m_db.get());
-    QSqlQuery q(m_db->connection());
+    QVERIFY2(m_testDb.create(&err), qPrintable(err));
+    QSqlQuery q(m_testDb.db().connection());
     q.prepare(u"insert into tuser (fcode, fname, fpwd) values ('002  ', '张三', ?)"_s);
     q.addBindValue(shd::PasswordHash::hash(u"abc"_s));
     QVERIFY(q.exec());
@@ -70,13 +64,12 @@ void TestSignIn::cleanup()
 {
     shd::ProgramEnd::setHandler({});
     m_prompter.reset();
-    shd::Database::setCurrent(nullptr);
-    m_db.reset();
+    m_testDb.close();
 }
 
 int TestSignIn::signInRows()
 {
-    QSqlQuery q(m_db->connection());
+    QSqlQuery q(m_testDb.db().connection());
     if (!q.exec(u"select count(*) from tsyslog where up_name='登录系统'"_s) || !q.next())
         return -1;
     return q.value(0).toInt();

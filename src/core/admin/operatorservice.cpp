@@ -23,6 +23,12 @@ bool passwordMatches(const QString &stored, const QString &typed)
     return PasswordHash::verify(stored, typed);
 }
 
+// A row of selectByCode().
+OperatorInfo operatorAt(const QSqlQuery &q)
+{
+    return OperatorInfo{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()};
+}
+
 } // namespace
 
 OperatorService::OperatorService(Database *db)
@@ -35,35 +41,35 @@ Database *OperatorService::db() const
     return m_db ? m_db : Database::current();
 }
 
-std::optional<OperatorInfo> OperatorService::findByCode(const QString &code)
+bool OperatorService::selectByCode(QSqlQuery &q, const QString &code)
 {
     m_lastError = {};
-    QSqlQuery q(db()->connection());
-    q.prepare(u"select fid, fcode, fname from tuser where %1=? order by fid"_s.arg(SqlDialect::trimmed(u"fcode"_s)));
-    q.addBindValue(code.trimmed());
-    if (!q.exec()) {
-        m_lastError = DbError::fromSql(q.lastError());
-        return std::nullopt;
-    }
-    if (!q.next())
-        return std::nullopt;
-    return OperatorInfo{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()};
-}
-
-std::optional<OperatorInfo> OperatorService::authenticate(const QString &code, const QString &password)
-{
-    m_lastError = {};
-    QSqlQuery q(db()->connection());
     q.prepare(u"select fid, fcode, fname, fpwd from tuser where %1=? order by fid"_s.arg(SqlDialect::trimmed(u"fcode"_s)));
     q.addBindValue(code.trimmed());
     if (!q.exec()) {
         m_lastError = DbError::fromSql(q.lastError());
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<OperatorInfo> OperatorService::findByCode(const QString &code)
+{
+    QSqlQuery q(db()->connection());
+    if (!selectByCode(q, code) || !q.next())
+        return std::nullopt;
+    return operatorAt(q);
+}
+
+std::optional<OperatorInfo> OperatorService::authenticate(const QString &code, const QString &password)
+{
+    QSqlQuery q(db()->connection());
+    if (!selectByCode(q, code))
+        return std::nullopt;
     const QString typed = password.trimmed();
     while (q.next()) {
         if (passwordMatches(q.value(3).toString(), typed))
-            return OperatorInfo{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()};
+            return operatorAt(q);
     }
     return std::nullopt;
 }

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QSqlQuery;
+
 namespace shd {
 
 /// One row of tuser as sign-in needs it (never the password).
@@ -56,6 +58,9 @@ public:
 
 private:
     Database *db() const;
+    /// Runs the select of the operators whose trimmed code is the trimmed code (fid, fcode,
+    /// fname, fpwd; oldest first); false with lastError() when it fails.
+    bool selectByCode(QSqlQuery &q, const QString &code);
     Database *m_db;
     DbError m_lastError;
 };

@@ -202,15 +202,12 @@ bool Dataset::open()
         m_rows.append(std::move(r));
     }
     rebuildView();
-    m_current = m_view.isEmpty() ? -1 : 0;
-    m_bof = true;
-    m_eof = m_view.isEmpty();
+    toFirstRow();
     m_state = Inactive;
     setState(Browse);
     Q_EMIT rowsReset();
     Q_EMIT opened();
-    Q_EMIT dataChanged(QString());
-    Q_EMIT afterScroll();
+    emitMoved();
     return true;
 }
 
@@ -368,9 +365,7 @@ void Dataset::setRowFilter(RowFilter f)
         cancel();
     m_filter = std::move(f);
     rebuildView();
-    m_current = m_view.isEmpty() ? -1 : 0;
-    m_bof = true;
-    m_eof = m_view.isEmpty();
+    toFirstRow();
     Q_EMIT rowsReset();
     emitMoved();
 }
@@ -381,19 +376,29 @@ void Dataset::emitMoved()
     Q_EMIT afterScroll();
 }
 
-void Dataset::first()
+void Dataset::toFirstRow()
 {
-    if (!isActive() || (isEditing() && !post()))
-        return;
     m_current = m_view.isEmpty() ? -1 : 0;
     m_bof = true;
     m_eof = m_view.isEmpty();
+}
+
+bool Dataset::postIfEditing()
+{
+    return !isEditing() || post();
+}
+
+void Dataset::first()
+{
+    if (!isActive() || !postIfEditing())
+        return;
+    toFirstRow();
     emitMoved();
 }
 
 void Dataset::last()
 {
-    if (!isActive() || (isEditing() && !post()))
+    if (!isActive() || !postIfEditing())
         return;
     m_current = int(m_view.size()) - 1;
     m_eof = true;
@@ -403,7 +408,7 @@ void Dataset::last()
 
 void Dataset::next()
 {
-    if (!isActive() || (isEditing() && !post()))
+    if (!isActive() || !postIfEditing())
         return;
     if (m_current + 1 < m_view.size()) {
         ++m_current;
@@ -416,7 +421,7 @@ void Dataset::next()
 
 void Dataset::prior()
 {
-    if (!isActive() || (isEditing() && !post()))
+    if (!isActive() || !postIfEditing())
         return;
     if (m_current > 0) {
         --m_current;
@@ -433,7 +438,7 @@ bool Dataset::moveTo(int viewRow)
         return false;
     if (viewRow == m_current)
         return true;
-    if (isEditing() && !post())
+    if (!postIfEditing())
         return false;
     m_current = viewRow;
     m_bof = m_eof = false;
@@ -462,7 +467,7 @@ bool Dataset::append()
 {
     if (!isActive())
         return false;
-    if (isEditing() && !post())
+    if (!postIfEditing())
         return false;
     if (beforeInsert && !beforeInsert())
         return false;
@@ -752,7 +757,7 @@ bool Dataset::hasPendingUpdates() const
 
 bool Dataset::applyUpdates()
 {
-    if (isEditing() && !post())
+    if (!postIfEditing())
         return false;
     if (!hasPendingUpdates())
         return true;
@@ -812,9 +817,7 @@ void Dataset::cancelUpdates()
     m_snapshotTaken = false;
     m_deleted.clear();
     rebuildView();
-    m_current = m_view.isEmpty() ? -1 : 0;
-    m_bof = true;
-    m_eof = m_view.isEmpty();
+    toFirstRow();
     Q_EMIT rowsReset();
     emitMoved();
 }

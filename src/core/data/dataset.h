@@ -174,6 +174,11 @@ private:
     bool reloadRow(Row &row);
     void rebuildView();
     void emitMoved();
+    /// The cursor on the first visible row, at the beginning mark (at both marks when empty).
+    void toFirstRow();
+    /// Posts an edit in progress before the cursor leaves the row or the rows change; false
+    /// when the post is refused, and the row stays in edit.
+    bool postIfEditing();
     Row &currentSourceRow();
     const Row *rowForView(int viewRow) const;
 

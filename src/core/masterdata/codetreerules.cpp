@@ -2,29 +2,13 @@
 
 #include "data/database.h"
 #include "data/sqldialect.h"
+#include "data/textrules.h"
 
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
 namespace shd {
-
-namespace {
-
-QString rtrimmed(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
-}
-
-bool isEmptyText(const QVariant &v)
-{
-    return v.toString().isEmpty();
-}
-
-} // namespace
 
 CodeTreeRules::Kind CodeTreeRules::productTypes()
 {
@@ -61,8 +45,8 @@ CodeTreeRules::Proposal CodeTreeRules::proposeChild(qint64 currentId, const QStr
 {
     Proposal p;
     p.parentId = currentId;
-    const QString code = rtrimmed(currentCode) + u'-';
-    p.parentCode = m_kind.childParentCodeWithDash ? code : rtrimmed(currentCode);
+    const QString code = TextRules::rtrimmed(currentCode) + u'-';
+    p.parentCode = m_kind.childParentCodeWithDash ? code : TextRules::rtrimmed(currentCode);
     return withCode(p, code);
 }
 
@@ -125,7 +109,7 @@ CodeTreeRules::Proposal CodeTreeRules::addChild(Dataset &ds) const
 
 RuleVerdict CodeTreeRules::checkCode(const QString &newCode, const QString &parentCode) const
 {
-    if (!newCode.startsWith(rtrimmed(parentCode)))
+    if (!newCode.startsWith(TextRules::rtrimmed(parentCode)))
         return RuleVerdict::refused(u"子类的代码必须继承父类的代码"_s, RuleVerdict::Error);
     // Like the window always did, the row being edited is not excluded: re-typing its own
     // unchanged code counts as a duplicate.
@@ -139,7 +123,7 @@ bool CodeTreeRules::isUnique(const QString &code) const
     QSqlQuery q(m_db.connection());
     // Codes compare without regard to case, as the stored codes always have.
     q.prepare(u"select fID from %1 where upper(%2) = upper(?)"_s.arg(m_kind.table, SqlDialect::trimmed(u"fCode"_s)));
-    q.addBindValue(rtrimmed(code));
+    q.addBindValue(TextRules::rtrimmed(code));
     if (!q.exec())
         return false; // an unreadable table never lets a code through
     return !q.next();
@@ -157,9 +141,9 @@ Dataset::Validator CodeTreeRules::codeValidator(const Dataset &ds) const
 
 RuleVerdict CodeTreeRules::checkSave(const QVariant &code, const QVariant &name) const
 {
-    if (isEmptyText(code))
+    if (TextRules::isEmptyText(code))
         return RuleVerdict::refused(m_kind.emptyCodeMessage, RuleVerdict::Plain);
-    if (isEmptyText(name))
+    if (TextRules::isEmptyText(name))
         return RuleVerdict::refused(m_kind.emptyNameMessage, RuleVerdict::Plain);
     return RuleVerdict::ok();
 }

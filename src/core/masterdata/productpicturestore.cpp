@@ -55,13 +55,8 @@ bool ProductPictureStore::save(qint64 productId, const QByteArray &bytes)
         return false;
     }
     // One row per product: replace whatever rows the product has.
-    QSqlQuery del(m_db.connection());
-    del.prepare(u"delete from tProductImage where fProductID = ?"_s);
-    del.addBindValue(productId);
-    if (!del.exec()) {
-        m_lastError = DbError::fromSql(del.lastError());
+    if (!deleteRows(productId))
         return false;
-    }
     QSqlQuery ins(m_db.connection());
     ins.prepare(u"insert into tProductImage (fProductID, fImage) values (?, ?)"_s);
     ins.addBindValue(productId);
@@ -80,6 +75,11 @@ bool ProductPictureStore::save(qint64 productId, const QByteArray &bytes)
 bool ProductPictureStore::remove(qint64 productId)
 {
     m_lastError = {};
+    return deleteRows(productId);
+}
+
+bool ProductPictureStore::deleteRows(qint64 productId)
+{
     QSqlQuery q(m_db.connection());
     q.prepare(u"delete from tProductImage where fProductID = ?"_s);
     q.addBindValue(productId);

@@ -36,6 +36,9 @@ public:
     static bool readFile(const QString &filePath, QByteArray *bytes);
 
 private:
+    /// Deletes the product's picture rows; false with lastError() when it fails.
+    bool deleteRows(qint64 productId);
+
     Database &m_db;
     DbError m_lastError;
 };

@@ -2,24 +2,13 @@
 
 #include "data/database.h"
 #include "data/sqldialect.h"
+#include "data/textrules.h"
 
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
 namespace shd {
-
-namespace {
-
-QString rtrimmed(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
-}
-
-} // namespace
 
 ProductRules::ProductRules(Database &db)
     : m_db(db)
@@ -75,7 +64,7 @@ bool ProductRules::isCodeUnique(const QString &code, const QVariant &ownId) cons
     if (!ownId.isNull())
         sql += u" and fID <> ?"_s;
     q.prepare(sql);
-    q.addBindValue(rtrimmed(code));
+    q.addBindValue(TextRules::rtrimmed(code));
     if (!ownId.isNull())
         q.addBindValue(ownId.toLongLong());
     if (!q.exec())
@@ -117,7 +106,7 @@ RuleVerdict ProductRules::checkSave(const Dataset &products) const
         {u"fIsPackage", u"是否组装不能为空，请重新输入！"},
     };
     for (const auto &r : required) {
-        if (products.value(QString::fromUtf16(r.field)).toString().isEmpty())
+        if (TextRules::isEmptyText(products.value(QString::fromUtf16(r.field))))
             return RuleVerdict::refused(QString::fromUtf16(r.message), RuleVerdict::Plain);
     }
     return checkCode(products.text(u"fCode"_s), products.value(u"fID"_s));

@@ -2,6 +2,8 @@
 
 #include "admin/operatorservice.h"
 #include "app/programend.h"
+#include "forms/dialogflags.h"
+#include "forms/plainbutton.h"
 #include "forms/prompter.h"
 #include "passwordedit.h"
 
@@ -20,7 +22,7 @@ using namespace Qt::StringLiterals;
 namespace shd {
 
 TEnter_F::TEnter_F(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, kCloseOnlyDialogFlags)
 {
     setObjectName(u"Enter_F"_s);
     setWindowTitle(u"睿帆送货单软件[用户登录]"_s);
@@ -57,17 +59,12 @@ TEnter_F::TEnter_F(QWidget *parent)
     info->setObjectName(u"LB_INFO"_s);
     info->setStyleSheet(u"QLabel { color: #555555; }"_s);
 
-    m_ok = new QPushButton(u"确定"_s, this);
-    m_ok->setObjectName(u"BtnOK"_s);
-    m_cancel = new QPushButton(u"取消"_s, this);
-    m_cancel->setObjectName(u"BtnCancel"_s);
     // Enter belongs to the fields (look up the code, or sign in from the password), never to a
     // default button.
-    for (QPushButton *b : {m_ok, m_cancel}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
+    m_ok = plainButton(u"BtnOK"_s, u"确定"_s, this);
+    m_cancel = plainButton(u"BtnCancel"_s, u"取消"_s, this);
+    for (QPushButton *b : {m_ok, m_cancel})
         b->setMinimumWidth(80);
-    }
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_ok);

@@ -2,6 +2,8 @@
 
 #include "admin/operatorservice.h"
 #include "data/session.h"
+#include "forms/dialogflags.h"
+#include "forms/plainbutton.h"
 #include "forms/prompter.h"
 #include "passwordedit.h"
 
@@ -16,7 +18,7 @@ using namespace Qt::StringLiterals;
 namespace shd {
 
 Tfrm_mmsg::Tfrm_mmsg(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, kCloseOnlyDialogFlags)
 {
     setObjectName(u"frm_mmsg"_s);
     setWindowTitle(u"密码修改"_s);
@@ -37,12 +39,8 @@ Tfrm_mmsg::Tfrm_mmsg(QWidget *parent)
     form->addRow(u"确认新密码:"_s, m_confirm);
     form->addRow(u"当前操作员:"_s, m_operator);
 
-    auto *change = new QPushButton(u"修改"_s, this);
-    change->setObjectName(u"BtnChange"_s);
-    auto *leave = new QPushButton(u"离开"_s, this);
-    leave->setObjectName(u"BtnLeave"_s);
-    for (QPushButton *b : {change, leave})
-        b->setAutoDefault(false);
+    auto *change = plainButton(u"BtnChange"_s, u"修改"_s, this);
+    auto *leave = plainButton(u"BtnLeave"_s, u"离开"_s, this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(change);

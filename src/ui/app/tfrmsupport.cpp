@@ -1,6 +1,7 @@
 #include "tfrmsupport.h"
 
 #include "data/session.h"
+#include "forms/plainbutton.h"
 #include "shellsettings.h"
 
 #include <QDesktopServices>
@@ -28,10 +29,8 @@ TfrmSupport::TfrmSupport(QWidget *parent)
 
     m_address = new QLineEdit(this);
     m_address->setReadOnly(true);
-    auto *open = new QPushButton(u"在浏览器中打开"_s, this);
-    auto *close = new QPushButton(u"关闭"_s, this);
-    open->setAutoDefault(false);
-    close->setAutoDefault(false);
+    auto *open = plainButton({}, u"在浏览器中打开"_s, this);
+    auto *close = plainButton({}, u"关闭"_s, this);
     connect(open, &QPushButton::clicked, this, &TfrmSupport::openAddress);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 

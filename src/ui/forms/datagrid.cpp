@@ -27,6 +27,23 @@ using namespace Qt::StringLiterals;
 
 namespace shd {
 
+namespace {
+
+// How the grid's two views (plain table, grouped tree) start alike: whole rows, one at a time,
+// read-only, sorted by a click on a column header.
+void setUpView(QAbstractItemView *view, QHeaderView *header)
+{
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setAlternatingRowColors(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+} // namespace
+
 DataGrid::DataGrid(QWidget *parent)
     : QWidget(parent)
     , m_model(new DatasetTableModel(this))
@@ -50,14 +67,8 @@ DataGrid::DataGrid(QWidget *parent)
 
     m_table = new QTableView(m_stack);
     m_table->setModel(m_sorted);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setAlternatingRowColors(true);
+    setUpView(m_table, m_table->horizontalHeader());
     m_table->setWordWrap(false);
-    m_table->horizontalHeader()->setSectionsClickable(true);
-    m_table->horizontalHeader()->setSortIndicatorShown(true);
-    m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
@@ -66,14 +77,8 @@ DataGrid::DataGrid(QWidget *parent)
 
     m_tree = new GroupTreeView(m_stack);
     m_tree->setModel(m_grouped);
-    m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUpView(m_tree, m_tree->header());
     m_tree->setUniformRowHeights(true);
-    m_tree->setAlternatingRowColors(true);
-    m_tree->header()->setSectionsClickable(true);
-    m_tree->header()->setSortIndicatorShown(true);
-    m_tree->header()->setSortIndicator(-1, Qt::AscendingOrder);
     m_tree->header()->setSectionsMovable(false);
     m_tree->header()->setStretchLastSection(false);
     m_stack->addWidget(m_tree);

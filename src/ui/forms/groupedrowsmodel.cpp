@@ -13,6 +13,24 @@ using namespace Qt::StringLiterals;
 
 namespace shd {
 
+namespace {
+
+// A selection carried across the proxy, index by index; an index with no counterpart (a group
+// row, a row not shown) is left out.
+template<typename Map>
+QItemSelection mapSelection(const QItemSelection &selection, Map map)
+{
+    QItemSelection out;
+    for (const QModelIndex &i : selection.indexes()) {
+        const QModelIndex m = map(i);
+        if (m.isValid())
+            out.select(m, m);
+    }
+    return out;
+}
+
+} // namespace
+
 GroupedRowsModel::GroupedRowsModel(QObject *parent)
     : QAbstractProxyModel(parent)
 {
@@ -266,24 +284,12 @@ QModelIndex GroupedRowsModel::mapFromSource(const QModelIndex &sourceIndex) cons
 
 QItemSelection GroupedRowsModel::mapSelectionToSource(const QItemSelection &selection) const
 {
-    QItemSelection out;
-    for (const QModelIndex &i : selection.indexes()) {
-        const QModelIndex s = mapToSource(i);
-        if (s.isValid())
-            out.select(s, s);
-    }
-    return out;
+    return mapSelection(selection, [this](const QModelIndex &i) { return mapToSource(i); });
 }
 
 QItemSelection GroupedRowsModel::mapSelectionFromSource(const QItemSelection &selection) const
 {
-    QItemSelection out;
-    for (const QModelIndex &i : selection.indexes()) {
-        const QModelIndex p = mapFromSource(i);
-        if (p.isValid())
-            out.select(p, p);
-    }
-    return out;
+    return mapSelection(selection, [this](const QModelIndex &i) { return mapFromSource(i); });
 }
 
 } // namespace shd

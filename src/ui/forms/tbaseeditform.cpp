@@ -1,5 +1,6 @@
 #include "tbaseeditform.h"
 
+#include "dialogflags.h"
 #include "tfrmbase.h"
 
 #include <QFrame>
@@ -20,7 +21,7 @@ Tbaseeditform::Tbaseeditform(QWidget *parent)
 {
     setWindowTitle(u"baseeditform"_s);
     setFont(TfrmBase::formFont());
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(kFixedDialogFlags);
     setFixedSize(681, 444);
 
     RzPanel1 = new QFrame(this);

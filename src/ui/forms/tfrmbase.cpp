@@ -1,5 +1,6 @@
 #include "tfrmbase.h"
 
+#include "dialogflags.h"
 #include "fieldbinder.h"
 #include "formerror.h"
 #include "prompter.h"
@@ -73,6 +74,12 @@ bool TfrmBase::runGuarded(const std::function<void()> &handler)
 void TfrmBase::bindAction(QAction *action, std::function<void()> handler)
 {
     connect(action, &QAction::triggered, this, [this, handler = std::move(handler)] { runGuarded(handler); });
+}
+
+void TfrmBase::makeModalDialog()
+{
+    setWindowFlags(kFixedDialogFlags);
+    setWindowModality(Qt::WindowModal);
 }
 
 QWidget *TfrmBase::focusedControl() const

@@ -64,6 +64,8 @@ protected:
     /// What closing does to the window; the base frees it.
     virtual void FormClose(CloseAction &action);
 
+    /// A window-modal dialog with the fixed dialog border (the dialog and lookup frames).
+    void makeModalDialog();
     /// The control that has the focus in this window, or nullptr.
     QWidget *focusedControl() const;
     /// The enabled, visible default push button of this window, or nullptr.

@@ -10,8 +10,7 @@ TfrmDailogBase::TfrmDailogBase(QWidget *parent)
     : TfrmBase(parent)
 {
     setWindowTitle(u"所有对话框的基类"_s);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowModality(Qt::WindowModal);
+    makeModalDialog();
 }
 
 void TfrmDailogBase::showEvent(QShowEvent *event)

@@ -131,28 +131,25 @@ void TfrmInfoBase::hookDataset()
         // What is still in a control is part of the record (its field check runs here).
         if (!FieldBinder::commitAll(QBaseInfo))
             return false;
-        m_beganTransaction = false;
-        bool ok = false;
-        if (!runGuarded([&] { ok = QBaseInfoBeforePost(); }))
-            ok = false;
-        // A refused check leaves no transaction open on the shared connection.
-        if (!ok && m_beganTransaction)
-            QBaseInfo->database()->rollbackIfOpen();
-        return ok;
+        return runBeforeCheck([this] { return QBaseInfoBeforePost(); });
     };
     ds->afterPost = [this] { runGuarded([this] { QBaseInfoAfterPost(); }); };
-    ds->beforeDelete = [this] {
-        m_beganTransaction = false;
-        bool ok = false;
-        if (!runGuarded([&] { ok = QBaseInfoBeforeDelete(); }))
-            ok = false;
-        if (!ok && m_beganTransaction)
-            QBaseInfo->database()->rollbackIfOpen();
-        return ok;
-    };
+    ds->beforeDelete = [this] { return runBeforeCheck([this] { return QBaseInfoBeforeDelete(); }); };
     ds->afterDelete = [this] { runGuarded([this] { QBaseInfoAfterPost(); }); };
     ds->onPostError = [this](const DbError &e) { QBaseInfoPostError(e); };
     ds->onDeleteError = [this](const DbError &e) { QBaseInfoDeleteError(e); };
+}
+
+bool TfrmInfoBase::runBeforeCheck(const std::function<bool()> &check)
+{
+    m_beganTransaction = false;
+    bool ok = false;
+    if (!runGuarded([&] { ok = check(); }))
+        ok = false;
+    // A refused check leaves no transaction open on the shared connection.
+    if (!ok && m_beganTransaction)
+        QBaseInfo->database()->rollbackIfOpen();
+    return ok;
 }
 
 void TfrmInfoBase::InitRights()

@@ -106,6 +106,9 @@ protected:
 private:
     QAction *makeAction(const QString &name, const QString &caption, const QKeySequence &shortcut, int icon);
     void hookDataset();
+    /// Runs a before-post or before-delete check, guarded; false when it refuses or raises an
+    /// error, and then a transaction it began is rolled back.
+    bool runBeforeCheck(const std::function<bool()> &check);
     /// Begins a transaction on the shared connection unless one is open.
     bool beginTransaction();
 

@@ -1,5 +1,7 @@
 #include "tfrmlookupbase.h"
 
+#include "plainbutton.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -14,23 +16,17 @@ TfrmLookupBase::TfrmLookupBase(QWidget *parent)
     : TfrmBase(parent)
 {
     setWindowTitle(u"所有查询条件窗体的基类"_s);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowModality(Qt::WindowModal);
+    makeModalDialog();
     setFixedSize(367, 307);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(u"Panel1"_s);
     Panel1->setFrameShape(QFrame::StyledPanel);
 
-    auto makeButton = [this](const QString &name, const QString &text, QStyle::StandardPixmap icon) {
-        auto *b = new QPushButton(style()->standardIcon(icon), text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    bitbtnClear = makeButton(u"bitbtnClear"_s, u"清除"_s, QStyle::SP_DialogResetButton);
-    bitbtnOk = makeButton(u"bitbtnOk"_s, u"确定"_s, QStyle::SP_DialogOkButton);
-    bitbtnClose = makeButton(u"bitbtnClose"_s, u"取消"_s, QStyle::SP_DialogCancelButton);
+    auto icon = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap); };
+    bitbtnClear = plainButton(u"bitbtnClear"_s, u"清除"_s, this, icon(QStyle::SP_DialogResetButton));
+    bitbtnOk = plainButton(u"bitbtnOk"_s, u"确定"_s, this, icon(QStyle::SP_DialogOkButton));
+    bitbtnClose = plainButton(u"bitbtnClose"_s, u"取消"_s, this, icon(QStyle::SP_DialogCancelButton));
     bitbtnOk->setDefault(true);
     setCancelButton(bitbtnClose);
     // A cancel-kind button: it closes a modal dialog with the Cancel result by itself.

@@ -13,6 +13,7 @@
 #include "forms/lookupgriddelegate.h"
 #include "forms/memobinder.h"
 #include "forms/numberbinder.h"
+#include "forms/plainbutton.h"
 #include "forms/prompter.h"
 #include "forms/treebinder.h"
 #include "forms/treecombobox.h"
@@ -426,15 +427,9 @@ void TfrmBaseProduct::buildPicturePage(QWidget *page)
     imgPicture->installEventFilter(this);
     l->addWidget(imgPicture, 1);
     auto *buttons = new QHBoxLayout;
-    auto button = [page](const QString &name, const QString &text) {
-        auto *b = new QPushButton(text, page);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    btnSelectPicture = button(u"btnSelectPicture"_s, u"选择图片[&S]"_s);
-    btnDeletePicture = button(u"btnDeletePicture"_s, u"删除图片[&D]"_s);
-    btnSavePicture = button(u"btnSavePicture"_s, u"图片另存[&O]"_s);
+    btnSelectPicture = plainButton(u"btnSelectPicture"_s, u"选择图片[&S]"_s, page);
+    btnDeletePicture = plainButton(u"btnDeletePicture"_s, u"删除图片[&D]"_s, page);
+    btnSavePicture = plainButton(u"btnSavePicture"_s, u"图片另存[&O]"_s, page);
     buttons->addStretch(1);
     buttons->addWidget(btnSelectPicture);
     buttons->addWidget(btnDeletePicture);

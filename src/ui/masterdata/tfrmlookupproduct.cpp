@@ -1,6 +1,7 @@
 #include "tfrmlookupproduct.h"
 
 #include "forms/formerror.h"
+#include "forms/plainbutton.h"
 #include "forms/prompter.h"
 #include "forms/treecombobox.h"
 
@@ -49,15 +50,9 @@ TfrmLookupProduct::TfrmLookupProduct(QWidget *owner, Dataset *products)
     g->addWidget(edtName, 2, 1);
     g->setColumnStretch(1, 1);
 
-    auto button = [this](const QString &name, const QString &text) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    btnClear = button(u"btnClear"_s, u"清除[&C]"_s);
-    btnOk = button(u"btnOk"_s, u"确定[&O]"_s);
-    btnCancel = button(u"btnCancel"_s, u"取消"_s);
+    btnClear = plainButton(u"btnClear"_s, u"清除[&C]"_s, this);
+    btnOk = plainButton(u"btnOk"_s, u"确定[&O]"_s, this);
+    btnCancel = plainButton(u"btnCancel"_s, u"取消"_s, this);
     setCancelButton(btnCancel);
     connect(btnClear, &QPushButton::clicked, this, [this] { runGuarded([this] { btnClearClick(); }); });
     connect(btnOk, &QPushButton::clicked, this, [this] { runGuarded([this] { btnOkClick(); }); });

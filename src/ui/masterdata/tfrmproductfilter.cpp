@@ -2,6 +2,7 @@
 
 #include "forms/datagrid.h"
 #include "forms/formerror.h"
+#include "forms/plainbutton.h"
 #include "forms/prompter.h"
 #include "forms/treecombobox.h"
 
@@ -65,15 +66,9 @@ TfrmProductFilter::TfrmProductFilter(QWidget *owner)
     for (int col : {1, 3, 5})
         g->setColumnStretch(col, 1);
 
-    auto button = [this](QWidget *parent, const QString &name, const QString &text) {
-        auto *b = new QPushButton(text, parent);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    btnSearch = button(grpConditions, u"btnSearch"_s, u"检索[&F]"_s);
+    btnSearch = plainButton(u"btnSearch"_s, u"检索[&F]"_s, grpConditions);
     btnSearch->setDefault(true); // Enter in a box searches
-    btnClear = button(grpConditions, u"btnClear"_s, u"清除[&C]"_s);
+    btnClear = plainButton(u"btnClear"_s, u"清除[&C]"_s, grpConditions);
     g->addWidget(btnSearch, 0, 6);
     g->addWidget(btnClear, 1, 6);
 
@@ -95,8 +90,8 @@ TfrmProductFilter::TfrmProductFilter(QWidget *owner)
         typeCode,
     });
 
-    btnOk = button(this, u"btnOk"_s, u"确定[&O]"_s);
-    btnCancel = button(this, u"btnCancel"_s, u"取消[&E]"_s);
+    btnOk = plainButton(u"btnOk"_s, u"确定[&O]"_s, this);
+    btnCancel = plainButton(u"btnCancel"_s, u"取消[&E]"_s, this);
     setCancelButton(btnCancel);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

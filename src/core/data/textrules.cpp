@@ -1,0 +1,18 @@
+#include "textrules.h"
+
+namespace shd {
+
+QString TextRules::rtrimmed(const QString &s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace())
+        --n;
+    return s.left(n);
+}
+
+bool TextRules::isEmptyText(const QVariant &v)
+{
+    return v.toString().isEmpty();
+}
+
+} // namespace shd
