@@ -22,6 +22,11 @@ CodeTreeRules::Kind CodeTreeRules::areas()
             u"地区名称不能为空，请重新输入！"_s, true};
 }
 
+QString CodeTreeRules::listSql() const
+{
+    return u"Select * from %1\nOrder by fCode"_s.arg(m_kind.table);
+}
+
 CodeTreeRules::CodeTreeRules(Database &db, Kind kind)
     : m_db(db)
     , m_kind(std::move(kind))

@@ -46,6 +46,8 @@ public:
     explicit CodeTreeRules(Database &db, Kind kind = productTypes());
 
     const Kind &kind() const { return m_kind; }
+    /// The window's list: every row of the tree, in code order.
+    QString listSql() const;
 
     // --- proposals of the add actions, from plain values ------------------------------------
     /// "增加基类": parent 0, empty parent code, no code.

@@ -28,9 +28,14 @@ void ProductQuery::Statement::applyTo(Dataset &ds) const
     ds.setParams(params);
 }
 
+QString ProductQuery::baseSql()
+{
+    return u"Select * from tProduct"_s;
+}
+
 ProductQuery::Statement ProductQuery::productList(const QString &typeCode)
 {
-    return {u"Select * from tProduct Where "_s + SqlDialect::prefixLike(u"fTypeCode"_s),
+    return {baseSql() + u" Where "_s + SqlDialect::prefixLike(u"fTypeCode"_s),
             {SqlDialect::prefixValue(typeCode)}};
 }
 

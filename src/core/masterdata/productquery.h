@@ -46,6 +46,7 @@ public:
     static Statement search(const SearchCriteria &c);
 
     /// Fixed statements of the product window's lists.
+    static QString baseSql();           ///< the product window's unfiltered list
     static QString typeTreeSql();       ///< QTypeTree: fID, fParentID, fCode, fName by code
     static QString typePickerSql();     ///< QProductType: fName shown as code + "_" + name
     static QString unitsSql();          ///< adoqUnits

@@ -450,7 +450,7 @@ void TfrmBaseProduct::FormCreate()
     // The list opens already filtered by the first type (the tree starts on it).
     ProductQuery::productList(currentTypeCode()).applyTo(*QBaseInfo);
     TfrmBaseInfoBase::FormCreate();
-    FBaseSQL = u"Select * from tProduct"_s;
+    FBaseSQL = ProductQuery::baseSql();
     for (Dataset *ds : {QProductType, adoqUnits, QProducts}) {
         if (!ds->isActive() && !ds->open())
             Prompter::error(u"操作失败！"_s + GetDBErrorText(ds->lastError()), this);

@@ -32,7 +32,7 @@ TfrmBaseProductType::TfrmBaseProductType(QWidget *parent)
     setWindowTitle(u"产品类型基础资料"_s);
     resize(780, 500);
 
-    QBaseInfo->setSql(u"Select * from tProductType\nOrder by fCode"_s);
+    QBaseInfo->setSql(m_rules.listSql());
     setFindColumns({{u"fCode"_s, u"类型代码"_s, 15}, {u"fName"_s, u"类型名称"_s, 15}});
 
     // New types come only from the three add actions below.
