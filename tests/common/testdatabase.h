@@ -3,6 +3,7 @@
 #include "data/database.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -66,6 +67,29 @@ public:
     QString path() const { return filePath(QStringLiteral("Delivery.pmc")); }
     /// Another file in the same temporary folder.
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+    /// A product under the root type whose code and name are `code`; answers its fID.
+    qint64 addProduct(const QString &code) const
+    {
+        QSqlQuery q(db().connection());
+        q.prepare(QStringLiteral("insert into tproduct (fTypeID, fTypeCode, fCode, fName, fUnitsName) "
+                                 "values (1, '001', ?, ?, '个')"));
+        q.addBindValue(code);
+        q.addBindValue(code);
+        q.exec();
+        return q.lastInsertId().toLongLong();
+    }
+
+    /// How many log rows carry this event ("登录系统", "退出系统"); -1 when the log cannot be read.
+    int logRows(const QString &upName) const
+    {
+        QSqlQuery q(db().connection());
+        q.prepare(QStringLiteral("select count(*) from tsyslog where up_name=?"));
+        q.addBindValue(upName);
+        if (!q.exec() || !q.next())
+            return -1;
+        return q.value(0).toInt();
+    }
 
 private:
     QTemporaryDir m_dir;

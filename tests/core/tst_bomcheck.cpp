@@ -31,7 +31,6 @@ private Q_SLOTS:
     void failedBomSaveKeepsTheCache();
 
 private:
-    qint64 product(const QString &code);
     void line(const QString &parent, const QString &part, double qty = 1);
     std::unique_ptr<Dataset> openLines(qint64 productId, const BomPartCheck &check);
 
@@ -47,7 +46,7 @@ void TestBomCheck::init()
     const QStringList codes = {u"G"_s, u"GP"_s, u"PAR"_s, u"P"_s, u"D"_s, u"E"_s, u"X"_s, u"L1"_s, u"K"_s,
                                u"M"_s, u"N"_s, u"S1"_s, u"S2"_s, u"S3"_s, u"S4"_s};
     for (const QString &c : codes)
-        m_id.insert(c, product(c));
+        m_id.insert(c, m_testDb.addProduct(c));
     line(u"G"_s, u"GP"_s);
     line(u"GP"_s, u"PAR"_s);
     line(u"PAR"_s, u"P"_s);
@@ -72,16 +71,6 @@ void TestBomCheck::init()
 void TestBomCheck::cleanup()
 {
     m_testDb.close();
-}
-
-qint64 TestBomCheck::product(const QString &code)
-{
-    QSqlQuery q(m_testDb.db().connection());
-    q.prepare(u"insert into tproduct (fTypeID, fTypeCode, fCode, fName, fUnitsName) values (1, '001', ?, ?, '个')"_s);
-    q.addBindValue(code);
-    q.addBindValue(code);
-    q.exec();
-    return q.lastInsertId().toLongLong();
 }
 
 void TestBomCheck::line(const QString &parent, const QString &part, double qty)

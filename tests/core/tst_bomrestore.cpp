@@ -23,7 +23,6 @@ private Q_SLOTS:
     void linesRolledBackAreCachedAgain();
 
 private:
-    qint64 product(const QString &code);
     QStringList stored(qint64 parent) const;
 
     shd::TestDatabase m_testDb;
@@ -38,16 +37,6 @@ void TestBomRestore::init()
 void TestBomRestore::cleanup()
 {
     m_testDb.close();
-}
-
-qint64 TestBomRestore::product(const QString &code)
-{
-    QSqlQuery q(m_testDb.db().connection());
-    q.prepare(u"insert into tproduct (fTypeID, fTypeCode, fCode, fName, fUnitsName) values (1, '001', ?, ?, '个')"_s);
-    q.addBindValue(code);
-    q.addBindValue(code);
-    q.exec();
-    return q.lastInsertId().toLongLong();
 }
 
 QStringList TestBomRestore::stored(qint64 parent) const
@@ -66,7 +55,8 @@ QStringList TestBomRestore::stored(qint64 parent) const
 
 void TestBomRestore::linesRolledBackAreCachedAgain()
 {
-    const qint64 p = product(u"P"_s), x = product(u"X"_s), y = product(u"Y"_s), z = product(u"Z"_s);
+    const qint64 p = m_testDb.addProduct(u"P"_s), x = m_testDb.addProduct(u"X"_s);
+    const qint64 y = m_testDb.addProduct(u"Y"_s), z = m_testDb.addProduct(u"Z"_s);
     QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"insert into tBOM (fParentID, fPartID, fQty) values (%1, %2, 1)"_s.arg(p).arg(x)));
 

@@ -28,7 +28,6 @@ private Q_SLOTS:
 
 private:
     void addOperator(const QString &code, const QString &name, const QString &storedPassword);
-    int logRows(const QString &upName);
     shd::TestDatabase m_testDb{shd::TestDatabase::Current::Set};
 };
 
@@ -53,16 +52,6 @@ void TestOperatorService::addOperator(const QString &code, const QString &name, 
     q.addBindValue(name);
     q.addBindValue(storedPassword);
     QVERIFY(q.exec());
-}
-
-int TestOperatorService::logRows(const QString &upName)
-{
-    QSqlQuery q(m_testDb.db().connection());
-    q.prepare(u"select count(*) from tsyslog where up_name=?"_s);
-    q.addBindValue(upName);
-    if (!q.exec() || !q.next())
-        return -1;
-    return q.value(0).toInt();
 }
 
 void TestOperatorService::signIn_data()
@@ -101,7 +90,7 @@ void TestOperatorService::signIn()
     const OperatorService::SignInResult r = service.signIn(code, password);
     QCOMPARE(r == OperatorService::SignInResult::SignedIn, signedIn);
     QCOMPARE(shd::Session::instance().operatorName.trimmed(), name);
-    QCOMPARE(logRows(u"登录系统"_s), signedIn ? 1 : 0);
+    QCOMPARE(m_testDb.logRows(u"登录系统"_s), signedIn ? 1 : 0);
     if (signedIn) {
         QSqlQuery q(m_testDb.db().connection());
         QVERIFY(q.exec(u"select User_name, User_id, obj_name, Log_Date from tsyslog"_s) && q.next());

@@ -74,7 +74,6 @@ private:
     void signIn(const QString &code, const QString &password = {});
     void addOperator(const QString &code, const QStringList &rights);
     QStringList visibleEntries() const;
-    int logRows(const QString &upName);
     void countingFactory(const QString &className, int *count);
 
     shd::TestDatabase m_testDb{shd::TestDatabase::Current::Set};
@@ -157,16 +156,6 @@ QStringList TestMainWindow::visibleEntries() const
     }
     out.sort();
     return out;
-}
-
-int TestMainWindow::logRows(const QString &upName)
-{
-    QSqlQuery q(m_testDb.db().connection());
-    q.prepare(u"select count(*) from tsyslog where up_name=?"_s);
-    q.addBindValue(upName);
-    if (!q.exec() || !q.next())
-        return -1;
-    return q.value(0).toInt();
 }
 
 void TestMainWindow::countingFactory(const QString &className, int *count)
@@ -271,8 +260,8 @@ void TestMainWindow::operatorSwitchReevaluatesEveryEntry()
     expected.sort();
     QCOMPARE(visibleEntries(), expected);
     QCOMPARE(shd::Session::instance().operatorCode, u"020"_s);
-    QCOMPARE(logRows(u"登录系统"_s), 2);
-    QCOMPARE(logRows(u"退出系统"_s), 0);
+    QCOMPARE(m_testDb.logRows(u"登录系统"_s), 2);
+    QCOMPARE(m_testDb.logRows(u"退出系统"_s), 0);
 
     // The switch re-evaluates the guards of the page too.
     Q_EMIT m_frm->browser()->anchorClicked(QUrl(u"shd:10110"_s));
@@ -413,7 +402,7 @@ void TestMainWindow::closing()
     QCOMPARE(box.buttons, Prompter::Buttons(Prompter::Ok | Prompter::Cancel));
     QCOMPARE(m_frm->isVisible(), !closes);
     QCOMPARE(m_ends, closes ? 1 : 0);
-    QCOMPARE(logRows(u"退出系统"_s), closes ? 1 : 0);
+    QCOMPARE(m_testDb.logRows(u"退出系统"_s), closes ? 1 : 0);
 }
 
 void TestMainWindow::exitButtonEndsWhateverTheAnswer_data()
@@ -430,7 +419,7 @@ void TestMainWindow::exitButtonEndsWhateverTheAnswer()
     m_frm->findChild<QAbstractButton *>(u"BtnExit"_s)->click();
     QCOMPARE(m_prompter->texts(), QStringList{kAskExit});
     QCOMPARE(m_ends, 1);
-    QCOMPARE(logRows(u"退出系统"_s), closes ? 1 : 0);
+    QCOMPARE(m_testDb.logRows(u"退出系统"_s), closes ? 1 : 0);
 }
 
 void TestMainWindow::failedExitRowWarns()
