@@ -13,7 +13,7 @@ using shd::Dataset;
 using shd::ProductRules;
 
 // A product save writes the cached lines inside its transaction; when the product row then
-// fails, the rollback takes the lines back out of the database, so the cache must hold them again.
+// fails, the rollback takes the lines back out of the database, so the cache holds them again.
 class TestBomRestore : public QObject
 {
     Q_OBJECT
@@ -75,27 +75,40 @@ void TestBomRestore::linesRolledBackAreCachedAgain()
         QVERIFY(lines.setValue(u"fQty"_s, qty));
         QVERIFY(lines.post());
     }
-    const auto snapshot = ProductRules::bomSnapshot(lines);
-    QCOMPARE(snapshot.size(), 2);
 
-    // Written inside a transaction that is then rolled back: the cache believes them stored.
+    // Written inside a transaction that is then rolled back: the lines are pending again.
     QVERIFY(m_testDb.db().beginIfNone());
     QVERIFY(ProductRules::saveBom(lines).accepted);
     QVERIFY(m_testDb.db().rollbackIfOpen());
-    QVERIFY(!lines.hasPendingUpdates());
     QCOMPARE(stored(p), QStringList{u"X×1"_s});
-
-    QVERIFY(ProductRules::restoreBom(lines, p, snapshot));
     QVERIFY(lines.hasPendingUpdates());
     QCOMPARE(lines.recordCount(), 2);
+
+    // Saved again, they are stored exactly once; the delete of X was pending again too.
     QVERIFY(ProductRules::saveBom(lines).accepted);
+    QVERIFY(!lines.hasPendingUpdates());
     QCOMPARE(stored(p), (QStringList{u"Y×2"_s, u"Z×3.5"_s}));
 
-    // Restored lines are still only cached: a cancel goes back to what is stored.
-    QVERIFY(ProductRules::restoreBom(lines, p, {{x, 4}}));
+    // Settled on the outer commit.
+    QVERIFY(lines.locate(u"fPartID"_s, y));
+    QVERIFY(lines.edit());
+    QVERIFY(lines.setValue(u"fQty"_s, 5));
+    QVERIFY(lines.post());
+    QVERIFY(m_testDb.db().beginIfNone());
+    QVERIFY(ProductRules::saveBom(lines).accepted);
+    QVERIFY(m_testDb.db().commitIfOpen());
+    QVERIFY(!lines.hasPendingUpdates());
+    QCOMPARE(stored(p), (QStringList{u"Y×5"_s, u"Z×3.5"_s}));
+
+    // A cancel after a rolled-back batch goes back to what is stored.
+    QVERIFY(lines.remove());
+    QVERIFY(m_testDb.db().beginIfNone());
+    QVERIFY(ProductRules::saveBom(lines).accepted);
+    QVERIFY(m_testDb.db().rollbackIfOpen());
+    QCOMPARE(lines.recordCount(), 1);
     lines.cancelUpdates();
     QCOMPARE(lines.recordCount(), 2);
-    QCOMPARE(stored(p), (QStringList{u"Y×2"_s, u"Z×3.5"_s}));
+    QVERIFY(!lines.hasPendingUpdates());
 }
 
 QTEST_GUILESS_MAIN(TestBomRestore)

@@ -24,6 +24,10 @@ private Q_SLOTS:
     void tableWithoutKeyIsWrittenByRowId();
     void rowFilterAndLocate();
     void joinIsReadOnly();
+    void writeThatHitsNoRowFails_data();
+    void writeThatHitsNoRowFails();
+    void failedCommitRestoresTheRow_data();
+    void failedCommitRestoresTheRow();
 
 private:
     void fill(int rows);
@@ -279,6 +283,96 @@ void TestDataset::joinIsReadOnly()
     QVERIFY(!ds.post());
     ds.cancel();
     QCOMPARE(ds.text(u"fCode"_s), u"C1"_s);
+}
+
+void TestDataset::writeThatHitsNoRowFails_data()
+{
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("edit of a row deleted elsewhere") << u"delete from titem"_s << false;
+    QTest::newRow("delete of a row deleted elsewhere") << u"delete from titem"_s << true;
+    QTest::newRow("edit of a value changed elsewhere") << u"update titem set fQty=7"_s << false;
+}
+
+void TestDataset::writeThatHitsNoRowFails()
+{
+    QFETCH(QString, elsewhere);
+    QFETCH(bool, remove);
+    fill(1);
+    Dataset ds(&m_testDb.db());
+    ds.setSql(u"select * from titem"_s);
+    QString shown;
+    ds.onPostError = ds.onDeleteError = [&](const shd::DbError &e) { shown = e.text(); };
+    QVERIFY(ds.open());
+    // Another workstation gets there first.
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(elsewhere));
+    if (remove) {
+        QVERIFY(!ds.remove());
+        QCOMPARE(ds.recordCount(), 1);
+    } else {
+        QVERIFY(ds.edit());
+        QVERIFY(ds.setValue(u"fQty"_s, 3));
+        QVERIFY(!ds.post());
+        QCOMPARE(ds.state(), Dataset::Edit);
+    }
+    QVERIFY2(shown.contains(u"已被其他用户修改或删除"_s), qPrintable(shown));
+    QVERIFY(q.exec(u"select count(*), max(fQty) from titem"_s) && q.next());
+    QVERIFY(q.value(1).toDouble() != 3); // the other change is not overwritten
+}
+
+void TestDataset::failedCommitRestoresTheRow_data()
+{
+    QTest::addColumn<bool>("insert");
+    QTest::newRow("new row") << true;
+    QTest::newRow("edited row") << false;
+}
+
+void TestDataset::failedCommitRestoresTheRow()
+{
+    QFETCH(bool, insert);
+    // A reference checked only at the commit makes the commit fail after the row was written.
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"pragma foreign_keys=on"_s));
+    QVERIFY(q.exec(u"create table tref (fID INTEGER PRIMARY KEY)"_s));
+    QVERIFY(q.exec(u"create table tuse (fID INTEGER PRIMARY KEY AUTOINCREMENT, fCode VARCHAR(10), "
+                   "fRef INTEGER REFERENCES tref(fID) DEFERRABLE INITIALLY DEFERRED)"_s));
+    QVERIFY(q.exec(u"insert into tref values (1)"_s));
+    QVERIFY(q.exec(u"insert into tuse (fCode, fRef) values ('old', 1)"_s));
+    Dataset ds(&m_testDb.db());
+    ds.setSql(u"select * from tuse"_s);
+    shd::Database &db = m_testDb.db();
+    bool commitFailed = false;
+    ds.beforePost = [&] { return db.beginIfNone(); };
+    ds.afterPost = [&] { commitFailed = !db.commitIfOpen(); };
+    QVERIFY(ds.open());
+    QVERIFY(insert ? ds.append() : ds.edit());
+    QVERIFY(ds.setValue(u"fCode"_s, u"new"_s));
+    QVERIFY(ds.setValue(u"fRef"_s, 2));
+    ds.post();
+    QVERIFY(commitFailed);
+    QVERIFY(!db.inTransaction());
+    // Back in the state it was posted from, with what the user typed and no rolled-back id.
+    QCOMPARE(ds.state(), insert ? Dataset::Insert : Dataset::Edit);
+    QCOMPARE(ds.text(u"fCode"_s), u"new"_s);
+    QCOMPARE(ds.isNull(u"fID"_s), insert);
+
+    // Mended, the next save writes every column the user changed.
+    QVERIFY(ds.setValue(u"fRef"_s, 1));
+    QVERIFY(ds.post());
+    QVERIFY(!commitFailed);
+    QVERIFY(q.exec(u"select fCode, fRef from tuse order by fID desc"_s) && q.next());
+    QCOMPARE(q.value(0).toString(), u"new"_s);
+    QCOMPARE(q.value(1).toInt(), 1);
+    QVERIFY(q.exec(u"select count(*) from tuse"_s) && q.next());
+    QCOMPARE(q.value(0).toInt(), insert ? 2 : 1);
+    if (!insert) {
+        // A cancel of a later edit goes back to what is stored now.
+        QVERIFY(ds.edit());
+        QVERIFY(ds.setValue(u"fCode"_s, u"x"_s));
+        ds.cancel();
+        QCOMPARE(ds.text(u"fCode"_s), u"new"_s);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDataset)

@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace shd {
@@ -188,8 +190,12 @@ void Database::close()
         }
         QSqlDatabase::removeDatabase(m_name);
     }
+    const bool wasOpen = m_inTransaction;
     m_inTransaction = false;
     m_filePath.clear();
+    if (wasOpen)
+        notifyEnded(false);
+    m_listeners.clear();
 }
 
 bool Database::isOpen() const
@@ -262,9 +268,11 @@ bool Database::commitIfOpen()
         m_lastError = DbError::fromSql(db.lastError());
         db.rollback();
         m_inTransaction = false;
+        notifyEnded(false);
         return false;
     }
     m_inTransaction = false;
+    notifyEnded(true);
     return true;
 }
 
@@ -273,7 +281,28 @@ bool Database::rollbackIfOpen()
     if (!m_inTransaction)
         return true;
     m_inTransaction = false;
-    return connection().rollback();
+    const bool ok = connection().rollback();
+    notifyEnded(false);
+    return ok;
+}
+
+void Database::enlist(TransactionListener *l)
+{
+    if (m_inTransaction && !m_listeners.contains(l))
+        m_listeners.append(l);
+}
+
+void Database::withdraw(TransactionListener *l)
+{
+    m_listeners.removeAll(l);
+}
+
+void Database::notifyEnded(bool committed)
+{
+    // A listener may begin the next transaction while it is told; it starts with an empty list.
+    const QList<TransactionListener *> told = std::exchange(m_listeners, {});
+    for (TransactionListener *l : told)
+        l->transactionEnded(committed);
 }
 
 } // namespace shd

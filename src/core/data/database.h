@@ -1,5 +1,8 @@
 #pragma once
 
+#include "transactionlistener.h"
+
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -45,6 +48,11 @@ public:
     bool commitIfOpen();
     bool rollbackIfOpen();
     DbError lastError() const { return m_lastError; }
+    /// Tells l how the open transaction ends (once; then l is forgotten). Without an open
+    /// transaction nothing is pending, and l is not kept.
+    void enlist(TransactionListener *l);
+    /// Forgets l (a listener that goes away before the transaction ends).
+    void withdraw(TransactionListener *l);
 
     int schemaVersion() const;
 
@@ -54,10 +62,12 @@ public:
 
 private:
     bool migrate(QString *error);
+    void notifyEnded(bool committed);
     QString m_name;
     QString m_filePath;
     bool m_inTransaction = false;
     DbError m_lastError;
+    QList<TransactionListener *> m_listeners;
 };
 
 /// Runs a script of statements, each ending with ';' at the end of a line.

@@ -1,6 +1,7 @@
 #include "dataset.h"
 
 #include "decimal.h"
+#include "sqldialect.h"
 #include "transaction.h"
 
 #include <QDate>
@@ -10,12 +11,19 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace shd {
 
 namespace {
 const QString kRowIdField = u"shd_rowid"_s;
+
+QString changedElsewhereText()
+{
+    return QObject::tr("该记录已被其他用户修改或删除，请刷新后重试。");
+}
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
@@ -36,7 +44,11 @@ Dataset::Dataset(Database *db, QObject *parent)
 {
 }
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset()
+{
+    if (m_enlistedIn)
+        m_enlistedIn->withdraw(this);
+}
 
 Database *Dataset::database() const
 {
@@ -194,7 +206,7 @@ bool Dataset::open()
     m_cacheSnapshot.clear();
     m_snapshotTaken = false;
     while (q.next()) {
-        Row r;
+        Row r = newRow();
         r.values.reserve(rec.count());
         for (int i = 0; i < rec.count(); ++i)
             r.values.append(q.value(i));
@@ -475,7 +487,7 @@ bool Dataset::append()
         m_cacheSnapshot = m_rows;
         m_snapshotTaken = true;
     }
-    Row r;
+    Row r = newRow();
     r.values.resize(m_fields.size());
     for (auto it = m_defaults.constBegin(); it != m_defaults.constEnd(); ++it) {
         const int c = fieldIndex(it.key());
@@ -600,16 +612,31 @@ bool Dataset::writeRow(Row &row, DbError *err)
             err->description = tr("表 %1 没有主键,无法修改").arg(m_targetTable);
             return false;
         }
+        // Found by its key and by the stored values of the columns it changes, so that a row
+        // another user changed or deleted in the meantime is not overwritten.
         QStringList sets;
-        for (const QString &c : std::as_const(cols))
+        QStringList where;
+        for (const QString &c : std::as_const(cols)) {
             sets.append(c + u"=?"_s);
+            where.append(SqlDialect::sameAs(c));
+        }
         const QString keyCol = m_fields.at(key).hidden ? u"_rowid_"_s : m_fields.at(key).name;
-        q.prepare(u"update \"%1\" set %2 where %3=?"_s.arg(m_targetTable, sets.join(u','), keyCol));
+        q.prepare(u"update \"%1\" set %2 where %3=? and %4"_s.arg(m_targetTable, sets.join(u','), keyCol,
+                                                                  where.join(u" and "_s)));
         for (const QVariant &v : std::as_const(vals))
             q.addBindValue(v);
         q.addBindValue(row.original.at(key));
+        for (int i = 0; i < m_fields.size(); ++i) {
+            const DatasetField &f = m_fields.at(i);
+            if (cols.contains(f.name))
+                q.addBindValue(row.original.at(i));
+        }
         if (!q.exec()) {
             *err = DbError::fromSql(q.lastError());
+            return false;
+        }
+        if (q.numRowsAffected() != 1) {
+            err->description = changedElsewhereText();
             return false;
         }
     }
@@ -631,6 +658,10 @@ bool Dataset::deleteRow(const Row &row, DbError *err)
         *err = DbError::fromSql(q.lastError());
         return false;
     }
+    if (q.numRowsAffected() != 1) {
+        err->description = changedElsewhereText();
+        return false;
+    }
     return true;
 }
 
@@ -638,10 +669,12 @@ bool Dataset::post()
 {
     if (!isEditing())
         return true;
+    m_lastError = {};
     if (beforePost && !beforePost())
         return false;
     Row &row = currentSourceRow();
     const State was = m_state;
+    Database *db = database();
     if (m_cached) {
         if (row.status == Unchanged)
             row.status = Modified;
@@ -661,11 +694,18 @@ bool Dataset::post()
                 onPostError(err);
             return false;
         }
+        const Row before = row;
         row = work;
         row.original = row.values;
         row.status = Unchanged;
+        if (db->inTransaction()) {
+            rememberWritten(before);
+            m_unsettled.postedSerial = before.serial;
+            m_unsettled.postedFrom = was;
+            m_unsettled.rowBeforeInsert = m_rowBeforeInsert;
+            enlist();
+        }
     }
-    Q_UNUSED(was)
     setState(Browse);
     Q_EMIT rowChanged(m_current);
     if (afterPost)
@@ -730,6 +770,10 @@ bool Dataset::remove()
                 onDeleteError(err);
             return false;
         }
+        if (database()->inTransaction()) {
+            m_unsettled.removed.append({row, source});
+            enlist();
+        }
     }
     m_rows.removeAt(source);
     rebuildView();
@@ -767,32 +811,53 @@ bool Dataset::applyUpdates()
         m_lastError.description = tr("数据集是只读的");
         return false;
     }
+    const bool outer = db->inTransaction();
     Transaction tx(*db);
     if (!tx.isValid()) {
         m_lastError = db->lastError();
         return false;
     }
+    // Inside someone else's transaction a savepoint keeps the batch all or nothing.
+    QSqlQuery sp(db->connection());
+    if (outer && !sp.exec(u"savepoint shd_batch"_s)) {
+        m_lastError = DbError::fromSql(sp.lastError());
+        return false;
+    }
+    auto fail = [&](const DbError &e) {
+        m_lastError = e;
+        if (outer) {
+            sp.exec(u"rollback to shd_batch"_s);
+            sp.exec(u"release shd_batch"_s);
+        }
+        return false;
+    };
     // Work on copies, so that a failed batch leaves every pending change as it was.
     QVector<Row> work = m_rows;
     DbError err;
     for (const Row &r : std::as_const(m_deleted)) {
-        if (!deleteRow(r, &err)) {
-            m_lastError = err;
-            return false;
-        }
+        if (!deleteRow(r, &err))
+            return fail(err);
     }
     for (Row &r : work) {
         if (r.status == Unchanged)
             continue;
-        if (!writeRow(r, &err)) {
-            m_lastError = err;
-            return false;
-        }
+        if (!writeRow(r, &err))
+            return fail(err);
     }
-    if (!tx.commit()) {
-        m_lastError = db->lastError();
-        return false;
+    if (outer && !sp.exec(u"release shd_batch"_s))
+        return fail(DbError::fromSql(sp.lastError()));
+
+    // Written, not yet settled: what a rollback of the transaction gives back as pending.
+    if (!m_unsettled.batch) {
+        m_unsettled.batch = true;
+        m_unsettled.snapshot = m_cacheSnapshot;
+        m_unsettled.snapshotTaken = m_snapshotTaken;
     }
+    for (const Row &r : std::as_const(m_rows)) {
+        if (r.status != Unchanged)
+            rememberWritten(r);
+    }
+    m_unsettled.deletes += m_deleted;
     for (Row &r : work) {
         r.original = r.values;
         r.status = Unchanged;
@@ -801,8 +866,14 @@ bool Dataset::applyUpdates()
     m_deleted.clear();
     m_cacheSnapshot.clear();
     m_snapshotTaken = false;
+    enlist();
     for (int i = 0; i < m_view.size(); ++i)
         Q_EMIT rowChanged(i);
+    // The commit tells this dataset how it ended: settled, or pending again.
+    if (!tx.commit()) {
+        m_lastError = db->lastError();
+        return false;
+    }
     return true;
 }
 
@@ -820,6 +891,101 @@ void Dataset::cancelUpdates()
     toFirstRow();
     Q_EMIT rowsReset();
     emitMoved();
+}
+
+Dataset::Row Dataset::newRow()
+{
+    Row r;
+    r.serial = m_nextSerial++;
+    return r;
+}
+
+int Dataset::sourceIndexOf(quint64 serial) const
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).serial == serial)
+            return i;
+    }
+    return -1;
+}
+
+void Dataset::rememberWritten(const Row &before)
+{
+    for (const Row &r : std::as_const(m_unsettled.rows)) {
+        if (r.serial == before.serial)
+            return; // the first write's "before" is what a rollback gives back
+    }
+    m_unsettled.rows.append(before);
+}
+
+void Dataset::enlist()
+{
+    Database *db = database();
+    if (!db->inTransaction())
+        return;
+    if (m_enlistedIn && m_enlistedIn != db)
+        m_enlistedIn->withdraw(this);
+    m_enlistedIn = db;
+    db->enlist(this);
+}
+
+void Dataset::transactionEnded(bool committed)
+{
+    m_enlistedIn = nullptr;
+    const Unsettled u = std::exchange(m_unsettled, {});
+    if (committed || m_state == Inactive)
+        return;
+
+    const quint64 currentSerial = m_current >= 0 ? currentSourceRow().serial : 0;
+    // Rows deleted at once come back where they were.
+    for (qsizetype i = u.removed.size() - 1; i >= 0; --i) {
+        const auto &[row, at] = u.removed.at(i);
+        m_rows.insert(qBound(0, at, int(m_rows.size())), row);
+    }
+    for (const Row &before : u.rows) {
+        const int i = sourceIndexOf(before.serial);
+        if (i >= 0) {
+            m_rows[i] = before;
+            continue;
+        }
+        // Removed since it was written: an undone insert leaves nothing to delete, and the
+        // delete of an undone edit finds the row by what is stored again.
+        for (qsizetype d = 0; d < m_deleted.size(); ++d) {
+            if (m_deleted.at(d).serial != before.serial)
+                continue;
+            if (before.status == Inserted)
+                m_deleted.removeAt(d);
+            else
+                m_deleted[d].original = before.original;
+            break;
+        }
+    }
+    m_deleted += u.deletes;
+    if (u.batch) {
+        m_cacheSnapshot = u.snapshot;
+        m_snapshotTaken = u.snapshotTaken;
+    }
+    rebuildView();
+    m_current = -1;
+    for (int v = 0; v < m_view.size(); ++v) {
+        if (m_rows.at(m_view.at(v)).serial == currentSerial)
+            m_current = v;
+    }
+    if (m_current < 0 && !m_view.isEmpty())
+        m_current = 0;
+    m_bof = m_current <= 0;
+    m_eof = m_view.isEmpty();
+    Q_EMIT rowsReset();
+    // The record a save posted is again being edited, as the user left it.
+    if (u.postedSerial && m_state == Browse && m_current >= 0 && u.postedFrom != Browse
+        && currentSourceRow().serial == u.postedSerial) {
+        if (u.postedFrom == Edit)
+            m_editBackup = currentSourceRow().original;
+        else
+            m_rowBeforeInsert = u.rowBeforeInsert;
+        setState(u.postedFrom);
+    }
+    Q_EMIT dataChanged(QString());
 }
 
 void Dataset::setMaster(Dataset *master, const QString &masterField, const QString &param)

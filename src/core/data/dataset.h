@@ -1,9 +1,11 @@
 #pragma once
 
 #include "database.h"
+#include "transactionlistener.h"
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -27,7 +29,7 @@ struct DatasetField
 
 /// A set of rows from one statement, with a cursor, edit states and write-back to its table.
 /// Windows do everything with data through this class; widgets bind to it in ui/forms.
-class Dataset : public QObject
+class Dataset : public QObject, public TransactionListener
 {
     Q_OBJECT
 public:
@@ -144,6 +146,10 @@ public:
     void detachMaster() { m_masterAttached = false; }
     void attachMaster();
 
+    /// Rows written inside a transaction are settled when it commits; on a rollback they are
+    /// pending again exactly as before the write (a posted row back in its edit or insert state).
+    void transactionEnded(bool committed) override;
+
 Q_SIGNALS:
     void stateChanged();
     /// field is empty when the whole row changed (a move, a reopen).
@@ -162,6 +168,20 @@ private:
         QVector<QVariant> values;
         QVector<QVariant> original; ///< values as stored, for the key of an update and for undo
         RowStatus status = Unchanged;
+        quint64 serial = 0;         ///< which row this is, across copies and moves
+    };
+    /// What a rollback gives back: the rows written in the open transaction as they were before.
+    struct Unsettled
+    {
+        QVector<Row> rows;                  ///< each written row before its first write
+        QVector<Row> deletes;               ///< cached deletes written
+        QVector<QPair<Row, int>> removed;   ///< rows deleted at once, with their place
+        QVector<Row> snapshot;              ///< the cancel point of a written batch
+        bool snapshotTaken = false;
+        bool batch = false;
+        quint64 postedSerial = 0;           ///< the row the last direct post wrote …
+        State postedFrom = Browse;          ///< … and the state it was posted from
+        int rowBeforeInsert = -1;
     };
 
     void setState(State s);
@@ -181,6 +201,11 @@ private:
     bool postIfEditing();
     Row &currentSourceRow();
     const Row *rowForView(int viewRow) const;
+    Row newRow();
+    int sourceIndexOf(quint64 serial) const;
+    /// Keeps `before` (once per row) to give back if the open transaction rolls back.
+    void rememberWritten(const Row &before);
+    void enlist();
 
     Database *m_db = nullptr;
     QString m_sql;
@@ -206,8 +231,11 @@ private:
     QHash<QString, Validator> m_validators;
     QVariantHash m_defaults;
     DbError m_lastError;
+    quint64 m_nextSerial = 1;
+    Unsettled m_unsettled;
+    Database *m_enlistedIn = nullptr;
 
-    Dataset *m_master = nullptr;
+    QPointer<Dataset> m_master;
     QString m_masterField;
     QString m_masterParam;
     bool m_masterAttached = false;

@@ -49,6 +49,13 @@ QString SqlDialect::sumMoney(const QString &column, int scale)
     return u"round(sum(%1),%2)"_s.arg(column).arg(scale);
 }
 
+QString SqlDialect::sameAs(const QString &column)
+{
+    if (g_engine == PostgreSQL)
+        return u"%1 is not distinct from ?"_s.arg(column);
+    return u"%1 is ?"_s.arg(column);
+}
+
 QString SqlDialect::prefixLike(const QString &column)
 {
     return u"%1 like ?"_s.arg(trimmed(column));

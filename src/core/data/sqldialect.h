@@ -24,6 +24,8 @@ public:
     static QString month(const QString &column);
     /// A sum of a money column, rounded to the cent.
     static QString sumMoney(const QString &column, int scale = 2);
+    /// column equal to a bound value, where null equals null: the test of a row's stored values.
+    static QString sameAs(const QString &column);
     /// A prefix match on the trimmed column against a bound value that gets a trailing '%'.
     static QString prefixLike(const QString &column);
     /// The value bound for prefixLike: the trimmed input followed by '%'. A '%' typed by the

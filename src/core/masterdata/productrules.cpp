@@ -119,38 +119,4 @@ RuleVerdict ProductRules::saveBom(Dataset &bomLines)
     return RuleVerdict::refused(u"存盘失败！\n"_s + bomLines.lastError().description, RuleVerdict::Error);
 }
 
-QList<BomPartCheck::Line> ProductRules::bomSnapshot(const Dataset &bomLines)
-{
-    QList<BomPartCheck::Line> lines;
-    for (int r = 0; r < bomLines.recordCount(); ++r) {
-        const QVariant part = bomLines.value(r, u"fPartID"_s);
-        if (!part.isNull())
-            lines.append({part.toLongLong(), bomLines.value(r, u"fQty"_s)});
-    }
-    return lines;
-}
-
-bool ProductRules::restoreBom(Dataset &bomLines, qint64 productId, const QList<BomPartCheck::Line> &lines)
-{
-    if (!bomLines.open())
-        return false;
-    while (!bomLines.isEmpty()) {
-        if (!bomLines.remove())
-            return false;
-    }
-    for (const BomPartCheck::Line &line : lines) {
-        if (!bomLines.append())
-            return false;
-        bomLines.setValue(u"fParentID"_s, productId);
-        if (!bomLines.setValue(u"fPartID"_s, line.partId)) {
-            bomLines.cancel(); // refused now that the stored lines changed: leave it out
-            continue;
-        }
-        bomLines.setValue(u"fQty"_s, line.qty);
-        if (!bomLines.post())
-            return false;
-    }
-    return true;
-}
-
 } // namespace shd

@@ -52,14 +52,6 @@ public:
     /// changes and the answer holds "存盘失败！", a line break and the database message.
     static RuleVerdict saveBom(Dataset &bomLines);
 
-    /// The lines of the bill-of-materials dataset as they stand (part, quantity), in order.
-    static QList<BomPartCheck::Line> bomSnapshot(const Dataset &bomLines);
-    /// After a product save whose transaction was rolled back once the line batch had been
-    /// written into it: reads the stored lines again and caches the snapshot's lines in their
-    /// place (the stored ones deleted, the snapshot's added), so the next save writes them and a
-    /// cancel still discards them. False when the lines cannot be read.
-    static bool restoreBom(Dataset &bomLines, qint64 productId, const QList<BomPartCheck::Line> &lines);
-
 private:
     Database &m_db;
 };

@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace shd {
@@ -321,6 +323,11 @@ bool TfrmInfoBase::beginTransaction()
 
 void TfrmInfoBase::QBaseInfoAfterPost()
 {
+    // Only the transaction this window began: a save that brackets the record with its lines
+    // (HeaderLinesSave) commits its own. A failed commit rolls back, and the record is again
+    // being edited as the user left it.
+    if (!std::exchange(m_beganTransaction, false))
+        return;
     Database *db = QBaseInfo->database();
     if (db->inTransaction() && !db->commitIfOpen())
         Prompter::error(u"删除失败!"_s + GetDBErrorText(db->lastError()), this);

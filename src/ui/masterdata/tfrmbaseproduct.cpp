@@ -21,8 +21,8 @@
 
 #include "data/database.h"
 #include "data/dataset.h"
+#include "data/headerlinessave.h"
 #include "data/session.h"
-#include "data/transaction.h"
 #include "masterdata/productquery.h"
 
 #include <QAction>
@@ -579,41 +579,29 @@ void TfrmBaseProduct::acSaveExecute()
         showVerdict(v, this);
         return;
     }
+    // Product, lines and picture in one transaction; a failure leaves all three as the user had them.
     const bool editing = QBaseInfo->state() == Dataset::Edit;
-    if (editing && QBOM->isEditing() && !QBOM->post())
-        return;
-    const bool linesPending = editing && QBOM->isActive() && QBOM->hasPendingUpdates();
-    const QList<BomPartCheck::Line> lines = ProductRules::bomSnapshot(*QBOM);
     const qint64 id = productId();
-
-    Database &db = *QBaseInfo->database();
-    Transaction tx(db);
-    if (!tx.isValid())
-        throw FormError(u"存盘失败！"_s + GetDBErrorText(db.lastError()));
-    // Lines written in a transaction that is then rolled back are cached again.
-    auto undoLines = [&] {
-        db.rollbackIfOpen();
-        if (linesPending)
-            ProductRules::restoreBom(*QBOM, id, lines);
-    };
+    HeaderLinesSave save(*QBaseInfo);
     if (editing) {
-        {
-            WaitCursor wait;
-            const RuleVerdict r = ProductRules::saveBom(*QBOM);
-            if (!r.accepted)
-                throw FormError(r.message); // the guard rolls back; the cache kept the lines
-        }
-        if (m_picturePending && !m_pics.save(id, m_pendingPicture)) {
-            const QString text = u"存盘失败！"_s + GetDBErrorText(m_pics.lastError());
-            undoLines();
-            throw FormError(text);
+        save.addLines(*QBOM);
+        if (m_picturePending) {
+            save.addStep([this, id](DbError *error) {
+                if (m_pics.save(id, m_pendingPicture))
+                    return true;
+                *error = m_pics.lastError();
+                return false;
+            });
         }
     }
-    if (!QBaseInfo->post()) {
-        undoLines(); // refused or failed: the user has been told
+    const HeaderLinesSave::Outcome outcome = save.save();
+    if (outcome == HeaderLinesSave::Refused)
         return;
+    if (outcome == HeaderLinesSave::Failed) {
+        if (save.headerFailed())
+            return; // the record's own error handler has told the user
+        throw FormError(u"存盘失败！"_s + GetDBErrorText(save.lastError()));
     }
-    tx.commit(); // the after-post has committed already
     if (m_picturePending) {
         m_storedPicture = m_pendingPicture;
         m_picturePending = false;

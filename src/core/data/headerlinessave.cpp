@@ -1,0 +1,80 @@
+#include "headerlinessave.h"
+
+#include "dataset.h"
+#include "transaction.h"
+
+namespace shd {
+
+HeaderLinesSave::HeaderLinesSave(Dataset &header)
+    : m_header(header)
+{
+}
+
+void HeaderLinesSave::addLines(Dataset &lines)
+{
+    m_lines.append(&lines);
+}
+
+void HeaderLinesSave::addStep(Step step)
+{
+    m_steps.append(std::move(step));
+}
+
+HeaderLinesSave::Outcome HeaderLinesSave::save()
+{
+    m_lastError = {};
+    m_headerFailed = false;
+    Database *db = m_header.database();
+    if (!db || !db->isOpen()) {
+        m_lastError.description = Dataset::tr("数据库未打开");
+        return Failed;
+    }
+    // Lines being typed are part of what is saved; a refused line stops before anything is written.
+    for (Dataset *lines : std::as_const(m_lines)) {
+        if (lines && lines->isEditing() && !lines->post()) {
+            m_lastError = lines->lastError();
+            return lines->lastError().isValid() ? Failed : Refused;
+        }
+    }
+    Transaction tx(*db);
+    if (!tx.isValid()) {
+        m_lastError = db->lastError();
+        return Failed;
+    }
+    // Leaving the scope without commit() rolls back a transaction this save began; the datasets
+    // then take back what they wrote.
+    if (m_header.isEditing() && !m_header.post()) {
+        if (!m_header.lastError().isValid())
+            return Refused; // the check has told the user
+        m_lastError = m_header.lastError();
+        m_headerFailed = true;
+        return Failed;
+    }
+    if (m_afterHeader) {
+        DbError err;
+        if (!m_afterHeader(&err)) {
+            m_lastError = err;
+            return Failed;
+        }
+    }
+    for (Dataset *lines : std::as_const(m_lines)) {
+        if (lines && lines->isActive() && !lines->applyUpdates()) {
+            m_lastError = lines->lastError();
+            return Failed;
+        }
+    }
+    for (const Step &step : std::as_const(m_steps)) {
+        DbError err;
+        if (!step(&err)) {
+            m_lastError = err;
+            return Failed;
+        }
+    }
+    if (!tx.commit()) {
+        m_lastError = db->lastError();
+        return Failed;
+    }
+    return Saved;
+}
+
+} // namespace shd
