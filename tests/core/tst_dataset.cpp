@@ -1,5 +1,6 @@
 #include "data/database.h"
 #include "data/dataset.h"
+#include "data/sqldialect.h"
 #include "testdatabase.h"
 
 #include <QSqlQuery>
@@ -21,13 +22,19 @@ private Q_SLOTS:
     void failedPostStaysEditingWithoutTransaction();
     void cachedBatchIsAllOrNothing();
     void cachedCancelDiscards();
-    void tableWithoutKeyIsWrittenByRowId();
+    void keyLeftOutOfTheStatementIsReadHidden();
+    void tableWithoutAKeyIsNeverWritten();
+    void staleLineNeverOverwritesAnother();
+    void parameterNames_data();
+    void parameterNames();
     void rowFilterAndLocate();
     void joinIsReadOnly();
     void writeThatHitsNoRowFails_data();
     void writeThatHitsNoRowFails();
     void failedCommitRestoresTheRow_data();
     void failedCommitRestoresTheRow();
+    void rereadingNeverDropsWhatWasTyped_data();
+    void rereadingNeverDropsWhatWasTyped();
 
 private:
     void fill(int rows);
@@ -235,7 +242,7 @@ void TestDataset::cachedCancelDiscards()
     QCOMPARE(q.value(0).toInt(), 2);
 }
 
-void TestDataset::tableWithoutKeyIsWrittenByRowId()
+void TestDataset::keyLeftOutOfTheStatementIsReadHidden()
 {
     Dataset ds(&m_testDb.db());
     ds.setSql(u"select fcode,fname,fnotes from tseller order by fname"_s);
@@ -373,6 +380,104 @@ void TestDataset::failedCommitRestoresTheRow()
         ds.cancel();
         QCOMPARE(ds.text(u"fCode"_s), u"new"_s);
     }
+}
+
+void TestDataset::rereadingNeverDropsWhatWasTyped_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<QString>("reread");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("refresh posts an edit") << false << u"refresh"_s << true;
+    QTest::newRow("open posts an edit") << false << u"open"_s << true;
+    QTest::newRow("a row filter posts an edit") << false << u"filter"_s << true;
+    QTest::newRow("refresh with cached changes is refused") << true << u"refresh"_s << false;
+    QTest::newRow("open with cached changes is refused") << true << u"open"_s << false;
+}
+
+void TestDataset::rereadingNeverDropsWhatWasTyped()
+{
+    QFETCH(bool, cached);
+    QFETCH(QString, reread);
+    QFETCH(bool, allowed);
+    fill(2);
+    Dataset ds(&m_testDb.db());
+    ds.setSql(u"select * from titem order by fID"_s);
+    ds.setCachedUpdates(cached);
+    QVERIFY(ds.open());
+    QVERIFY(ds.edit());
+    QVERIFY(ds.setValue(u"fCode"_s, u"typed"_s));
+    bool done = false;
+    if (reread == u"refresh"_s)
+        done = ds.refresh();
+    else if (reread == u"open"_s)
+        done = ds.open();
+    else
+        done = ds.setRowFilter([](const Dataset &, int) { return true; });
+    QCOMPARE(done, allowed);
+    QVERIFY(ds.locate(u"fCode"_s, u"typed"_s));
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"select count(*) from titem where fCode='typed'"_s) && q.next());
+    QCOMPARE(q.value(0).toInt(), cached ? 0 : 1);
+    QCOMPARE(ds.hasPendingUpdates(), cached);
+}
+
+void TestDataset::tableWithoutAKeyIsNeverWritten()
+{
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"create table tloose (fCode VARCHAR(10), fName VARCHAR(10))"_s));
+    QVERIFY(q.exec(u"insert into tloose values ('a', 'b')"_s));
+    Dataset ds(&m_testDb.db());
+    ds.setSql(u"select * from tloose"_s);
+    QVERIFY(ds.open());
+    QVERIFY(ds.isReadOnly());
+    QVERIFY(ds.edit());
+    QVERIFY(ds.setValue(u"fName"_s, u"x"_s));
+    QVERIFY(!ds.post());
+    QVERIFY2(ds.lastError().description.contains(u"tloose"_s), qPrintable(ds.lastError().description));
+    ds.cancel();
+    QVERIFY(!ds.remove());
+    QVERIFY(q.exec(u"select count(*) from tloose where fName='b'"_s) && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+}
+
+void TestDataset::staleLineNeverOverwritesAnother()
+{
+    // P's line is the newest row; another workstation deletes it and adds a line to Q.
+    const qint64 p = m_testDb.addProduct(u"P"_s), q1 = m_testDb.addProduct(u"Q"_s);
+    const qint64 part = m_testDb.addProduct(u"X"_s);
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"insert into tBOM (fParentID, fPartID, fQty) values (%1, %2, 1)"_s.arg(p).arg(part)));
+    Dataset ds(&m_testDb.db());
+    ds.setSql(u"select fParentID, fPartID, fQty from tBOM where fParentID=?"_s);
+    ds.setParams({p});
+    QVERIFY(ds.open());
+    QVERIFY(q.exec(u"delete from tBOM"_s));
+    QVERIFY(q.exec(u"vacuum"_s));
+    QVERIFY(q.exec(u"insert into tBOM (fParentID, fPartID, fQty) values (%1, %2, 5)"_s.arg(q1).arg(part)));
+
+    QVERIFY(ds.edit());
+    QVERIFY(ds.setValue(u"fQty"_s, 9));
+    QVERIFY(!ds.post());
+    QVERIFY(q.exec(u"select fParentID, fQty from tBOM"_s) && q.next());
+    QCOMPARE(q.value(0).toLongLong(), q1);
+    QCOMPARE(q.value(1).toDouble(), 5.0);
+}
+
+void TestDataset::parameterNames_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("named") << u"select * from t where a=:Code and b=:id2"_s << QStringList{u"Code"_s, u"id2"_s};
+    QTest::newRow("each once") << u"select * from t where a=:x or b=:x"_s << QStringList{u"x"_s};
+    QTest::newRow("cast") << u"select a::int from t where b=:y::text"_s << QStringList{u"y"_s};
+    QTest::newRow("in quotes") << u"select '10:30', \"a:b\" from t where c=:z"_s << QStringList{u"z"_s};
+    QTest::newRow("none") << u"select * from t"_s << QStringList{};
+}
+
+void TestDataset::parameterNames()
+{
+    QFETCH(QString, sql);
+    QTEST(shd::SqlDialect::parameterNames(sql), "names");
 }
 
 QTEST_GUILESS_MAIN(TestDataset)

@@ -4,8 +4,12 @@
 #include "data/session.h"
 #include "testdatabase.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <sodium.h>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 using shd::OperatorService;
@@ -23,6 +27,7 @@ private Q_SLOTS:
     void exitRow();
     void changePassword_data();
     void changePassword();
+    void failedHashChangesNothing();
     void hasRight_data();
     void hasRight();
 
@@ -175,6 +180,40 @@ void TestOperatorService::changePassword()
     QVERIFY2(q.value(0).toString().startsWith(u"$argon2id$"_s), "passwords are stored as hashes");
     // The delivered operator keeps its own password.
     QVERIFY(service.authenticate(u"001"_s, QString()));
+}
+
+void TestOperatorService::failedHashChangesNothing()
+{
+    // "old" stored with the smallest work factor, so checking it needs almost no memory while a
+    // new hash needs 64 MiB; the address space is then capped below that.
+    char light[crypto_pwhash_STRBYTES];
+    QVERIFY(sodium_init() >= 0);
+    QVERIFY(crypto_pwhash_str(light, "old", 3, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN) == 0);
+    addOperator(u"007"_s, u"王五"_s, QString::fromLatin1(light));
+    shd::Session::instance().operatorCode = u"007"_s;
+    OperatorService service;
+    QVERIFY(service.authenticate(u"007"_s, u"old"_s));
+
+    QFile status(u"/proc/self/status"_s);
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    qint64 vmKb = 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            vmKb = line.mid(7).trimmed().split(' ').value(0).toLongLong();
+    }
+    QVERIFY(vmKb > 0);
+    rlimit saved{};
+    QVERIFY(getrlimit(RLIMIT_AS, &saved) == 0);
+    rlimit capped = saved;
+    capped.rlim_cur = rlim_t(vmKb + 24 * 1024) * 1024;
+    QVERIFY(setrlimit(RLIMIT_AS, &capped) == 0);
+    const OperatorService::PasswordChange result = service.changePassword(u"old"_s, u"new"_s, u"new"_s);
+    QVERIFY(setrlimit(RLIMIT_AS, &saved) == 0);
+
+    QCOMPARE(int(result), int(OperatorService::PasswordChange::DatabaseError));
+    QVERIFY(service.lastError().isValid());
+    QVERIFY(service.authenticate(u"007"_s, u"old"_s));
+    QVERIFY(!service.authenticate(u"007"_s, QString())); // never an empty field
 }
 
 void TestOperatorService::hasRight_data()

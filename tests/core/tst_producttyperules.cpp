@@ -142,6 +142,7 @@ void TestProductTypeRules::addActions()
     QCOMPARE(ds->state(), Dataset::Insert);
     QCOMPARE(ds->value(u"fParentID"_s).toLongLong(), parentId);
     QCOMPARE(ds->text(u"fParentCode"_s), parentCode);
+    QVERIFY2(!ds->isNull(u"fParentCode"_s), "a top-level parent code is empty text, as the delivered root's");
     QCOMPARE(ds->text(u"fCode"_s), code);
     QCOMPARE(p.code.toString(), code);
     QCOMPARE(p.caret, caret);

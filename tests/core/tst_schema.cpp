@@ -62,6 +62,8 @@ private Q_SLOTS:
     void lookupUsesIndex();
 
     void createFailsOnUnwritablePath();
+    void everyTableHasAKey();
+    void migrationKeepsRowsUnderTheirRowId();
 
 private:
     QSqlQuery run(const QString &sql, const QVariantList &values = {}) const;
@@ -491,6 +493,69 @@ void TestSchema::createFailsOnUnwritablePath()
     QString error;
     QVERIFY(!shd::Database::createDelivered(dir.filePath(u"blocker/Delivery.pmc"_s), &error));
     QVERIFY(!error.isEmpty());
+}
+
+// A row is written back by its key: every table has one of its own.
+void TestSchema::everyTableHasAKey()
+{
+    const QStringList tables = strings(u"select name from sqlite_master where type='table' "
+                                       "and name not like 'sqlite_%' and name <> 'schema_version' order by name"_s);
+    QVERIFY(tables.size() > 20);
+    QStringList without;
+    for (const QString &table : tables) {
+        QSqlQuery query = run(u"PRAGMA table_info(%1)"_s.arg(table));
+        int keys = 0;
+        while (query.next())
+            keys += query.value(5).toInt() > 0 ? 1 : 0;
+        if (keys != 1)
+            without << table;
+    }
+    QVERIFY2(without.isEmpty(), qPrintable(without.join(u' ')));
+}
+
+// A database made before the keys existed: its rows keep their content and their rowid as key.
+void TestSchema::migrationKeepsRowsUnderTheirRowId()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"Delivery.pmc"_s);
+    QString error;
+    QVERIFY2(shd::Database::createDelivered(file, &error), qPrintable(error));
+    QStringList before;
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"v1"_s);
+        raw.setDatabaseName(file);
+        QVERIFY(raw.open());
+        QSqlQuery q(raw);
+        QVERIFY(q.exec(u"select max(version) from schema_version"_s) && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QVERIFY(q.exec(u"delete from tUnits where rowid=2"_s));
+        QVERIFY(q.exec(u"insert into tBOM (fParentID, fPartID, fQty) values (7, 8, 2.5)"_s));
+        QVERIFY(q.exec(u"select rowid || ':' || fName from tUnits order by rowid"_s));
+        while (q.next())
+            before << q.value(0).toString();
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(u"v1"_s);
+
+    shd::Database db;
+    QVERIFY2(db.open(file, &error), qPrintable(error));
+    QVERIFY(db.schemaVersion() >= 2);
+    QSqlQuery q(db.connection());
+    QStringList after;
+    QVERIFY(q.exec(u"select fRowID || ':' || fName from tUnits order by fRowID"_s));
+    while (q.next())
+        after << q.value(0).toString();
+    QCOMPARE(after, before);
+    QVERIFY(q.exec(u"select fParentID, fPartID, fQty from tBOM"_s) && q.next());
+    QCOMPARE(q.value(2).toDouble(), 2.5);
+    // A new row never takes the number of a deleted one.
+    QVERIFY(q.exec(u"select max(fRowID) from tUnits"_s) && q.next());
+    const int newest = q.value(0).toInt();
+    QVERIFY(q.exec(u"delete from tUnits where fRowID=%1"_s.arg(newest)));
+    QVERIFY(q.exec(u"insert into tUnits (fName) values ('新')"_s));
+    QVERIFY(q.lastInsertId().toInt() > newest);
+    QVERIFY(q.exec(u"explain query plan select * from tBOM where fParentID=1"_s) && q.next());
+    QVERIFY2(q.value(3).toString().contains(u"ix_tbom_fparentid"_s), qPrintable(q.value(3).toString()));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

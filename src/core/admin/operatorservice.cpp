@@ -116,9 +116,15 @@ OperatorService::PasswordChange OperatorService::changePassword(const QString &o
     const std::optional<OperatorInfo> op = authenticate(Session::instance().operatorCode, oldPassword);
     if (!op)
         return m_lastError.isValid() ? PasswordChange::DatabaseError : PasswordChange::WrongOldPassword;
+    // An empty field would sign in with an empty password: a hash that failed changes nothing.
+    const QString hashed = PasswordHash::hash(fresh);
+    if (hashed.isEmpty()) {
+        m_lastError.description = QObject::tr("无法计算密码的散列值，密码没有修改");
+        return PasswordChange::DatabaseError;
+    }
     QSqlQuery q(db()->connection());
     q.prepare(u"update tuser set fpwd=? where fid=?"_s);
-    q.addBindValue(PasswordHash::hash(fresh));
+    q.addBindValue(hashed);
     q.addBindValue(op->id);
     if (!q.exec()) {
         m_lastError = DbError::fromSql(q.lastError());

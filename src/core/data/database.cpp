@@ -105,12 +105,13 @@ bool Database::createDelivered(const QString &filePath, QString *error)
                      && runSqlScript(db, readResource(u":/schema/schema-1.sql"_s), &err)
                      && runSqlScript(db, readResource(u":/schema/seed.sql"_s), &err);
                 if (ok) {
+                    const QString hashed = PasswordHash::hash(QString());
                     QSqlQuery q(db);
-                    ok = q.prepare(u"update tuser set fpwd=? where rtrim(fcode)='001'"_s);
-                    q.addBindValue(PasswordHash::hash(QString()));
+                    ok = !hashed.isEmpty() && q.prepare(u"update tuser set fpwd=? where rtrim(fcode)='001'"_s);
+                    q.addBindValue(hashed);
                     ok = ok && q.exec();
                     if (!ok)
-                        err = q.lastError().text();
+                        err = hashed.isEmpty() ? QObject::tr("无法计算密码的散列值") : q.lastError().text();
                 }
                 if (ok) {
                     QSqlQuery q(db);

@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -18,7 +20,7 @@ using namespace Qt::StringLiterals;
 namespace shd {
 
 namespace {
-const QString kRowIdField = u"shd_rowid"_s;
+const QString kKeyField = u"shd_key"_s;
 
 QString changedElsewhereText()
 {
@@ -81,6 +83,8 @@ void Dataset::setState(State s)
 void Dataset::resolveTarget()
 {
     m_targetTable.clear();
+    m_keyColumn.clear();
+    m_tableColumns.clear();
     QString table = m_updateTable;
     if (table.isEmpty()) {
         static const QRegularExpression re(
@@ -92,40 +96,68 @@ void Dataset::resolveTarget()
     }
     if (table.isEmpty())
         return;
-    QSqlQuery q(database()->connection());
-    q.prepare(u"select name from sqlite_master where type='table' and lower(name)=lower(?)"_s);
-    q.addBindValue(table);
-    if (q.exec() && q.next())
-        m_targetTable = q.value(0).toString();
+    const QSqlDatabase db = database()->connection();
+    m_targetTable = SqlDialect::tableName(db, table);
+    if (m_targetTable.isEmpty())
+        return;
+    m_tableColumns = SqlDialect::columns(db, m_targetTable);
+    int keys = 0;
+    for (const SqlDialect::Column &c : std::as_const(m_tableColumns)) {
+        if (c.isKey) {
+            ++keys;
+            m_keyColumn = c.name;
+        }
+    }
+    if (keys != 1)
+        m_keyColumn.clear(); // no key of its own (or one of several columns): never written
 }
 
 void Dataset::readFieldInfo()
 {
-    if (m_targetTable.isEmpty())
-        return;
-    QSqlQuery q(database()->connection());
-    if (!q.exec(u"pragma table_info(\"%1\")"_s.arg(m_targetTable)))
-        return;
-    QHash<QString, std::tuple<QString, bool>> info;
-    while (q.next())
-        info.insert(q.value(1).toString().toLower(), {q.value(2).toString().toUpper(), q.value(5).toInt() > 0});
     static const QRegularExpression decRe(uR"(^(?:DECIMAL|NUMERIC)\s*\(\s*\d+\s*(?:,\s*(\d+)\s*)?\))"_s);
     for (DatasetField &f : m_fields) {
         if (f.hidden) {
             f.isKey = true;
             continue;
         }
-        const auto it = info.constFind(f.name.toLower());
-        if (it == info.constEnd())
+        const auto it = std::find_if(m_tableColumns.cbegin(), m_tableColumns.cend(), [&f](const SqlDialect::Column &c) {
+            return c.name.compare(f.name, Qt::CaseInsensitive) == 0;
+        });
+        if (it == m_tableColumns.cend())
             continue;
-        f.declaredType = std::get<0>(*it);
-        f.isKey = std::get<1>(*it);
-        f.isAutoIncrement = f.isKey && f.declaredType.startsWith(u"INTEGER"_s);
+        f.declaredType = it->declaredType;
+        f.isKey = it->isKey && !m_keyColumn.isEmpty();
+        f.isAutoIncrement = f.isKey && it->isAutoIncrement;
         f.isBool = f.declaredType == u"BOOLEAN"_s;
         f.isDate = f.declaredType == u"DATETIME"_s;
         const auto m = decRe.match(f.declaredType);
         if (m.hasMatch())
             f.scale = m.captured(1).isEmpty() ? 0 : m.captured(1).toInt();
+    }
+}
+
+QString Dataset::writeRefusal() const
+{
+    if (m_targetTable.isEmpty())
+        return tr("数据集是只读的");
+    if (m_keyColumn.isEmpty())
+        return tr("表 %1 没有主键，不能写入").arg(m_targetTable);
+    return {};
+}
+
+void Dataset::fillFromRecord(Row &row, const QSqlQuery &q) const
+{
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) {
+        const QString name = rec.fieldName(i);
+        const int c = fieldIndex(name);
+        if (c >= 0)
+            row.values[c] = q.value(i);
+        if (name.compare(m_keyColumn, Qt::CaseInsensitive) == 0) {
+            const int hidden = fieldIndex(kKeyField);
+            if (hidden >= 0)
+                row.values[hidden] = q.value(i);
+        }
     }
 }
 
@@ -137,34 +169,26 @@ bool Dataset::open()
         m_lastError.description = tr("数据库未打开");
         return false;
     }
+    // The rows are replaced only when nothing typed, cached or not yet committed goes with them.
+    if (!canReplaceRows())
+        return false;
     if (isActive())
         close();
     resolveTarget();
 
     QString sql = m_sql;
-    bool injectRowId = false;
-    if (!m_targetTable.isEmpty()) {
-        // A table without its key in the statement is written back by SQLite's row id.
-        QSqlQuery probe(db->connection());
-        QString keyName;
-        if (probe.exec(u"pragma table_info(\"%1\")"_s.arg(m_targetTable))) {
-            while (probe.next()) {
-                if (probe.value(5).toInt() == 1)
-                    keyName = probe.value(1).toString();
-            }
-        }
-        injectRowId = true;
-        if (!keyName.isEmpty()) {
-            static const QRegularExpression starRe(uR"(^\s*select\s+\*\s)"_s, QRegularExpression::CaseInsensitiveOption);
-            const QRegularExpression colRe(u"\\b"_s + QRegularExpression::escape(keyName) + u"\\b"_s,
-                                           QRegularExpression::CaseInsensitiveOption);
-            const qsizetype fromPos = sql.indexOf(QRegularExpression(u"\\bfrom\\b"_s, QRegularExpression::CaseInsensitiveOption));
-            if (starRe.match(sql).hasMatch() || colRe.match(sql.left(fromPos)).hasMatch())
-                injectRowId = false;
-        }
-        if (injectRowId) {
+    bool injectKey = false;
+    if (!m_keyColumn.isEmpty()) {
+        // A statement that leaves out the table's key gets it as a hidden first field, so that
+        // its rows can be written back.
+        static const QRegularExpression starRe(uR"(^\s*select\s+\*\s)"_s, QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression colRe(u"\\b"_s + QRegularExpression::escape(m_keyColumn) + u"\\b"_s,
+                                       QRegularExpression::CaseInsensitiveOption);
+        const qsizetype fromPos = sql.indexOf(QRegularExpression(u"\\bfrom\\b"_s, QRegularExpression::CaseInsensitiveOption));
+        injectKey = !starRe.match(sql).hasMatch() && !colRe.match(sql.left(fromPos)).hasMatch();
+        if (injectKey) {
             static const QRegularExpression selRe(uR"(^\s*select\s+)"_s, QRegularExpression::CaseInsensitiveOption);
-            sql.replace(selRe, u"select _rowid_ as "_s + kRowIdField + u", "_s);
+            sql.replace(selRe, u"select "_s + m_keyColumn + u" as "_s + kKeyField + u", "_s);
         }
     }
 
@@ -177,12 +201,8 @@ bool Dataset::open()
     for (const QVariant &v : std::as_const(m_positional))
         q.addBindValue(v);
     if (!m_named.isEmpty()) {
-        static const QRegularExpression paramRe(uR"(:([A-Za-z_][A-Za-z0-9_]*))"_s);
-        auto it = paramRe.globalMatch(sql);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            q.bindValue(u':' + m.captured(1), m_named.value(m.captured(1).toLower()));
-        }
+        for (const QString &name : SqlDialect::parameterNames(sql))
+            q.bindValue(u':' + name, m_named.value(name.toLower()));
     }
     if (!q.exec()) {
         m_lastError = DbError::fromSql(q.lastError());
@@ -195,7 +215,7 @@ bool Dataset::open()
     for (int i = 0; i < rec.count(); ++i) {
         DatasetField f;
         f.name = rec.fieldName(i);
-        f.hidden = injectRowId && i == 0;
+        f.hidden = injectKey && i == 0;
         m_fieldIndex.insert(f.name.toLower(), i);
         m_fields.append(f);
     }
@@ -371,15 +391,16 @@ void Dataset::rebuildView()
     }
 }
 
-void Dataset::setRowFilter(RowFilter f)
+bool Dataset::setRowFilter(RowFilter f)
 {
-    if (isEditing())
-        cancel();
+    if (!canLeaveRow())
+        return false;
     m_filter = std::move(f);
     rebuildView();
     toFirstRow();
     Q_EMIT rowsReset();
     emitMoved();
+    return true;
 }
 
 void Dataset::emitMoved()
@@ -400,9 +421,41 @@ bool Dataset::postIfEditing()
     return !isEditing() || post();
 }
 
+bool Dataset::canLeaveRow()
+{
+    if (!postIfEditing())
+        return false;
+    for (const QPointer<Dataset> &d : std::as_const(m_details)) {
+        if (d && d->m_master == this && d->m_masterAttached && !d->canReplaceRows()) {
+            m_lastError = d->m_lastError;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Dataset::canReplaceRows()
+{
+    if (!isActive())
+        return true;
+    if (!canLeaveRow())
+        return false;
+    if (m_enlistedIn) {
+        m_lastError = {};
+        m_lastError.description = tr("保存尚未完成，不能重新读取数据");
+        return false;
+    }
+    if (m_cached && hasPendingUpdates()) {
+        m_lastError = {};
+        m_lastError.description = tr("有未保存的修改，请先保存或取消");
+        return false;
+    }
+    return true;
+}
+
 void Dataset::first()
 {
-    if (!isActive() || !postIfEditing())
+    if (!isActive() || !canLeaveRow())
         return;
     toFirstRow();
     emitMoved();
@@ -410,7 +463,7 @@ void Dataset::first()
 
 void Dataset::last()
 {
-    if (!isActive() || !postIfEditing())
+    if (!isActive() || !canLeaveRow())
         return;
     m_current = int(m_view.size()) - 1;
     m_eof = true;
@@ -420,7 +473,7 @@ void Dataset::last()
 
 void Dataset::next()
 {
-    if (!isActive() || !postIfEditing())
+    if (!isActive() || !canLeaveRow())
         return;
     if (m_current + 1 < m_view.size()) {
         ++m_current;
@@ -433,7 +486,7 @@ void Dataset::next()
 
 void Dataset::prior()
 {
-    if (!isActive() || !postIfEditing())
+    if (!isActive() || !canLeaveRow())
         return;
     if (m_current > 0) {
         --m_current;
@@ -450,7 +503,7 @@ bool Dataset::moveTo(int viewRow)
         return false;
     if (viewRow == m_current)
         return true;
-    if (!postIfEditing())
+    if (!canLeaveRow())
         return false;
     m_current = viewRow;
     m_bof = m_eof = false;
@@ -533,26 +586,6 @@ int Dataset::keyField() const
     return -1;
 }
 
-bool Dataset::reloadRow(Row &row)
-{
-    const int key = keyField();
-    if (key < 0)
-        return false;
-    const QString keyCol = m_fields.at(key).hidden ? u"_rowid_"_s : m_fields.at(key).name;
-    QSqlQuery q(database()->connection());
-    q.prepare(u"select _rowid_ as %1, * from \"%2\" where %3=?"_s.arg(kRowIdField, m_targetTable, keyCol));
-    q.addBindValue(row.values.at(key));
-    if (!q.exec() || !q.next())
-        return false;
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i) {
-        const int c = fieldIndex(rec.fieldName(i));
-        if (c >= 0)
-            row.values[c] = q.value(i);
-    }
-    return true;
-}
-
 bool Dataset::writeRow(Row &row, DbError *err)
 {
     QSqlDatabase db = database()->connection();
@@ -573,6 +606,10 @@ bool Dataset::writeRow(Row &row, DbError *err)
         cols.append(f.name);
         vals.append(row.values.at(i));
     }
+    if (key < 0 || m_keyColumn.isEmpty()) {
+        err->description = writeRefusal();
+        return false;
+    }
     if (row.status == Inserted) {
         QString sql;
         if (cols.isEmpty()) {
@@ -583,6 +620,10 @@ bool Dataset::writeRow(Row &row, DbError *err)
                 marks.append(u"?"_s);
             sql = u"insert into \"%1\" (%2) values (%3)"_s.arg(m_targetTable, cols.join(u','), marks.join(u','));
         }
+        // The new row comes back whole: its key and the table's defaults.
+        const bool returning = SqlDialect::hasReturning(db);
+        if (returning)
+            sql += u" returning *"_s;
         q.prepare(sql);
         for (const QVariant &v : std::as_const(vals))
             q.addBindValue(v);
@@ -590,28 +631,23 @@ bool Dataset::writeRow(Row &row, DbError *err)
             *err = DbError::fromSql(q.lastError());
             return false;
         }
-        if (key >= 0) {
-            const QVariant rowid = q.lastInsertId();
-            // Find the new row by its row id, whatever the key column is called.
+        if (returning) {
+            if (q.next())
+                fillFromRecord(row, q);
+            q.finish();
+        } else {
+            const QVariant newKey = m_fields.at(key).isAutoIncrement || row.values.at(key).isNull()
+                                        ? q.lastInsertId()
+                                        : row.values.at(key);
             QSqlQuery r(db);
-            r.prepare(u"select _rowid_ as %1, * from \"%2\" where _rowid_=?"_s.arg(kRowIdField, m_targetTable));
-            r.addBindValue(rowid);
-            if (r.exec() && r.next()) {
-                const QSqlRecord rec = r.record();
-                for (int i = 0; i < rec.count(); ++i) {
-                    const int c = fieldIndex(rec.fieldName(i));
-                    if (c >= 0)
-                        row.values[c] = r.value(i);
-                }
-            }
+            r.prepare(u"select * from \"%1\" where %2=?"_s.arg(m_targetTable, m_keyColumn));
+            r.addBindValue(newKey);
+            if (r.exec() && r.next())
+                fillFromRecord(row, r);
         }
     } else {
         if (cols.isEmpty())
             return true;
-        if (key < 0) {
-            err->description = tr("表 %1 没有主键,无法修改").arg(m_targetTable);
-            return false;
-        }
         // Found by its key and by the stored values of the columns it changes, so that a row
         // another user changed or deleted in the meantime is not overwritten.
         QStringList sets;
@@ -620,7 +656,7 @@ bool Dataset::writeRow(Row &row, DbError *err)
             sets.append(c + u"=?"_s);
             where.append(SqlDialect::sameAs(c));
         }
-        const QString keyCol = m_fields.at(key).hidden ? u"_rowid_"_s : m_fields.at(key).name;
+        const QString keyCol = m_keyColumn;
         q.prepare(u"update \"%1\" set %2 where %3=? and %4"_s.arg(m_targetTable, sets.join(u','), keyCol,
                                                                   where.join(u" and "_s)));
         for (const QVariant &v : std::as_const(vals))
@@ -646,11 +682,11 @@ bool Dataset::writeRow(Row &row, DbError *err)
 bool Dataset::deleteRow(const Row &row, DbError *err)
 {
     const int key = keyField();
-    if (key < 0) {
-        err->description = tr("表 %1 没有主键,无法删除").arg(m_targetTable);
+    if (key < 0 || m_keyColumn.isEmpty()) {
+        err->description = writeRefusal();
         return false;
     }
-    const QString keyCol = m_fields.at(key).hidden ? u"_rowid_"_s : m_fields.at(key).name;
+    const QString keyCol = m_keyColumn;
     QSqlQuery q(database()->connection());
     q.prepare(u"delete from \"%1\" where %2=?"_s.arg(m_targetTable, keyCol));
     q.addBindValue(row.original.at(key));
@@ -679,9 +715,9 @@ bool Dataset::post()
         if (row.status == Unchanged)
             row.status = Modified;
     } else {
-        if (m_targetTable.isEmpty()) {
+        if (!writeRefusal().isEmpty()) {
             m_lastError = {};
-            m_lastError.description = tr("数据集是只读的");
+            m_lastError.description = writeRefusal();
             if (onPostError)
                 onPostError(m_lastError);
             return false;
@@ -743,6 +779,15 @@ bool Dataset::remove()
         cancel();
         return true;
     }
+    // Lines not yet saved hold their record: it goes only once they are saved or cancelled.
+    for (const QPointer<Dataset> &d : std::as_const(m_details)) {
+        if (d && d->m_master == this && d->m_masterAttached && d->isActive()
+            && (d->isEditing() || (d->m_cached && d->hasPendingUpdates()))) {
+            m_lastError = {};
+            m_lastError.description = tr("有未保存的明细，请先保存或取消");
+            return false;
+        }
+    }
     if (beforeDelete && !beforeDelete())
         return false;
     const int removed = m_current;
@@ -759,8 +804,8 @@ bool Dataset::remove()
             m_deleted.append(row);
     } else {
         DbError err;
-        if (m_targetTable.isEmpty()) {
-            err.description = tr("数据集是只读的");
+        if (!writeRefusal().isEmpty()) {
+            err.description = writeRefusal();
         } else if (deleteRow(row, &err)) {
             err = {};
         }
@@ -807,8 +852,8 @@ bool Dataset::applyUpdates()
         return true;
     Database *db = database();
     m_lastError = {};
-    if (m_targetTable.isEmpty()) {
-        m_lastError.description = tr("数据集是只读的");
+    if (!writeRefusal().isEmpty()) {
+        m_lastError.description = writeRefusal();
         return false;
     }
     const bool outer = db->inTransaction();
@@ -990,29 +1035,43 @@ void Dataset::transactionEnded(bool committed)
 
 void Dataset::setMaster(Dataset *master, const QString &masterField, const QString &param)
 {
-    if (m_master)
+    if (m_master) {
         disconnect(m_master, nullptr, this, nullptr);
+        m_master->m_details.removeAll(this);
+    }
     m_master = master;
     m_masterField = masterField;
     m_masterParam = param;
     m_masterAttached = true;
     if (!master)
         return;
-    connect(master, &Dataset::afterScroll, this, [this] {
-        if (m_masterAttached && m_master->state() != Insert) {
-            setParam(m_masterParam, m_master->value(m_masterField));
-            open();
-        }
-    });
+    master->m_details.append(this);
+    // The master asks its details before it moves (canLeaveRow), so a reopen here finds
+    // nothing pending; one that would drop something is refused by open() itself.
+    connect(master, &Dataset::afterScroll, this, [this] { followMaster(); });
 }
 
-void Dataset::attachMaster()
+bool Dataset::followMaster()
+{
+    if (!m_masterAttached || !m_master || m_master->state() == Insert)
+        return true;
+    const QVariant key = m_master->value(m_masterField);
+    // Still the same record (a re-attach after its save): the lines stay as they are.
+    if (isActive() && sameValue(param(m_masterParam), key) && param(m_masterParam).isNull() == key.isNull()
+        && (isEditing() || hasPendingUpdates()))
+        return true;
+    if (!canReplaceRows())
+        return false;
+    setParam(m_masterParam, key);
+    return open();
+}
+
+bool Dataset::attachMaster()
 {
     m_masterAttached = true;
-    if (m_master && m_master->isActive()) {
-        setParam(m_masterParam, m_master->value(m_masterField));
-        open();
-    }
+    if (!m_master || !m_master->isActive())
+        return true;
+    return followMaster();
 }
 
 } // namespace shd

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "sqldialect.h"
 #include "transactionlistener.h"
 
 #include <QHash>
@@ -11,6 +12,8 @@
 #include <QVector>
 
 #include <functional>
+
+class QSqlQuery;
 
 namespace shd {
 
@@ -24,7 +27,7 @@ struct DatasetField
     bool isDate = false;
     bool isKey = false;
     bool isAutoIncrement = false;
-    bool hidden = false;    ///< the row id a dataset adds for tables without a key
+    bool hidden = false;    ///< the table's key, added when the statement leaves it out
 };
 
 /// A set of rows from one statement, with a cursor, edit states and write-back to its table.
@@ -52,12 +55,17 @@ public:
     void setParam(const QString &name, const QVariant &value);
     QVariant param(const QString &name) const;
     /// The table that posts and deletes write to. Found from "select … from table" when unset;
-    /// a dataset over a join or a view is read-only.
+    /// a dataset over a join or a view is read-only, and so is one over a table without a
+    /// primary key of its own (it cannot tell its rows apart for sure).
     void setUpdateTable(const QString &table) { m_updateTable = table; }
     QString updateTable() const { return m_updateTable; }
-    bool isReadOnly() const { return m_targetTable.isEmpty(); }
+    bool isReadOnly() const { return !writeRefusal().isEmpty(); }
 
+    /// Runs the statement. Refused (false, lastError() says why) while an edit cannot be posted,
+    /// while cached changes are pending or rows written in an open transaction are not yet
+    /// settled: re-reading must never drop what the user typed.
     bool open();
+    /// Closes and forgets the rows, pending changes included: the caller's choice.
     void close();
     bool isActive() const { return m_state != Inactive; }
     /// Re-runs the statement and moves back to the row with the same key, if it is still there.
@@ -136,15 +144,21 @@ public:
 
     // --- row filter ----------------------------------------------------------------------------
     using RowFilter = std::function<bool(const Dataset &ds, int sourceRow)>;
-    /// Shows only the fetched rows the filter accepts, without a new query.
-    void setRowFilter(RowFilter f);
+    /// Shows only the fetched rows the filter accepts, without a new query. An edit in progress
+    /// is posted first; false when that post is refused (the filter is then not applied).
+    bool setRowFilter(RowFilter f);
     QVariant sourceValue(int sourceRow, const QString &field) const;
 
     // --- master and detail -----------------------------------------------------------------
     /// Re-opens this dataset with param = master's masterField whenever the master's row changes.
+    /// The master does not move while this dataset has an edit that cannot be posted or cached
+    /// changes pending; nor is it deleted then.
     void setMaster(Dataset *master, const QString &masterField, const QString &param);
+    /// Detached around a save, so that the master's post moves nothing here.
     void detachMaster() { m_masterAttached = false; }
-    void attachMaster();
+    /// Follows the master again: re-opened for the master's current record, unless it still
+    /// shows that record with changes pending (they stay). False when a re-open is refused.
+    bool attachMaster();
 
     /// Rows written inside a transaction are settled when it commits; on a rollback they are
     /// pending again exactly as before the write (a posted row back in its edit or insert state).
@@ -187,11 +201,13 @@ private:
     void setState(State s);
     void resolveTarget();
     void readFieldInfo();
+    /// Why rows cannot be written to the target table; empty when they can.
+    QString writeRefusal() const;
+    void fillFromRecord(Row &row, const QSqlQuery &q) const;
     QVariant normalise(int fieldIdx, const QVariant &v) const;
     int keyField() const;
     bool writeRow(Row &row, DbError *err);
     bool deleteRow(const Row &row, DbError *err);
-    bool reloadRow(Row &row);
     void rebuildView();
     void emitMoved();
     /// The cursor on the first visible row, at the beginning mark (at both marks when empty).
@@ -199,6 +215,11 @@ private:
     /// Posts an edit in progress before the cursor leaves the row or the rows change; false
     /// when the post is refused, and the row stays in edit.
     bool postIfEditing();
+    /// Before the cursor leaves the row: the edit posted, and no detail holding unsaved lines.
+    bool canLeaveRow();
+    /// Before the rows are replaced: as canLeaveRow, and nothing cached or unsettled.
+    bool canReplaceRows();
+    bool followMaster();
     Row &currentSourceRow();
     const Row *rowForView(int viewRow) const;
     Row newRow();
@@ -213,6 +234,8 @@ private:
     QVariantHash m_named;
     QString m_updateTable;
     QString m_targetTable;
+    QString m_keyColumn;                       ///< the target's one primary-key column
+    QList<SqlDialect::Column> m_tableColumns;
     QVector<DatasetField> m_fields;
     QHash<QString, int> m_fieldIndex;
     QVector<Row> m_rows;
@@ -239,6 +262,7 @@ private:
     QString m_masterField;
     QString m_masterParam;
     bool m_masterAttached = false;
+    QList<QPointer<Dataset>> m_details;
 };
 
 } // namespace shd

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+class QSqlDatabase;
 
 namespace shd {
 
@@ -13,6 +17,25 @@ public:
 
     static Engine engine();
     static void setEngine(Engine e);
+
+    /// A column of a table as the engine's catalogue declares it.
+    struct Column
+    {
+        QString name;
+        QString declaredType;   ///< upper case, in the schema's own words: "VARCHAR(50)", "DECIMAL(10,2)" …
+        bool isKey = false;     ///< part of the primary key
+        bool isAutoIncrement = false;
+    };
+    /// The table's name as the catalogue spells it (found case-insensitively); empty when the
+    /// database has no such table (a view, say).
+    static QString tableName(const QSqlDatabase &db, const QString &name);
+    /// The columns of a table, in order.
+    static QList<Column> columns(const QSqlDatabase &db, const QString &table);
+    /// Whether an insert can hand its new row back ("insert … returning *").
+    static bool hasReturning(const QSqlDatabase &db);
+    /// The names of the named parameters (":name") of a statement, each once, without the
+    /// colon; text in quotes and "::" casts are not parameters.
+    static QStringList parameterNames(const QString &sql);
 
     /// The stored text without trailing blanks: rtrim(col).
     static QString trimmed(const QString &column);

@@ -78,7 +78,8 @@ CodeTreeRules::Proposal CodeTreeRules::apply(Dataset &ds, Proposal p) const
         return p;
     }
     ds.setValue(u"fParentID"_s, p.parentId);
-    ds.setValue(u"fParentCode"_s, p.parentCode);
+    // A top-level row's parent code is empty text, not null, like the delivered root.
+    ds.setValue(u"fParentCode"_s, p.parentCode.isNull() ? u""_s : p.parentCode);
     if (!p.code.isNull()) {
         // A validator installed by the window runs the same check again and agrees with it.
         QString msg;
