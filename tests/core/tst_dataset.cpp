@@ -27,6 +27,9 @@ private Q_SLOTS:
     void staleLineNeverOverwritesAnother();
     void parameterNames_data();
     void parameterNames();
+    void columnLimits_data();
+    void columnLimits();
+    void storedTextBeyondTheLimitIsKept();
     void rowFilterAndLocate();
     void joinIsReadOnly();
     void writeThatHitsNoRowFails_data();
@@ -47,7 +50,8 @@ void TestDataset::init()
     QVERIFY2(m_testDb.create(&err), qPrintable(err));
     QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"create table titem (fID INTEGER PRIMARY KEY AUTOINCREMENT, fCode VARCHAR(20) UNIQUE, "
-                   "fQty DECIMAL(10,2) DEFAULT 0, fOn BOOLEAN NOT NULL DEFAULT 0, fState VARCHAR(10) DEFAULT '未打印')"_s));
+                   "fQty DECIMAL(10,2) DEFAULT 0, fOn BOOLEAN NOT NULL DEFAULT 0, fState VARCHAR(10) DEFAULT '未打印', "
+                   "fN INTEGER)"_s));
 }
 
 void TestDataset::cleanup()
@@ -478,6 +482,78 @@ void TestDataset::parameterNames()
 {
     QFETCH(QString, sql);
     QTEST(shd::SqlDialect::parameterNames(sql), "names");
+}
+
+void TestDataset::columnLimits_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("stored"); // empty: refused, and the message names field and limit
+    QTest::addColumn<QString>("message");
+    const QString twenty(20, u'码');
+    QTest::newRow("text at the length") << u"fCode"_s << QVariant(twenty) << twenty << QString();
+    QTest::newRow("text beyond the length") << u"fCode"_s << QVariant(twenty + u'x') << QString() << u"产品编码 最多 20 个字符"_s;
+    QTest::newRow("decimal within its digits") << u"fQty"_s << QVariant(99999999.994) << u"99999999.99"_s << QString();
+    QTest::newRow("decimal beyond its digits") << u"fQty"_s << QVariant(99999999999.0) << QString() << u"数量 超出范围：最多 8 位整数"_s;
+    QTest::newRow("decimal text beyond its digits") << u"fQty"_s << QVariant(u"123456789"_s) << QString() << u"最多 8 位整数"_s;
+    QTest::newRow("2.555 rounds up like a price") << u"fQty"_s << QVariant(2.555) << u"2.56"_s << QString();
+    QTest::newRow("1.005 rounds up") << u"fQty"_s << QVariant(1.005) << u"1.01"_s << QString();
+    QTest::newRow("typed text rounds from its digits") << u"fQty"_s << QVariant(u" 2.345 "_s) << u"2.35"_s << QString();
+    QTest::newRow("negative rounds away from zero") << u"fQty"_s << QVariant(-2.345) << u"-2.35"_s << QString();
+    QTest::newRow("no number") << u"fQty"_s << QVariant(u"12a"_s) << QString() << u"数量 必须是数字"_s;
+    QTest::newRow("integer column stores a whole number") << u"fN"_s << QVariant(3.7) << u"4"_s << QString();
+    QTest::newRow("integer column, typed half") << u"fN"_s << QVariant(u"2.5"_s) << u"3"_s << QString();
+}
+
+void TestDataset::columnLimits()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(QString, stored);
+    QFETCH(QString, message);
+    fill(1);
+    Dataset ds(&m_testDb.db());
+    ds.setSql(u"select * from titem"_s);
+    ds.setDisplayLabel(u"fCode"_s, u"产品编码"_s);
+    ds.setDisplayLabel(u"fQty"_s, u"数量"_s);
+    QVERIFY(ds.open());
+    QVERIFY(ds.edit());
+    const QVariant before = ds.value(field);
+    QString shown;
+    QCOMPARE(ds.setValue(field, value, &shown), !stored.isEmpty());
+    if (stored.isEmpty()) {
+        QVERIFY2(shown.contains(message), qPrintable(shown));
+        QCOMPARE(ds.value(field), before);
+        return;
+    }
+    QVERIFY(ds.post());
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"select %1 from titem"_s.arg(field)) && q.next());
+    QCOMPARE(q.value(0).toString(), stored);
+}
+
+void TestDataset::storedTextBeyondTheLimitIsKept()
+{
+    const QString longText(30, u'长');
+    QSqlQuery q(m_testDb.db().connection());
+    q.prepare(u"insert into titem (fCode, fState) values ('A', ?)"_s);
+    q.addBindValue(longText);
+    QVERIFY(q.exec());
+    Dataset ds(&m_testDb.db());
+    ds.setSql(u"select * from titem"_s);
+    QVERIFY(ds.open());
+    QVERIFY(ds.edit());
+    // Given back as it is (a box committing what it showed), it stays whole.
+    QVERIFY(ds.setValue(u"fState"_s, longText));
+    QVERIFY(ds.setValue(u"fCode"_s, u"B"_s));
+    QVERIFY(ds.post());
+    QVERIFY(q.exec(u"select fState, fCode from titem"_s) && q.next());
+    QCOMPARE(q.value(0).toString(), longText);
+    QCOMPARE(q.value(1).toString(), u"B"_s);
+    // Changed, it must fit.
+    QVERIFY(ds.edit());
+    QVERIFY(!ds.setValue(u"fState"_s, longText + u'x'));
+    QVERIFY(ds.setValue(u"fState"_s, u"已打印"_s));
 }
 
 QTEST_GUILESS_MAIN(TestDataset)

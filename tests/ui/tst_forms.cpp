@@ -160,6 +160,7 @@ private Q_SLOTS:
     void refusedValueRestoresControl();
     void typingNeverStartsAnEdit();
     void bindersWriteTheirFields();
+    void boxesKeepToTheColumnLength();
     void confirmations_data();
     void confirmations();
     void findListMovesToChosenRow();
@@ -524,6 +525,40 @@ void TestForms::bindersWriteTheirFields()
     QCOMPARE(w->edtPrice->text(), u"1.2346"_s);
     QCOMPARE(w->cbxUnit->currentText(), u"箱"_s);
     QVERIFY(w->chkOn->isChecked());
+}
+
+void TestForms::boxesKeepToTheColumnLength()
+{
+    // A name stored longer than its column (50) before the limits were kept.
+    const QString stored = QString(55, u'名');
+    fill({u"C1"_s});
+    QSqlQuery q(m_testDb.db().connection());
+    q.prepare(u"update titem set fName=?"_s);
+    q.addBindValue(stored);
+    QVERIFY(q.exec());
+    TfrmItem *w = openWindow();
+    QCOMPARE(w->edtName->text(), stored); // shown whole, not cut to the column
+    w->acModify->trigger();
+
+    // Touched (the last character typed again), it is given back whole.
+    w->edtName->setFocus();
+    w->edtName->end(false);
+    QTest::keyClick(w->edtName, Qt::Key_Backspace);
+    typeText(w->edtName, u"名"_s);
+    // Typing stops at the column's length in an empty box and in the memo.
+    w->edtCode->clear();
+    QTest::keyClicks(w->edtCode, QString(25, u'a'));
+    QCOMPARE(w->edtCode->text(), QString(20, u'A'));
+    w->memNotes->setFocus();
+    w->memNotes->clear();
+    typeText(w->memNotes, QString(205, u'注'));
+    QCOMPARE(w->memNotes->toPlainText(), QString(200, u'注'));
+    w->acSave->trigger();
+    QCOMPARE(w->QBaseInfo->state(), Dataset::Browse);
+    QVERIFY(q.exec(u"select fName, fCode, fNotes from titem"_s) && q.next());
+    QCOMPARE(q.value(0).toString(), stored);
+    QCOMPARE(q.value(1).toString(), QString(20, u'A'));
+    QCOMPARE(q.value(2).toString(), QString(200, u'注'));
 }
 
 void TestForms::confirmations_data()

@@ -6,12 +6,14 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <optional>
 
 #include <utility>
 
@@ -21,6 +23,28 @@ namespace shd {
 
 namespace {
 const QString kKeyField = u"shd_key"_s;
+
+// The decimal text of a number: typed text as it is, a binary double in its shortest form that
+// reads back the same (2.555, not 2.55499999…).
+QString decimalText(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString().trimmed();
+    case QMetaType::Bool:
+        return v.toBool() ? u"-1"_s : u"0"_s; // yes is -1, as everywhere in the tables
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QString::number(v.toLongLong());
+    default:
+        return v.toString().trimmed();
+    }
+}
 
 QString changedElsewhereText()
 {
@@ -114,7 +138,9 @@ void Dataset::resolveTarget()
 
 void Dataset::readFieldInfo()
 {
-    static const QRegularExpression decRe(uR"(^(?:DECIMAL|NUMERIC)\s*\(\s*\d+\s*(?:,\s*(\d+)\s*)?\))"_s);
+    static const QRegularExpression decRe(uR"(^(?:DECIMAL|NUMERIC)\s*\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))"_s);
+    static const QRegularExpression lenRe(uR"(^(?:(?:N?VAR)?CHAR|TEXT)\s*\(\s*(\d+)\s*\))"_s);
+    static const QRegularExpression intRe(uR"(^(?:INTEGER|INT|SMALLINT|BIGINT|TINYINT)$)"_s);
     for (DatasetField &f : m_fields) {
         if (f.hidden) {
             f.isKey = true;
@@ -130,9 +156,13 @@ void Dataset::readFieldInfo()
         f.isAutoIncrement = f.isKey && it->isAutoIncrement;
         f.isBool = f.declaredType == u"BOOLEAN"_s;
         f.isDate = f.declaredType == u"DATETIME"_s;
-        const auto m = decRe.match(f.declaredType);
-        if (m.hasMatch())
-            f.scale = m.captured(1).isEmpty() ? 0 : m.captured(1).toInt();
+        if (const auto m = decRe.match(f.declaredType); m.hasMatch()) {
+            f.precision = m.captured(1).toInt();
+            f.scale = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
+        }
+        if (const auto m = lenRe.match(f.declaredType); m.hasMatch())
+            f.length = m.captured(1).toInt();
+        f.isInteger = !f.isKey && intRe.match(f.declaredType).hasMatch();
     }
 }
 
@@ -325,11 +355,17 @@ QVariant Dataset::sourceValue(int sourceRow, const QString &field) const
     return m_rows.at(sourceRow).values.at(c);
 }
 
-QVariant Dataset::normalise(int fieldIdx, const QVariant &v) const
+QVariant Dataset::normalise(int fieldIdx, const QVariant &v, QString *refusal) const
 {
     if (v.isNull() || !v.isValid())
         return QVariant();
     const DatasetField &f = m_fields.at(fieldIdx);
+    const QString name = displayLabel(f.name);
+    auto refuse = [&](const QString &why) {
+        if (refusal)
+            *refusal = why;
+        return v;
+    };
     if (f.isBool) {
         if (v.typeId() == QMetaType::Bool)
             return v.toBool() ? -1 : 0;
@@ -339,14 +375,45 @@ QVariant Dataset::normalise(int fieldIdx, const QVariant &v) const
         return v.toDate().toString(u"yyyy-MM-dd"_s);
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    if (f.scale >= 0) {
+    if (f.scale >= 0 || f.isInteger) {
         if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
             return QVariant();
-        bool ok = false;
-        const double d = v.toDouble(&ok);
-        return ok ? QVariant(dec::round(d, f.scale)) : v;
+        // Rounded from the number's decimal text (2.555 → 2.56), never from a binary fraction.
+        const int scale = f.isInteger ? 0 : f.scale;
+        const std::optional<dec::Exact> exact = dec::fromText(decimalText(v), scale);
+        if (!exact)
+            return refuse(tr("%1 必须是数字").arg(name));
+        if (f.precision > 0 && exact->integerDigits > f.precision - scale)
+            return refuse(tr("%1 超出范围：最多 %2 位整数").arg(name).arg(f.precision - scale));
+        if (exact->overflow)
+            return refuse(tr("%1 超出范围").arg(name));
+        if (f.isInteger)
+            return QVariant(qlonglong(exact->units));
+        return QVariant(exact->toDouble());
     }
+    if (v.typeId() == QMetaType::QString
+        && (f.declaredType.startsWith(u"DOUBLE"_s) || f.declaredType.startsWith(u"REAL"_s)
+            || f.declaredType.startsWith(u"FLOAT"_s))) {
+        const QString t = v.toString().trimmed();
+        if (t.isEmpty())
+            return QVariant();
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        return ok ? QVariant(d) : refuse(tr("%1 必须是数字").arg(name));
+    }
+    if (f.length > 0 && v.typeId() == QMetaType::QString && v.toString().size() > f.length)
+        return refuse(tr("%1 最多 %2 个字符").arg(name).arg(f.length));
     return v;
+}
+
+void Dataset::setDisplayLabel(const QString &field, const QString &label)
+{
+    m_labels.insert(field.toLower(), label);
+}
+
+QString Dataset::displayLabel(const QString &field) const
+{
+    return m_labels.value(field.toLower(), field);
 }
 
 void Dataset::setValidator(const QString &field, Validator v)
@@ -362,7 +429,18 @@ bool Dataset::setValue(const QString &field, const QVariant &value, QString *mes
             *message = c < 0 ? tr("字段 %1 不存在").arg(field) : tr("数据集不在编辑状态");
         return false;
     }
-    const QVariant v = normalise(c, value);
+    // The column's own limits come first, one rule for every box and grid.
+    Row &row = currentSourceRow();
+    QVariant given = value;
+    if (given.typeId() == QMetaType::QString && m_trimmed.contains(field.toLower()))
+        given = given.toString().trimmed();
+    QString refusal;
+    const QVariant v = normalise(c, given, &refusal);
+    if (!refusal.isEmpty() && !(sameValue(row.values.at(c), given) && row.values.at(c).isNull() == given.isNull())) {
+        if (message)
+            *message = refusal;
+        return false;
+    }
     const auto vit = m_validators.constFind(field.toLower());
     if (vit != m_validators.constEnd() && *vit) {
         QString msg;
@@ -375,6 +453,8 @@ bool Dataset::setValue(const QString &field, const QVariant &value, QString *mes
     Row &r = currentSourceRow();
     if (sameValue(r.values.at(c), v) && r.values.at(c).isNull() == v.isNull())
         return true;
+    if (!refusal.isEmpty())
+        return true; // a stored value beyond the limits, given back unchanged: kept as it is
     r.values[c] = v;
     Q_EMIT rowChanged(m_current);
     Q_EMIT dataChanged(m_fields.at(c).name);

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -23,6 +24,9 @@ struct DatasetField
     QString name;
     QString declaredType;   ///< as declared in the table, upper case ("DECIMAL(10,2)", "BOOLEAN" …)
     int scale = -1;         ///< places of a DECIMAL column, -1 for other types
+    int precision = -1;     ///< digits of a DECIMAL column, -1 for other types
+    int length = -1;        ///< characters a VARCHAR(n)/CHAR(n)/TEXT(n) column holds, -1 when unlimited
+    bool isInteger = false; ///< an INTEGER column that is not the key: stores whole numbers
     bool isBool = false;    ///< yes/no column: true stored as -1
     bool isDate = false;
     bool isKey = false;
@@ -88,9 +92,19 @@ public:
     bool toBool(const QString &field) const { return value(field).toInt() != 0; }
     bool isNull(const QString &field) const { return value(field).isNull(); }
 
-    /// Assigns a field of the current row; only in edit or insert state. Runs the field's
-    /// validator first: a refused value leaves the old one and answers false (with *message).
+    /// Assigns a field of the current row; only in edit or insert state. The column's limits
+    /// come first: text longer than its declared length, a number with more integer digits than
+    /// its DECIMAL(p,s) holds, or text that is no number in a number column is refused with a
+    /// message naming the field and its limit. Decimals are rounded half away from zero to the
+    /// column's places from their decimal text; an INTEGER column stores a whole number. Then
+    /// the field's validator runs: a refused value leaves the old one and answers false
+    /// (with *message). A stored value beyond the limits, given back unchanged, is kept.
     bool setValue(const QString &field, const QVariant &value, QString *message = nullptr);
+    /// Text given to this field is stored without surrounding blanks (codes: " 001" is "001").
+    void setTrimmed(const QString &field) { m_trimmed.insert(field.toLower()); }
+    /// The field's name in messages ("产品编码" for fCode); the field name itself when unset.
+    void setDisplayLabel(const QString &field, const QString &label);
+    QString displayLabel(const QString &field) const;
 
     using Validator = std::function<bool(const QVariant &newValue, QString *message)>;
     void setValidator(const QString &field, Validator v);
@@ -204,7 +218,8 @@ private:
     /// Why rows cannot be written to the target table; empty when they can.
     QString writeRefusal() const;
     void fillFromRecord(Row &row, const QSqlQuery &q) const;
-    QVariant normalise(int fieldIdx, const QVariant &v) const;
+    /// v as the column stores it; *refusal tells why a value breaks the column's limits.
+    QVariant normalise(int fieldIdx, const QVariant &v, QString *refusal = nullptr) const;
     int keyField() const;
     bool writeRow(Row &row, DbError *err);
     bool deleteRow(const Row &row, DbError *err);
@@ -252,6 +267,8 @@ private:
     int m_rowBeforeInsert = -1;
     bool m_cached = false;
     QHash<QString, Validator> m_validators;
+    QHash<QString, QString> m_labels;
+    QSet<QString> m_trimmed;
     QVariantHash m_defaults;
     DbError m_lastError;
     quint64 m_nextSerial = 1;

@@ -42,6 +42,43 @@ qint64 toUnits(double v, int scale)
     return unitsFromText(QString::number(v, 'f', qMax(0, 15 - int(std::floor(std::log10(std::fabs(v) + 1.0))) - 1)), scale);
 }
 
+std::optional<Exact> fromText(const QString &text, int scale)
+{
+    QString s = text.trimmed();
+    bool negative = false;
+    if (s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) {
+        negative = s.startsWith(QLatin1Char('-'));
+        s.remove(0, 1);
+    }
+    const qsizetype dot = s.indexOf(QLatin1Char('.'));
+    QString intPart = dot < 0 ? s : s.left(dot);
+    QString frac = dot < 0 ? QString() : s.mid(dot + 1);
+    if (intPart.isEmpty() && frac.isEmpty())
+        return std::nullopt;
+    for (const QString *part : {&intPart, &frac}) {
+        for (QChar c : *part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return std::nullopt;
+        }
+    }
+    while (intPart.startsWith(QLatin1Char('0')))
+        intPart.remove(0, 1);
+    Exact e;
+    e.scale = scale;
+    e.integerDigits = int(intPart.size());
+    if (e.integerDigits + scale > 18) {
+        e.overflow = true; // beyond what 64 bits hold at this scale
+        return e;
+    }
+    while (frac.size() < scale + 1)
+        frac += QLatin1Char('0');
+    qint64 units = intPart.toLongLong() * pow10(scale) + (scale > 0 ? frac.left(scale).toLongLong() : 0);
+    if (frac.at(scale) >= QLatin1Char('5'))
+        ++units;
+    e.units = negative ? -units : units;
+    return e;
+}
+
 double fromUnits(qint64 units, int scale)
 {
     return double(units) / double(pow10(scale));

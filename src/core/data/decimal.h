@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace shd::dec {
 
@@ -12,6 +15,19 @@ double fromUnits(qint64 units, int scale);
 double round(double v, int scale);
 /// a × b rounded to `scale` places, computed exactly.
 double multiply(double a, double b, int scale = 2);
+
+/// A number read from its decimal text and rounded to a number of places.
+struct Exact
+{
+    qint64 units = 0;       ///< the value × 10^scale
+    int scale = 0;
+    int integerDigits = 0;  ///< digits before the point, leading zeros not counted
+    bool overflow = false;  ///< too large to hold: units is not set
+    double toDouble() const { return fromUnits(units, scale); }
+};
+/// Reads "-12.345" (blanks around allowed) and rounds it half away from zero to `scale` places
+/// on its digits; nothing when the text is no plain decimal number.
+std::optional<Exact> fromText(const QString &text, int scale);
 
 /// Sums values exactly to `scale` places, however many there are.
 class Sum

@@ -112,8 +112,21 @@ RuleVerdict ProductRules::checkSave(const Dataset &products) const
     return checkCode(products.text(u"fCode"_s), products.value(u"fID"_s));
 }
 
+RuleVerdict ProductRules::checkBom(const Dataset &bomLines)
+{
+    if (!bomLines.isActive())
+        return RuleVerdict::ok();
+    for (int r = 0; r < bomLines.recordCount(); ++r) {
+        if (bomLines.value(r, u"fPartID"_s).isNull())
+            return RuleVerdict::refused(u"子件不能为空！"_s, RuleVerdict::Error);
+    }
+    return RuleVerdict::ok();
+}
+
 RuleVerdict ProductRules::saveBom(Dataset &bomLines)
 {
+    if (const RuleVerdict v = checkBom(bomLines); !v.accepted)
+        return v;
     if (bomLines.applyUpdates())
         return RuleVerdict::ok();
     return RuleVerdict::refused(u"存盘失败！\n"_s + bomLines.lastError().description, RuleVerdict::Error);

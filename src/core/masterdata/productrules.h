@@ -51,6 +51,9 @@ public:
     /// Writes the cached bill-of-materials lines in one batch. On failure the cache keeps the
     /// changes and the answer holds "存盘失败！", a line break and the database message.
     static RuleVerdict saveBom(Dataset &bomLines);
+    /// Every bill-of-materials line names its part: a line without one is refused
+    /// ("子件不能为空！", error box) before anything is written.
+    static RuleVerdict checkBom(const Dataset &bomLines);
 
 private:
     Database &m_db;

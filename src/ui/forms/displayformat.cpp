@@ -105,8 +105,9 @@ QVariant DisplayFormat::parseNumber(const QString &text, bool *ok)
         *ok = true;
         return {};
     }
-    const double d = t.toDouble(ok);
-    return *ok ? QVariant(d) : QVariant();
+    // Handed on as text: the column rounds it from its own digits, never from a binary double.
+    t.toDouble(ok);
+    return *ok ? QVariant(t) : QVariant();
 }
 
 } // namespace shd

@@ -16,8 +16,9 @@ public:
     static int decimals(const QString &fmt);
     /// v as text through fmt; an empty fmt shows the value as stored; null shows as empty.
     static QString format(const QVariant &v, const QString &fmt);
-    /// A number typed by the user (blanks and thousands separators allowed). Empty text is null
-    /// with *ok true; text that is no number gives *ok false.
+    /// A number typed by the user (blanks and thousands separators allowed), given back as its
+    /// plain text so that the column rounds it from its digits. Empty text is null with *ok
+    /// true; text that is no number gives *ok false.
     static QVariant parseNumber(const QString &text, bool *ok);
 };
 

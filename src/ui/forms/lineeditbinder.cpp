@@ -3,7 +3,6 @@
 #include "data/dataset.h"
 
 #include <QLineEdit>
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -39,17 +38,17 @@ QVariant LineEditBinder::controlValue(bool *ok, QString *) const
 
 void LineEditBinder::showValue(const QVariant &v)
 {
-    // The box holds no more than the column does.
+    const QString text = v.toString();
+    // Typing stops at the column's length; a stored text already longer is shown whole and
+    // never cut by the box (the dataset refuses a longer text only when it was changed).
+    int limit = 32767; // QLineEdit's own
     if (Dataset *ds = dataset(); ds && ds->isActive()) {
         const int i = ds->fieldIndex(field());
-        if (i >= 0) {
-            static const QRegularExpression sizeRe(uR"(^(?:VAR)?CHAR\s*\(\s*(\d+)\s*\))"_s);
-            const auto m = sizeRe.match(ds->field(i).declaredType);
-            if (m.hasMatch())
-                lineEdit()->setMaxLength(m.captured(1).toInt());
-        }
+        if (i >= 0 && ds->field(i).length > 0)
+            limit = qMax(ds->field(i).length, int(text.size()));
     }
-    lineEdit()->setText(v.toString());
+    lineEdit()->setMaxLength(limit);
+    lineEdit()->setText(text);
     lineEdit()->setCursorPosition(0);
 }
 

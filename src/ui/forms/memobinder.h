@@ -21,6 +21,10 @@ protected:
     bool commitsOnEnter() const override { return false; }
 
 private:
+    QString text() const;
+    /// Typing stops at the column's length; text already stored longer is never cut.
+    void keepToLimit();
+    int m_shownLength = 0;
     QPlainTextEdit *m_plain = nullptr;
     QTextEdit *m_rich = nullptr;
 };

@@ -114,7 +114,9 @@ TfrmBaseProduct::TfrmBaseProduct(QWidget *parent)
     QBOM->setCachedUpdates(true);
     QBOM->setMaster(QBaseInfo, u"fID"_s, u"fID"_s);
 
-    // A typed code is tested at once; a duplicate is refused in a plain box.
+    // A typed code is stored without surrounding blanks and tested at once; a duplicate is
+    // refused in a plain box.
+    QBaseInfo->setTrimmed(u"fCode"_s);
     QBaseInfo->setValidator(u"fCode"_s, [this](const QVariant &v, QString *) {
         const RuleVerdict r = m_rules.checkCode(v.toString(), QBaseInfo->value(u"fID"_s));
         showVerdict(r, this);
@@ -581,6 +583,14 @@ void TfrmBaseProduct::acSaveExecute()
     }
     // Product, lines and picture in one transaction; a failure leaves all three as the user had them.
     const bool editing = QBaseInfo->state() == Dataset::Edit;
+    if (editing) {
+        if (QBOM->isEditing() && !QBOM->post())
+            return;
+        if (const RuleVerdict v = ProductRules::checkBom(*QBOM); !v.accepted) {
+            showVerdict(v, this);
+            return;
+        }
+    }
     const qint64 id = productId();
     HeaderLinesSave save(*QBaseInfo);
     if (editing) {
