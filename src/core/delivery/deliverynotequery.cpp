@@ -61,6 +61,11 @@ QString DeliveryNoteQuery::depots()
     return u"select fId,fCode,fName from tStorage order by fCode"_s;
 }
 
+QString DeliveryNoteQuery::printOptions()
+{
+    return u"select fsjxs from tCompanyInfo order by id limit 1"_s;
+}
+
 QString DeliveryNoteQuery::search(const Search &s, QVariantList *values)
 {
     QString sql = u"select * from tsellout where "_s + SqlDialect::prefixLike(u"fNO"_s);

@@ -27,6 +27,8 @@ public:
     static QString specs();
     static QString units();
     static QString depots();
+    /// The company's print option "按实际行数打印" (fsjxs).
+    static QString printOptions();
 
     /// The conditions of the search dialog. Empty texts and null dates leave their condition out
     /// (except the note and hand numbers, which always take part as prefixes).
