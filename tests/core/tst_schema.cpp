@@ -539,7 +539,7 @@ void TestSchema::migrationKeepsRowsUnderTheirRowId()
 
     shd::Database db;
     QVERIFY2(db.open(file, &error), qPrintable(error));
-    QVERIFY(db.schemaVersion() >= 2);
+    QVERIFY(db.schemaVersion() >= 3);
     QSqlQuery q(db.connection());
     QStringList after;
     QVERIFY(q.exec(u"select fRowID || ':' || fName from tUnits order by fRowID"_s));

@@ -228,20 +228,27 @@ bool Database::migrate(QString *error)
         const QString script = readResource(u":/schema/schema-%1.sql"_s.arg(v));
         if (script.isEmpty())
             return true;
-        if (!db.transaction()) {
-            *error = db.lastError().text();
+        // The write lock first, then the version again: another program opening the same file
+        // may have migrated it meanwhile.
+        QSqlQuery q(db);
+        if (!q.exec(u"begin immediate"_s)) {
+            *error = q.lastError().text();
             return false;
         }
-        QSqlQuery q(db);
+        if (schemaVersion() >= v) {
+            q.exec(u"commit"_s);
+            continue;
+        }
         if (!runSqlScript(db, script, error)
             || !q.exec(u"insert into schema_version (version) values (%1)"_s.arg(v))) {
             if (error->isEmpty())
                 *error = q.lastError().text();
-            db.rollback();
+            q.exec(u"rollback"_s);
             return false;
         }
-        if (!db.commit()) {
-            *error = db.lastError().text();
+        if (!q.exec(u"commit"_s)) {
+            *error = q.lastError().text();
+            q.exec(u"rollback"_s);
             return false;
         }
     }
@@ -251,9 +258,11 @@ bool Database::beginIfNone()
 {
     if (m_inTransaction)
         return true;
-    QSqlDatabase db = connection();
-    if (!db.transaction()) {
-        m_lastError = DbError::fromSql(db.lastError());
+    // Immediate: the write lock is taken (and waited for) at the start. A deferred transaction
+    // that reads first and writes later fails at once when another connection wrote meanwhile.
+    QSqlQuery q(connection());
+    if (!q.exec(u"begin immediate"_s)) {
+        m_lastError = DbError::fromSql(q.lastError());
         return false;
     }
     m_inTransaction = true;
