@@ -434,6 +434,16 @@ int ResultSet::positionOf(const QVariant &key) const
 {
     if (!m_active || m_keyField.isEmpty() || key.isNull() || fieldIndex(m_keyField) < 0)
         return -1;
+    // A record on a page already read (the first page after a sort, most often) needs no
+    // statement; elsewhere the rows before it are counted.
+    const int keyColumn = fieldIndex(m_keyField);
+    const QString wanted = key.toString();
+    for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it) {
+        for (int i = 0; i < it->rows.size(); ++i) {
+            if (it->rows.at(i).at(keyColumn).toString() == wanted)
+                return it.key() * m_pageSize + i;
+        }
+    }
     // The order's terms, then how many rows come before the record's values in that order.
     struct Term
     {
@@ -519,6 +529,8 @@ int ResultSet::sortBy(const QString &field, Qt::SortOrder order, int keepRow)
     m_sortOrder = order;
     dropPages();
     Q_EMIT reset();
+    if (!key.isNull())
+        page(0); // shown first in any case
     return positionOf(key);
 }
 
@@ -529,6 +541,8 @@ int ResultSet::clearSort(int keepRow)
     m_sortOrder = Qt::AscendingOrder;
     dropPages();
     Q_EMIT reset();
+    if (!key.isNull())
+        page(0);
     return positionOf(key);
 }
 
