@@ -1,4 +1,5 @@
 // shd: the desktop program.
+#include "app/applicationsetup.h"
 #include "app/tfrmmain.h"
 #include "data/database.h"
 #include "data/datamodules.h"
@@ -7,7 +8,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFont>
 #include <QScreen>
 #include <QTimer>
 
@@ -27,13 +27,7 @@ void fail(const QString &message)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(u"shd"_s);
-    QCoreApplication::setOrganizationName(u"shd"_s);
-    QGuiApplication::setApplicationDisplayName(u"睿帆送货单管理软件"_s);
-    // Chosen explicitly: left to fontconfig, Chinese text falls back to a Japanese face.
-    QFont font = QApplication::font();
-    font.setFamilies({u"WenQuanYi Micro Hei"_s});
-    QApplication::setFont(font);
+    shd::setUpApplication();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(u"睿帆送货单管理软件"_s);

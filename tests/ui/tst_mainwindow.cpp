@@ -1,5 +1,7 @@
 #include "admin/passwordhash.h"
 #include "admin/tenter_f.h"
+#include "app/applicationsetup.h"
+#include "app/helpwindow.h"
 #include "app/programend.h"
 #include "app/tfrmmain.h"
 #include "app/windowregistry.h"
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -69,6 +72,9 @@ private Q_SLOTS:
     void failedExitRowWarns();
     void helpFile();
     void clock();
+    void statusBarShowsLinkText_data();
+    void statusBarShowsLinkText();
+    void qtSpeaksChineseAndTitlesStayCaptions();
 
 private:
     void signIn(const QString &code, const QString &password = {});
@@ -443,6 +449,14 @@ void TestMainWindow::helpFile()
     QCOMPARE(m_external, QList<QUrl>{QUrl::fromLocalFile(m_frm->helpFile())});
     QVERIFY(m_prompter->shown().isEmpty());
 
+    // A desktop without a viewer for it: the program's own window shows it.
+    m_frm->setExternalOpener([](const QUrl &) { return false; });
+    m_frm->runEntry(u"帮助主题"_s);
+    QVERIFY(m_prompter->shown().isEmpty());
+    QVERIFY(m_frm->helpWindow() && m_frm->helpWindow()->isVisible());
+    QCOMPARE(m_frm->helpWindow()->browser()->source(), QUrl::fromLocalFile(m_frm->helpFile()));
+    QVERIFY(!m_frm->helpWindow()->browser()->toPlainText().trimmed().isEmpty());
+
     QVERIFY(QFile::remove(m_frm->helpFile()));
     m_frm->findChild<QAbstractButton *>(u"BtnHelp"_s)->click();
     QCOMPARE(m_prompter->texts(), QStringList{u"找不到帮助文件,请到网站下载!"_s});
@@ -455,6 +469,38 @@ void TestMainWindow::clock()
     const QString text = m_frm->findChild<QLabel *>(u"LB_CLOCK"_s)->text();
     const QRegularExpression re(u"^\\d{4}年\\d{2}月\\d{2}日 星期[一二三四五六日] \\d{2}:\\d{2}:\\d{2}$"_s);
     QVERIFY2(re.match(text).hasMatch(), qPrintable(text));
+}
+
+void TestMainWindow::statusBarShowsLinkText_data()
+{
+    QTest::addColumn<QUrl>("link");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("function link: its text") << QUrl(u"shd:30120"_s) << u"产品资料"_s;
+    QTest::newRow("step link: its text") << QUrl(u"shd:10110"_s) << u"① 开送货单"_s;
+    QTest::newRow("web address: the address") << QUrl(u"http://example.com/a"_s) << u"http://example.com/a"_s;
+    QTest::newRow("leaving a link: nothing") << QUrl() << QString();
+}
+
+void TestMainWindow::statusBarShowsLinkText()
+{
+    QFETCH(QUrl, link);
+    QFETCH(QString, shown);
+    m_frm->goHome();
+    m_frm->statusBar()->showMessage(u"before"_s);
+    Q_EMIT m_frm->browser()->highlighted(link);
+    QCOMPARE(m_frm->statusBar()->currentMessage(), shown);
+}
+
+void TestMainWindow::qtSpeaksChineseAndTitlesStayCaptions()
+{
+    shd::setUpApplication();
+    QVERIFY(shd::installQtTranslations());
+    // Qt's own buttons and file dialogs.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"取消"_s);
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), u"查找范围："_s);
+    // Message boxes still carry the program's title, but Qt appends no display name to titles.
+    QCOMPARE(Prompter::applicationTitle(), u"睿帆送货单管理软件"_s);
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 }
 
 QTEST_MAIN(TestMainWindow)

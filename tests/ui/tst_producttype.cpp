@@ -1,6 +1,7 @@
 #include "forms/actionbutton.h"
 #include "forms/prompter.h"
 #include "forms/treebinder.h"
+#include "masterdata/tfrmbaseproduct.h"
 #include "masterdata/tfrmbaseproducttype.h"
 
 #include "data/database.h"
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void deleteRules_data();
     void deleteRules();
     void enablingWhileEditing();
+    void newTypeReachesOpenProductWindow();
 
 private:
     TfrmBaseProductType *openWindow();
@@ -419,6 +421,22 @@ void TestProductType::enablingWhileEditing()
     QVERIFY(addsEnabled(true) && w->tvType->isEnabled());
     QCOMPARE(w->QBaseInfo->text(u"fCode"_s), u"A01"_s);
     QCOMPARE(w->tvType->currentItem(), node(u"A01"_s));
+}
+
+void TestProductType::newTypeReachesOpenProductWindow()
+{
+    const auto hasNode = [](QTreeWidget *tree, const QString &code) {
+        return !tree->findItems(code, Qt::MatchExactly | Qt::MatchRecursive, 0).isEmpty();
+    };
+    auto products = std::make_unique<shd::TfrmBaseProduct>();
+    products->show();
+    openWindow();
+    QApplication::setActiveWindow(m_w);
+    QVERIFY(addType(m_w->acParent, u"A01"_s, u"服装"_s));
+    QVERIFY(!hasNode(products->tvType, u"A01"_s)); // read again on activation, not under the user's hands
+
+    QApplication::setActiveWindow(products.get());
+    QVERIFY(hasNode(products->tvType, u"A01"_s));
 }
 
 QTEST_MAIN(TestProductType)

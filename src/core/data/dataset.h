@@ -49,6 +49,8 @@ public:
 
     void setDatabase(Database *db) { m_db = db; }
     Database *database() const;
+    /// The table posts and deletes write to; empty while none is known.
+    QString targetTable() const { return m_targetTable; }
 
     // --- statement -------------------------------------------------------------------------
     void setSql(const QString &sql);

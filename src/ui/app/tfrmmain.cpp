@@ -3,7 +3,9 @@
 #include "admin/operatorservice.h"
 #include "admin/tenter_f.h"
 #include "data/session.h"
+#include "desktopviewer.h"
 #include "forms/prompter.h"
+#include "helpwindow.h"
 #include "lockkeystate.h"
 #include "programend.h"
 #include "shellsettings.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -27,6 +30,7 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -37,6 +41,49 @@ using namespace Qt::StringLiterals;
 namespace shd {
 
 namespace {
+
+// The visible text of the link to url: of the occurrence under the mouse when there is one,
+// else of the first. Pictures in a link count for nothing.
+QString linkTextOf(const QTextBrowser *browser, const QUrl &url)
+{
+    const QPoint mouse = browser->viewport()->mapFromGlobal(QCursor::pos());
+    const int mouseAt = browser->viewport()->rect().contains(mouse) ? browser->cursorForPosition(mouse).position() : -1;
+    QString first;
+    QString run;
+    int runStart = -1;
+    int runEnd = -1;
+    const auto endRun = [&]() -> bool {
+        const QString text = run.remove(QChar::ObjectReplacementCharacter).simplified();
+        run.clear();
+        if (text.isEmpty())
+            return false;
+        if (first.isEmpty())
+            first = text;
+        if (mouseAt >= runStart && mouseAt <= runEnd) {
+            first = text;
+            return true;
+        }
+        return false;
+    };
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isAnchor() && browser->source().resolved(QUrl(format.anchorHref())) == url) {
+                if (run.isEmpty())
+                    runStart = fragment.position();
+                run += fragment.text();
+                runEnd = fragment.position() + fragment.length();
+            } else if (!run.isEmpty() && endRun()) {
+                return first;
+            }
+        }
+        // A link ends with its paragraph.
+        if (!run.isEmpty() && endRun())
+            return first;
+    }
+    return first;
+}
 
 const QString kNoRight = u"你没用使用该功能的权限，请与管理员联系!"_s;
 
@@ -184,7 +231,7 @@ Tfrmmain::Tfrmmain(const QString &home, QWidget *parent)
     : QMainWindow(parent)
     , m_home(QDir(home).absolutePath())
     , m_windows(new WindowRegistry(this))
-    , m_openExternal([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+    , m_openExternal([](const QUrl &url) { return DesktopViewer::open(url); })
 {
     setObjectName(u"frmmain"_s);
     setWindowTitle(u"睿帆送货单管理系统(标准版 V2.1)"_s);
@@ -292,10 +339,12 @@ QWidget *Tfrmmain::buildBrowserPanel()
     m_browser->setFrameShape(QFrame::NoFrame);
     connect(m_browser, &QTextBrowser::anchorClicked, this, &Tfrmmain::onAnchorClicked);
     connect(m_browser, &QTextBrowser::highlighted, this, [this](const QUrl &url) {
-        if (url.isEmpty())
+        // A function link says what it opens; an address says where it goes.
+        const QString text = url.scheme() == u"shd"_s ? linkTextOf(m_browser, url) : url.toString();
+        if (text.isEmpty())
             statusBar()->clearMessage();
         else
-            statusBar()->showMessage(url.toString());
+            statusBar()->showMessage(text);
     });
 
     auto *layout = new QVBoxLayout(panel);
@@ -531,9 +580,17 @@ void Tfrmmain::goToAddress()
 void Tfrmmain::showHelp()
 {
     const QString file = helpFile();
-    if (!QFileInfo(file).isFile() || !m_openExternal(QUrl::fromLocalFile(file)))
+    if (!QFileInfo(file).isFile()) {
         Prompter::instance().ask(this, u"找不到帮助文件,请到网站下载!"_s, u"注意"_s, Prompter::Information, Prompter::Ok,
                                  Prompter::Ok);
+        return;
+    }
+    if (m_openExternal(QUrl::fromLocalFile(file)))
+        return;
+    // The desktop has no viewer for it: the program shows it itself.
+    if (!m_help)
+        m_help = new HelpWindow(this);
+    m_help->showFile(file);
 }
 
 void Tfrmmain::upgrade()

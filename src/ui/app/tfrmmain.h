@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QUrl>
 
 #include <functional>
@@ -15,6 +16,7 @@ class QTimer;
 
 namespace shd {
 
+class HelpWindow;
 class TEnter_F;
 class WindowRegistry;
 
@@ -60,7 +62,11 @@ public:
     QString homePage() const;
     QString helpFile() const;
 
-    /// How addresses outside the panel are opened (the desktop's browser or viewer by default).
+    /// The help file's own window, once the desktop had no viewer for it.
+    HelpWindow *helpWindow() const { return m_help; }
+
+    /// How addresses outside the panel are opened (the desktop's browser or viewer by default);
+    /// false when nothing could open them.
     void setExternalOpener(std::function<bool(const QUrl &)> opener) { m_openExternal = std::move(opener); }
 
 public Q_SLOTS:
@@ -108,6 +114,7 @@ private:
     QHash<QString, QAction *> m_entries;
     QList<QMenu *> m_menus;
     std::function<bool(const QUrl &)> m_openExternal;
+    QPointer<HelpWindow> m_help;
 };
 
 } // namespace shd

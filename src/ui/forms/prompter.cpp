@@ -10,10 +10,13 @@ namespace shd {
 
 namespace {
 Prompter *g_installed = nullptr;
+QString g_title;
 
 QString defaultCaption(const QString &caption)
 {
-    return caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
+    if (!caption.isEmpty())
+        return caption;
+    return g_title.isEmpty() ? QApplication::applicationName() : g_title;
 }
 } // namespace
 
@@ -26,6 +29,16 @@ Prompter &Prompter::instance()
 void Prompter::install(Prompter *p)
 {
     g_installed = p;
+}
+
+void Prompter::setApplicationTitle(const QString &title)
+{
+    g_title = title;
+}
+
+QString Prompter::applicationTitle()
+{
+    return defaultCaption({});
 }
 
 void Prompter::inform(const QString &text, QWidget *parent, const QString &caption)

@@ -24,6 +24,10 @@ public:
     static Prompter &instance();
     /// Replaces the prompter (tests); nullptr restores the real one. Does not take ownership.
     static void install(Prompter *p);
+    /// The application's title, the caption of a box that names none. Not the application display
+    /// name: Qt would append that to every window title.
+    static void setApplicationTitle(const QString &title);
+    static QString applicationTitle();
 
     /// A plain message with OK; the caption defaults to the application's title.
     static void inform(const QString &text, QWidget *parent = nullptr, const QString &caption = {});

@@ -1,12 +1,12 @@
 #include "tbaseform.h"
 
 #include "datagrid.h"
+#include "filechooser.h"
 #include "prompter.h"
 #include "tfrmbase.h"
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFrame>
 #include <QStyle>
 #include <QToolBar>
@@ -76,7 +76,7 @@ Tbaseform::Tbaseform(QWidget *parent)
 
 QString Tbaseform::askExportFileName()
 {
-    return QFileDialog::getSaveFileName(this, QString(), QString(), u"Excel文件 (*.xlsx)"_s);
+    return FileChooser::saveFile(this, QString(), u"Excel文件 (*.xlsx)"_s, FileChooser::Documents);
 }
 
 void Tbaseform::ToolButton4Click()

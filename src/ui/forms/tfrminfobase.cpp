@@ -7,6 +7,7 @@
 
 #include "data/database.h"
 #include "data/dataset.h"
+#include "data/masterdatanotifier.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -135,9 +136,17 @@ void TfrmInfoBase::hookDataset()
             return false;
         return runBeforeCheck([this] { return QBaseInfoBeforePost(); });
     };
-    ds->afterPost = [this] { runGuarded([this] { QBaseInfoAfterPost(); }); };
+    // Other windows' lists of this table read it again when they are next activated.
+    const auto tellOthers = [this] { MasterDataNotifier::instance().notifyChanged(QBaseInfo->targetTable()); };
+    ds->afterPost = [this, tellOthers] {
+        tellOthers();
+        runGuarded([this] { QBaseInfoAfterPost(); });
+    };
     ds->beforeDelete = [this] { return runBeforeCheck([this] { return QBaseInfoBeforeDelete(); }); };
-    ds->afterDelete = [this] { runGuarded([this] { QBaseInfoAfterPost(); }); };
+    ds->afterDelete = [this, tellOthers] {
+        tellOthers();
+        runGuarded([this] { QBaseInfoAfterPost(); });
+    };
     ds->onPostError = [this](const DbError &e) { QBaseInfoPostError(e); };
     ds->onDeleteError = [this](const DbError &e) { QBaseInfoDeleteError(e); };
 }

@@ -12,12 +12,10 @@
 
 namespace shd {
 
-namespace {
 QString keyText(const QVariant &v)
 {
     return v.isNull() ? QString() : v.toString().trimmed();
 }
-} // namespace
 
 TreeBinder::TreeBinder(QTreeWidget *tree, Dataset *ds, const QString &keyField, const QString &parentField,
                        const QList<GridColumn> &columns)

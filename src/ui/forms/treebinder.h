@@ -13,7 +13,8 @@ class QTreeWidgetItem;
 
 namespace shd {
 
-
+/// A tree key as text: null is empty, blanks around it do not count.
+QString keyText(const QVariant &v);
 
 /// Shows a dataset as a tree over its key and parent fields (a type tree, a region tree) and
 /// keeps the tree's current node and the dataset's current record the same, both ways.

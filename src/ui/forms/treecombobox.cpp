@@ -13,13 +13,6 @@
 
 namespace shd {
 
-namespace {
-QString keyText(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toString().trimmed();
-}
-} // namespace
-
 TreeComboBox::TreeComboBox(QWidget *parent)
     : QComboBox(parent)
 {

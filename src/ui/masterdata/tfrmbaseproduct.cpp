@@ -7,10 +7,12 @@
 #include "forms/datagrid.h"
 #include "forms/datasettablemodel.h"
 #include "forms/fieldbinder.h"
+#include "forms/filechooser.h"
 #include "forms/formerror.h"
 #include "forms/lineeditbinder.h"
 #include "forms/lookupcombobinder.h"
 #include "forms/lookupgriddelegate.h"
+#include "forms/masterdatawatch.h"
 #include "forms/memobinder.h"
 #include "forms/numberbinder.h"
 #include "forms/plainbutton.h"
@@ -113,6 +115,9 @@ TfrmBaseProduct::TfrmBaseProduct(QWidget *parent)
     QBOM = makeDataset(u"QBOM"_s, ProductQuery::bomLinesSql());
     QBOM->setCachedUpdates(true);
     QBOM->setMaster(QBaseInfo, u"fID"_s, u"fID"_s);
+    // Types and units added in their own windows appear here when this window is next activated.
+    new MasterDataWatch(this, {u"tProductType"_s}, {QTypeTree, QProductType});
+    new MasterDataWatch(this, {u"tUnits"_s}, {adoqUnits});
 
     // A typed code is stored without surrounding blanks and tested at once; a duplicate is
     // refused in a plain box.
@@ -804,22 +809,18 @@ void TfrmBaseProduct::btnSavePictureClick()
 
 QString TfrmBaseProduct::choosePictureFile()
 {
-    QFileDialog dlg(this, u"选择图片"_s, Session::instance().programFolder, u"图片文件(*.jpg *.jpeg)"_s);
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    dlg.setDefaultSuffix(u"jpg"_s);
-    return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
+    return FileChooser::openFile(this, u"选择图片"_s, u"图片文件(*.jpg *.jpeg)"_s, FileChooser::Pictures);
 }
 
 QString TfrmBaseProduct::choosePictureSaveFile(const QString &proposedName)
 {
-    QFileDialog dlg(this, u"保存图片"_s, Session::instance().programFolder, u"图片文件(*.jpg)"_s);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix(u"jpg"_s);
+    auto dlg = FileChooser::create(this, u"保存图片"_s, u"图片文件(*.jpg)"_s, FileChooser::Pictures);
+    dlg->setAcceptMode(QFileDialog::AcceptSave);
+    dlg->setDefaultSuffix(u"jpg"_s);
     // The window asks about an existing file itself, in its own words.
-    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dlg.selectFile(proposedName);
-    return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
+    dlg->setOption(QFileDialog::DontConfirmOverwrite, true);
+    dlg->selectFile(proposedName);
+    return FileChooser::run(*dlg);
 }
 
 bool TfrmBaseProduct::eventFilter(QObject *watched, QEvent *event)
