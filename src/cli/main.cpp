@@ -79,7 +79,7 @@ const char *kImportHelp =
     "Prints \"imported N\" and, when there were known codes, \"skipped N existing\".\n"
     "--dry-run checks and reports without storing (\"would import N\").\n";
 
-int import(const QString &homeArg, const QStringList &params)
+int runImport(const QString &homeArg, const QStringList &params)
 {
     QString kindArg;
     QString file;
@@ -174,7 +174,7 @@ int main(int argc, char *argv[])
     if (command == u"init"_s)
         return init(home);
     if (command == u"import"_s)
-        return import(home, params);
+        return runImport(home, params);
     err() << QString::fromLatin1(kUsage);
     return 2;
 }

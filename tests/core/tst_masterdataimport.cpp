@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -153,8 +154,8 @@ void TestMasterDataImport::goodCustomersStoredExactly()
     QCOMPARE(r.skipped, 0);
     QCOMPARE(rows(u"select fCode, fName, fAddress, fRelation, fTel, fFullName, fAreaCode, fAreaID, fStatus "
                   "from tCustomer order by fCode"_s),
-             (QStringList{u"K01|张三 \"老店\"|深圳市, 南山区|王五  ||<null>|001-01|2|-1"_s,
-                          u"K02|李四 |第一行\n第二行||0755|<null>|001|1|-1"_s}));
+             (QStringList{u"K01|张三 \"老店\"|深圳市, 南山区|王五  |<null>|<null>|001-01|2|-1"_s,
+                          u"K02|李四 |第一行\n第二行|<null>|0755|<null>|001|1|-1"_s}));
 }
 
 void TestMasterDataImport::productsAndSecondImportSkipsAll()
@@ -168,7 +169,7 @@ void TestMasterDataImport::productsAndSecondImportSkipsAll()
     QCOMPARE(r.imported, 2);
     QCOMPARE(rows(u"select fCode, fName, fSpec, fColor, fUnitsName, fRetailPrice, fTypeCode, fTypeID, fStatus, "
                   "fIsPackage from tProduct where fCode like 'P%' order by fCode"_s),
-             (QStringList{u"P1|螺丝 M6|6mm|黑色|个|0.13|001|1|-1|-1"_s, u"P2|垫片, 大|||箱|12|001|1|-1|-1"_s}));
+             (QStringList{u"P1|螺丝 M6|6mm|黑色|个|0.13|001|1|-1|-1"_s, u"P2|垫片, 大|<null>|<null>|箱|12|001|1|-1|-1"_s}));
 
     const int before = count(u"tProduct"_s);
     r = importer.check(csv);
@@ -206,7 +207,7 @@ void TestMasterDataImport::shdctl()
     QFETCH(int, exitCode);
     QFETCH(QString, output);
     QFETCH(int, customers);
-    const QString home = m_testDb.filePath(u"home"_s);
+    const QString home = m_testDb.filePath(u"home-"_s + QString::number(qHash(QString::fromLatin1(QTest::currentDataTag()))));
     QProcess init;
     init.start(QStringLiteral(SHDCTL_BIN), {u"--home"_s, home, u"init"_s});
     QVERIFY(init.waitForFinished(30000));

@@ -6,6 +6,7 @@
 #include "data/dataset.h"
 #include "testdatabase.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -29,6 +30,21 @@ protected:
     QString chooseLogoFile() override { return openFile; }
     QString chooseLogoSaveFile() override { return saveFile; }
 };
+
+// Types as the user does (key events with their text), then Enter writes the box.
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->window()->activateWindow();
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+}
 
 QByteArray jpegBytes()
 {
@@ -189,10 +205,10 @@ void TestCompanyInfo::sharedRecordReadAgainAfterSave()
     CompanyWindow *w = openWindow();
     QCOMPARE(w->QCompanyInfo, m_dm->QCompanyInfo);
     w->btnEdit->click();
-    w->edtXstag->setText(u"SH"_s);
-    w->edtRows->setText(u"12"_s);
+    typeInto(w->edtXstag, u"NO"_s);
+    typeInto(w->edtRows, u"12"_s);
     w->btnSave->click();
-    QCOMPARE(m_client->QCompanyInfo->text(u"fXstag"_s), u"SH"_s);
+    QCOMPARE(m_client->QCompanyInfo->text(u"fXstag"_s), u"NO"_s);
     QCOMPARE(m_client->QCompanyInfo->value(u"frows"_s).toInt(), 12);
 }
 
@@ -200,7 +216,7 @@ void TestCompanyInfo::closeWhileEditingAsks()
 {
     CompanyWindow *w = openWindow();
     w->btnEdit->click();
-    w->edtCompanyName->setText(u"新公司"_s);
+    typeInto(w->edtCompanyName, u"新公司"_s);
     m_prompter->answer(Prompter::Cancel);
     QVERIFY(!w->close());
     QCOMPARE(m_prompter->lastText(), u"是否保存当前的修改？"_s);

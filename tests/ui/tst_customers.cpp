@@ -102,6 +102,9 @@ bool TestCustomers::selectNode(QTreeWidget *tree, const QString &code)
 
 void TestCustomers::typeInto(QLineEdit *edit, const QString &text, bool replace)
 {
+    edit->window()->activateWindow();
+    edit->setFocus();
+    QCoreApplication::processEvents();
     if (replace) {
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);

@@ -6,12 +6,30 @@
 #include "testdatabase.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
 using shd::Dataset;
+
+namespace {
+// Types as the user does (key events with their text), then Enter writes the box.
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->window()->activateWindow();
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+} // namespace
 
 class TestUnits : public QObject
 {
@@ -73,7 +91,7 @@ void TestUnits::emptyNameRefusedSameNameTwiceAccepted()
     for (int i = 0; i < 2; ++i) {
         if (ds->state() != Dataset::Insert)
             m_w->acNew->trigger();
-        m_w->edtName->setText(u"打"_s);
+        typeInto(m_w->edtName, u"打"_s);
         m_w->acSave->trigger();
         QCOMPARE(ds->state(), Dataset::Browse);
     }

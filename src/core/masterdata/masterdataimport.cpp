@@ -59,6 +59,11 @@ QHash<QString, QPair<qint64, QString>> storedCodes(Database &db, const QString &
     return out;
 }
 
+void addProblem(MasterDataImport::Report &report, const MasterDataImport::Problem &p)
+{
+    report.problems.append(p);
+}
+
 } // namespace
 
 QString MasterDataImport::Report::problemText() const
@@ -99,11 +104,11 @@ MasterDataImport::Report MasterDataImport::checkRows(const QByteArray &csv, QLis
     Report report;
     const CsvReader::Result parsed = CsvReader::parse(csv);
     if (!parsed.ok()) {
-        report.problems.append({parsed.errorLine, parsed.error});
+        addProblem(report, {parsed.errorLine, parsed.error});
         return report;
     }
     if (parsed.records.isEmpty()) {
-        report.problems.append({1, u"文件是空的，没有标题行"_s});
+        addProblem(report, {1, u"文件是空的，没有标题行"_s});
         return report;
     }
 
@@ -114,14 +119,14 @@ MasterDataImport::Report MasterDataImport::checkRows(const QByteArray &csv, QLis
     for (const QString &raw : header.fields) {
         const QString name = raw.trimmed();
         if (!known.contains(name))
-            report.problems.append({header.line, u"未知的列名“%1”"_s.arg(name)});
+            addProblem(report, {header.line, u"未知的列名“%1”"_s.arg(name)});
         else if (names.contains(name))
-            report.problems.append({header.line, u"列名“%1”出现了两次"_s.arg(name)});
+            addProblem(report, {header.line, u"列名“%1”出现了两次"_s.arg(name)});
         names << name;
     }
     for (const QString &req : requiredColumns(m_kind)) {
         if (!names.contains(req))
-            report.problems.append({header.line, u"缺少必需的列“%1”"_s.arg(req)});
+            addProblem(report, {header.line, u"缺少必需的列“%1”"_s.arg(req)});
     }
     if (!report.problems.isEmpty())
         return report;
@@ -153,7 +158,7 @@ MasterDataImport::Report MasterDataImport::checkRows(const QByteArray &csv, QLis
         const CsvReader::Record &rec = parsed.records.at(r);
         ++report.rows;
         if (rec.fields.size() != names.size()) {
-            report.problems.append({rec.line, u"有 %1 列，标题行有 %2 列"_s.arg(rec.fields.size()).arg(names.size())});
+            addProblem(report, {rec.line, u"有 %1 列，标题行有 %2 列"_s.arg(rec.fields.size()).arg(names.size())});
             continue;
         }
         Row row;
@@ -165,18 +170,18 @@ MasterDataImport::Report MasterDataImport::checkRows(const QByteArray &csv, QLis
         const QString name = row.values.value(nameCol);
         // The window's own save checks; a box holding only blanks counts as empty here.
         if (code.trimmed().isEmpty()) {
-            report.problems.append({rec.line, m_kind == Customers ? u"客户编号不能为空，请重新输入！"_s
+            addProblem(report, {rec.line, m_kind == Customers ? u"客户编号不能为空，请重新输入！"_s
                                                                   : u"产品编号不能为空，请重新输入！"_s});
             continue;
         }
         if (name.trimmed().isEmpty()) {
-            report.problems.append({rec.line, m_kind == Customers ? u"客户名称不能为空，请重新输入！"_s
+            addProblem(report, {rec.line, m_kind == Customers ? u"客户名称不能为空，请重新输入！"_s
                                                                   : u"产品名称不能为空，请重新输入！"_s});
             continue;
         }
         const QString key = codeKey(code);
         if (const auto it = seen.constFind(key); it != seen.constEnd()) {
-            report.problems.append({rec.line, u"%1“%2”在文件中重复（第 %3 行已有）"_s.arg(codeCol, code.trimmed()).arg(*it)});
+            addProblem(report, {rec.line, u"%1“%2”在文件中重复（第 %3 行已有）"_s.arg(codeCol, code.trimmed()).arg(*it)});
             continue;
         }
         seen.insert(key, rec.line);
@@ -185,18 +190,18 @@ MasterDataImport::Report MasterDataImport::checkRows(const QByteArray &csv, QLis
         if (treeCode.isEmpty())
             treeCode = kDefaultTreeCode;
         if (!tree.contains(codeKey(treeCode))) {
-            report.problems.append({rec.line, u"%1“%2”不存在"_s.arg(treeCol, treeCode)});
+            addProblem(report, {rec.line, u"%1“%2”不存在"_s.arg(treeCol, treeCode)});
             continue;
         }
         if (m_kind == Products) {
             const QString unit = row.values.value(kUnit).trimmed();
             if (!unit.isEmpty() && !units.contains(unit)) {
-                report.problems.append({rec.line, u"单位“%1”不在计量单位里"_s.arg(unit)});
+                addProblem(report, {rec.line, u"单位“%1”不在计量单位里"_s.arg(unit)});
                 continue;
             }
             const QString price = row.values.value(kPrice).trimmed();
             if (!price.isEmpty() && !number.match(price).hasMatch()) {
-                report.problems.append({rec.line, u"预设单价“%1”不是数字"_s.arg(price)});
+                addProblem(report, {rec.line, u"预设单价“%1”不是数字"_s.arg(price)});
                 continue;
             }
         }

@@ -94,7 +94,7 @@ RefCodeListWindow::RefCodeListWindow(const QString &domainNo, const QList<GridCo
     bitbtnOk->setDefault(false);
     bitbtnClear->setText(u"全不选"_s);
     bitbtnClear->hide();
-    disconnect(bitbtnClose, &QPushButton::clicked, this, nullptr);
+    bitbtnClose->disconnect(this);
     connect(bitbtnClose, &QPushButton::clicked, this, &QWidget::close);
 }
 

@@ -5,6 +5,7 @@
 #include "data/dataset.h"
 #include "masterdata/sellerquery.h"
 
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>

@@ -174,6 +174,11 @@ TfrmBaseCustomer::TfrmBaseCustomer(QWidget *parent)
 
 TfrmBaseCustomer::~TfrmBaseCustomer() = default;
 
+TfrmLookupProCus *TfrmBaseCustomer::customerFilterWindow() const
+{
+    return m_filterWindow;
+}
+
 void TfrmBaseCustomer::buildPage1(QWidget *page)
 {
     auto *g = new QGridLayout(page);

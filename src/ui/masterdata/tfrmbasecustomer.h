@@ -48,7 +48,7 @@ public:
     QAction *acImport; ///< "导入…": customers from a CSV file
 
     /// The filter window ("检索"), created with this window.
-    TfrmLookupProCus *customerFilterWindow() const { return m_filterWindow; }
+    TfrmLookupProCus *customerFilterWindow() const;
 
     void acNewExecute() override;
 
