@@ -12,6 +12,8 @@
 #include "masterdata/sellerquery.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QScreen>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,6 +93,15 @@ bool Tbmszform::ensureOpen()
 
 void Tbmszform::showEvent(QShowEvent *event)
 {
+    if (!m_placed) {
+        // Centred on the window it was opened from (the main window), else on the screen.
+        m_placed = true;
+        QWidget *from = QApplication::activeWindow();
+        const QRect area = from && from != this ? from->frameGeometry()
+                                                : (screen() ? screen()->availableGeometry() : QRect());
+        if (area.isValid())
+            move(area.center() - rect().center());
+    }
     Tbaseform::showEvent(event);
     ensureOpen();
 }

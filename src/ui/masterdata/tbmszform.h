@@ -42,6 +42,8 @@ protected:
 
 private:
     bool ensureOpen();
+
+    bool m_placed = false;
 };
 
 } // namespace shd

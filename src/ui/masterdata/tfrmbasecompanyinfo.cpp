@@ -36,7 +36,7 @@ TfrmBaseCompanyInfo::TfrmBaseCompanyInfo(QWidget *parent)
     setObjectName(u"frmBaseCompanyInfo"_s);
     setWindowTitle(u"企业资料管理"_s);
     setWindowFlags(Qt::Window);
-    resize(760, 560);
+    resize(760, 640);
 
     if (TDM *dm = TDM::instance()) {
         QCompanyInfo = dm->QCompanyInfo;
@@ -103,6 +103,7 @@ TfrmBaseCompanyInfo::TfrmBaseCompanyInfo(QWidget *parent)
                                      std::pair{u"金额小数位"_s, edtJeDot}}) {
         dots->addWidget(new QLabel(text, pnlMain));
         dots->addWidget(edit);
+        dots->addSpacing(12);
     }
     g->addWidget(new QLabel(u"打印设置"_s, pnlMain), row, 0);
     g->addLayout(dots, row, 1, 1, 3);
@@ -136,12 +137,13 @@ TfrmBaseCompanyInfo::TfrmBaseCompanyInfo(QWidget *parent)
     logoButtons->addWidget(btnSelectLogo);
     logoButtons->addWidget(btnDeleteLogo);
     logoButtons->addWidget(btnSaveLogo);
-    logoButtons->addWidget(lblHint);
     logoButtons->addStretch(1);
     g->addWidget(new QLabel(u"公司标志"_s, pnlMain), row, 0, Qt::AlignTop);
     g->addWidget(imgLogo, row, 1, 1, 2);
     g->addLayout(logoButtons, row, 3);
     g->setRowStretch(row, 1);
+    ++row;
+    g->addWidget(lblHint, row, 1, 1, 3);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(2, 1);
 
