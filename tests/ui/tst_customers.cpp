@@ -8,6 +8,7 @@
 
 #include "data/database.h"
 #include "data/dataset.h"
+#include "data/resultset.h"
 #include "data/session.h"
 #include "testdatabase.h"
 
@@ -44,6 +45,7 @@ private:
     bool selectNode(QTreeWidget *tree, const QString &code);
     void typeInto(QLineEdit *edit, const QString &text, bool replace = true);
     QStringList codes(const Dataset *ds) const;
+    QStringList codes(const shd::ResultSet *rs) const;
 
     shd::TestDatabase m_testDb{shd::TestDatabase::Current::Set};
     std::unique_ptr<shd::ScriptedPrompter> m_prompter;
@@ -123,6 +125,15 @@ QStringList TestCustomers::codes(const Dataset *ds) const
     QStringList out;
     for (int r = 0; r < ds->recordCount(); ++r)
         out << ds->value(r, u"fCode"_s).toString();
+    out.sort();
+    return out;
+}
+
+QStringList TestCustomers::codes(const shd::ResultSet *rs) const
+{
+    QStringList out;
+    for (int r = 0; r < rs->rowCount(); ++r)
+        out << rs->value(r, u"fCode"_s).toString();
     out.sort();
     return out;
 }

@@ -29,6 +29,11 @@ void CustomerQuery::Statement::applyTo(Dataset &ds) const
     ds.setParams(params);
 }
 
+void CustomerQuery::Statement::applyTo(ResultSet &rs) const
+{
+    rs.setSql(sql, params);
+}
+
 QString CustomerQuery::baseSql()
 {
     return u"Select * from tCustomer"_s;
@@ -61,12 +66,12 @@ CustomerQuery::Statement CustomerQuery::search(const QString &areaCode, const QS
             {SqlDialect::prefixValue(areaCode), contains(code), contains(name)}};
 }
 
-bool CustomerQuery::takeSelection(const Dataset &result)
+bool CustomerQuery::takeSelection(const ResultSet &result, int row)
 {
-    if (!result.isActive() || result.currentRow() < 0)
+    if (!result.isActive() || row < 0 || row >= result.rowCount())
         return false;
     Session &s = Session::instance();
-    s.selectedId = result.value(u"fid"_s).toLongLong();
+    s.selectedId = result.value(row, u"fid"_s).toLongLong();
     s.selectedIdText = QString::number(s.selectedId);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/dataset.h"
+#include "data/resultset.h"
 
 #include <QString>
 #include <QVariantList>
@@ -18,6 +19,7 @@ public:
         QString sql;
         QVariantList params;
         void applyTo(Dataset &ds) const;
+        void applyTo(ResultSet &rs) const;
     };
 
     static QString baseSql();        ///< the customer window's unfiltered list
@@ -37,7 +39,7 @@ public:
 
     /// "确定" of the customer search: with an open result holding a row, its fid goes into the
     /// session's selected id; answers whether it did.
-    static bool takeSelection(const Dataset &result);
+    static bool takeSelection(const ResultSet &result, int row);
     static void resetSelection();
 };
 

@@ -7,6 +7,7 @@
 #include "forms/treecombobox.h"
 
 #include "data/dataset.h"
+#include "data/resultset.h"
 #include "data/session.h"
 #include "masterdata/customerquery.h"
 
@@ -32,8 +33,9 @@ TfrmCustomerFilter::TfrmCustomerFilter(QWidget *owner)
     QArea = new Dataset(this);
     QArea->setObjectName(u"QArea"_s);
     QArea->setSql(CustomerQuery::areaPickerSql());
-    QResult = new Dataset(this);
+    QResult = new ResultSet(this);
     QResult->setObjectName(u"QResult"_s);
+    QResult->setKeyField(u"fid"_s);
 
     grpConditions = new QGroupBox(u"检索条件"_s, this);
     auto *g = new QGridLayout(grpConditions);
@@ -61,7 +63,7 @@ TfrmCustomerFilter::TfrmCustomerFilter(QWidget *owner)
     grdResult->setObjectName(u"grdResult"_s);
     grdResult->setGroupPanelVisible(false);
     grdResult->setFooterVisible(false);
-    grdResult->setDataset(QResult);
+    grdResult->setResultSet(QResult);
     grdResult->setColumns({{u"fCode"_s, u"代码"_s, 12}, {u"fAreaCode"_s, u"地区码"_s, 10}, {u"fName"_s, u"名称"_s, 24}});
 
     btnOk = plainButton(u"btnOk"_s, u"确定[&O]"_s, this);
@@ -115,6 +117,7 @@ void TfrmCustomerFilter::btnSearchClick()
     CustomerQuery::search(area, edtCode->text(), edtName->text()).applyTo(*QResult);
     if (!QResult->open())
         throw FormError(u"操作失败！"_s + QResult->lastError().text());
+    grdResult->setCurrentRow(QResult->rowCount() > 0 ? 0 : -1);
 }
 
 void TfrmCustomerFilter::btnClearClick()
@@ -127,7 +130,7 @@ void TfrmCustomerFilter::btnClearClick()
 
 void TfrmCustomerFilter::btnOkClick()
 {
-    if (!CustomerQuery::takeSelection(*QResult))
+    if (!CustomerQuery::takeSelection(*QResult, grdResult->currentRow()))
         return;
     m_canClose = true;
     accept();

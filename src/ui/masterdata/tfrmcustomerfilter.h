@@ -10,6 +10,7 @@ namespace shd {
 
 class DataGrid;
 class Dataset;
+class ResultSet;
 class TreeComboBox;
 
 /// "客户检索": the modal customer picker of the delivery-note editor, the statements and the
@@ -26,7 +27,7 @@ public:
     static qint64 choose(QWidget *owner);
 
     Dataset *QArea;
-    Dataset *QResult;
+    ResultSet *QResult; ///< the search result, read page by page
     QGroupBox *grpConditions;
     TreeComboBox *cbxArea;
     QLineEdit *edtCode, *edtName;
