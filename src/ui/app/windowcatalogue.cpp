@@ -4,7 +4,15 @@
 
 #include "admin/tfrm_mmsg.h"
 #include "masterdata/tfrmbaseproduct.h"
+#include "masterdata/tbmszform.h"
+#include "masterdata/tfrmbasearea.h"
+#include "masterdata/tfrmbasecompanyinfo.h"
+#include "masterdata/tfrmbasecustomer.h"
 #include "masterdata/tfrmbaseproducttype.h"
+#include "masterdata/tfrmbaseunits.h"
+#include "masterdata/tfrmfkfs.h"
+#include "masterdata/tfrmshch.h"
+#include "masterdata/tfrmwlgs.h"
 #include "taboutbox.h"
 #include "tfrmsupport.h"
 
@@ -32,8 +40,15 @@ void WindowRegistry::registerCatalogue()
     // Master data. Add each window here as it is built, e.g.
     f.insert(u"TfrmBaseProductType"_s, make<TfrmBaseProductType>());
     f.insert(u"TfrmBaseProduct"_s, make<TfrmBaseProduct>());
-    // Still to come: TfrmBaseCompanyInfo, TfrmBaseUnits, TfrmBaseArea, TfrmBaseCustomer,
-    // Tkhbjform, Tfrmshch, Tfrmwlgs, Tfrmfkfs, Tbmszform.
+    f.insert(u"TfrmBaseUnits"_s, make<TfrmBaseUnits>());           // 30160
+    f.insert(u"Tbmszform"_s, make<Tbmszform>());                   // 30150
+    f.insert(u"Tfrmshch"_s, make<Tfrmshch>());                     // 30190
+    f.insert(u"Tfrmwlgs"_s, make<Tfrmwlgs>());                     // 30200
+    f.insert(u"Tfrmfkfs"_s, make<Tfrmfkfs>());                     // 30210
+    f.insert(u"TfrmBaseArea"_s, make<TfrmBaseArea>());             // 30130
+    f.insert(u"TfrmBaseCustomer"_s, make<TfrmBaseCustomer>());     // 30140
+    f.insert(u"TfrmBaseCompanyInfo"_s, make<TfrmBaseCompanyInfo>()); // 30170
+    // Still to come: Tkhbjform.
 
     // Delivery notes and reports. Still to come: TfrmCustomerOut, Tfrm_shdlb, Tfrm_hdsm,
     // Tfhmxform, Tfrmdzd, Tfrmyjd, Tfrmhzbb_cpmc, Tfrmhzbb_khmc, Tfrmhzbb_ywymc,

@@ -1,5 +1,6 @@
 #include "tfrmbaseproduct.h"
 
+#include "masterdataimportdialog.h"
 #include "tfrmlookupproduct.h"
 #include "tfrmproductfilter.h"
 
@@ -156,6 +157,7 @@ TfrmBaseProduct::TfrmBaseProduct(QWidget *parent)
     bindAction(acCopy, [this] { acCopyExecute(); });
     acFilter->setVisible(true);
     bindAction(acFilter, [this] { acFilterExecute(); });
+    acImport = MasterDataImportDialog::addImportAction(this, MasterDataImport::Products);
 
     auto bomAction = [this](const QString &name, const QString &caption, const QString &hint, QStyle::StandardPixmap icon) {
         auto *a = new QAction(style()->standardIcon(icon), caption, this);

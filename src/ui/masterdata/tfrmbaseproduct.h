@@ -45,6 +45,7 @@ public:
 
     // Actions besides the inherited ones.
     QAction *acCopy;
+    QAction *acImport; ///< "导入…": products from a CSV file
     QAction *acAddLine, *acCopyBom, *acDelLine, *acSaveLine, *acCancelLine;
 
     // Controls.
