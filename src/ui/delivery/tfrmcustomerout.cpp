@@ -240,7 +240,9 @@ void TfrmCustomerOut::buildHeader()
     pair(4, 0, LB_BZ, memRemarks, nullptr, 5);
     g->addWidget(LB_ZT, 4, 6);
     auto *flags = new QHBoxLayout;
+    lblState->setMinimumWidth(48);
     flags->addWidget(lblState);
+    flags->addSpacing(12);
     flags->addStretch(1);
     flags->addWidget(chkPreview);
     flags->addWidget(chkActualRows);
