@@ -361,7 +361,9 @@ void TestMainWindow::windowNamesAreComparedWhole()
     QVERIFY(type && product && type != product);
     QVERIFY(!WindowRegistry::existForm(u"frmBase"_s));
 
-    // A class without a window yet opens nothing.
+    // A class without a window opens nothing.
+    m_registered << u"TfrmCustomerOut"_s;
+    WindowRegistry::registerFactory(u"TfrmCustomerOut"_s, {});
     const int before = QApplication::topLevelWidgets().size();
     m_frm->runEntry(u"送货单"_s);
     QCOMPARE(QApplication::topLevelWidgets().size(), before);

@@ -3,6 +3,8 @@
 #include "windowregistry.h"
 
 #include "admin/tfrm_mmsg.h"
+#include "delivery/tfrmcustomerout.h"
+#include "delivery/tfrmquerycustomerout.h"
 #include "masterdata/tfrmbaseproduct.h"
 #include "masterdata/tbmszform.h"
 #include "masterdata/tfrmbasearea.h"
@@ -50,7 +52,10 @@ void WindowRegistry::registerCatalogue()
     f.insert(u"TfrmBaseCompanyInfo"_s, make<TfrmBaseCompanyInfo>()); // 30170
     // Still to come: Tkhbjform.
 
-    // Delivery notes and reports. Still to come: TfrmCustomerOut, Tfrm_shdlb, Tfrm_hdsm,
+    // Delivery notes and reports.
+    f.insert(u"TfrmCustomerOut"_s, make<TfrmCustomerOut>());           // 10110
+    f.insert(u"TfrmQueryCustomerOut"_s, make<TfrmQueryCustomerOut>());
+    // Still to come: Tfrm_shdlb, Tfrm_hdsm,
     // Tfhmxform, Tfrmdzd, Tfrmyjd, Tfrmhzbb_cpmc, Tfrmhzbb_khmc, Tfrmhzbb_ywymc,
     // Tfrmhzbb_shchmc, Tfrmhzbb_ndtjcpmc, Tfrmhzbb_ndtjkhmc, Tfrmhzbb_ndtjywymc.
 }

@@ -42,7 +42,8 @@ QWidget *LookupGridDelegate::createEditor(QWidget *parent, const QStyleOptionVie
     if (m_list && !m_list->isActive() && !m_list->open())
         Prompter::error(u"操作失败！"_s + m_list->lastError().text());
     auto *combo = new QComboBox(parent);
-    combo->setEditable(false);
+    combo->setEditable(m_allowTyping);
+    combo->setInsertPolicy(QComboBox::NoInsert);
     auto *model = new DatasetTableModel(combo);
     model->setDataset(m_list);
     model->setColumns(m_columns);
@@ -69,8 +70,9 @@ QWidget *LookupGridDelegate::createEditor(QWidget *parent, const QStyleOptionVie
         Q_EMIT self->commitData(combo);
         Q_EMIT self->closeEditor(combo);
     });
-    // Opening the cell opens the list.
-    QTimer::singleShot(0, combo, [combo] { combo->showPopup(); });
+    // Opening the cell opens the list (a box that takes typing opens it on demand).
+    if (!m_allowTyping)
+        QTimer::singleShot(0, combo, [combo] { combo->showPopup(); });
     return combo;
 }
 
@@ -79,19 +81,30 @@ void LookupGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index
     auto *combo = static_cast<QComboBox *>(editor);
     const QSignalBlocker block(combo);
     combo->setCurrentIndex(rowOfKey(index.data(Qt::EditRole)));
+    if (m_allowTyping)
+        combo->setEditText(index.data(Qt::EditRole).toString().trimmed());
 }
 
 void LookupGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     const auto *combo = static_cast<QComboBox *>(editor);
-    const int row = combo->currentIndex();
+    int row = combo->currentIndex();
+    const QVariant old = index.data(Qt::EditRole);
+    if (m_allowTyping) {
+        const QString typed = combo->currentText().trimmed();
+        row = typed.isEmpty() ? -1 : combo->findText(typed, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        if (row < 0 || !m_list) {
+            if (old.toString().trimmed() != typed)
+                model->setData(index, typed.isEmpty() ? QVariant() : QVariant(typed), Qt::EditRole);
+            return;
+        }
+    }
     if (row < 0 || !m_list)
         return;
     const QVariant key = m_list->value(row, m_keyField);
-    const QVariant old = index.data(Qt::EditRole);
-    if (!old.isNull() && old.toString().trimmed() == key.toString().trimmed())
-        return;
-    model->setData(index, key, Qt::EditRole);
+    if (old.isNull() || old.toString().trimmed() != key.toString().trimmed())
+        model->setData(index, key, Qt::EditRole);
+    Q_EMIT const_cast<LookupGridDelegate *>(this)->rowChosen(row);
 }
 
 } // namespace shd

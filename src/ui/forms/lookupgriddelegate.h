@@ -26,12 +26,22 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
+    /// Lets the user type a value that is not on the list (stored as typed); the box then
+    /// matches the typed text against the list's first column. The key field should be that
+    /// column's field.
+    void setAllowTyping(bool on) { m_allowTyping = on; }
+
+Q_SIGNALS:
+    /// A row of the list was chosen (or typed exactly) and its key stored in the cell.
+    void rowChosen(int listRow);
+
 private:
     int rowOfKey(const QVariant &key) const;
 
     QPointer<Dataset> m_list;
     QString m_keyField;
     QList<GridColumn> m_columns;
+    bool m_allowTyping = false;
 };
 
 } // namespace shd

@@ -1,0 +1,593 @@
+#include "tfrmcustomerout.h"
+
+#include "tfrmlookupcustomerout.h"
+
+#include "app/windowregistry.h"
+#include "forms/datagrid.h"
+#include "forms/datasettablemodel.h"
+#include "forms/formerror.h"
+#include "forms/labelbinder.h"
+#include "forms/lineeditbinder.h"
+#include "forms/lookupcombobinder.h"
+#include "forms/lookupgriddelegate.h"
+#include "forms/memobinder.h"
+#include "forms/numberbinder.h"
+#include "forms/plainbutton.h"
+#include "forms/prompter.h"
+#include "masterdata/tfrmproductfilter.h"
+
+#include "data/dataset.h"
+#include "data/session.h"
+#include "delivery/billservice.h"
+#include "delivery/deliverynotequery.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace shd {
+
+namespace {
+
+/// Shows further columns of a list beside the first in a drop-down (code and name, name and
+/// code), with titles, whenever the list is read again.
+void showListColumns(QComboBox *combo, Dataset *list, const QStringList &extraFields, const QStringList &titles)
+{
+    auto *view = new QTableView(combo);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setWordWrap(false);
+    view->setMinimumWidth(120 * int(titles.size()));
+    combo->setView(view);
+    const auto fill = [combo, list, extraFields, titles] {
+        auto *model = qobject_cast<QStandardItemModel *>(combo->model());
+        if (!model || !list->isActive())
+            return;
+        model->setColumnCount(1 + int(extraFields.size()));
+        model->setHorizontalHeaderLabels(titles);
+        for (int r = 0; r < model->rowCount() && r < list->recordCount(); ++r) {
+            for (int c = 0; c < extraFields.size(); ++c)
+                model->setItem(r, c + 1, new QStandardItem(list->value(r, extraFields.at(c)).toString().trimmed()));
+        }
+    };
+    QObject::connect(list, &Dataset::rowsReset, combo, fill);
+    fill();
+}
+
+QLabel *label(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QLineEdit *edit(const QString &name, QWidget *parent, bool tabStop = true)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    if (!tabStop)
+        e->setFocusPolicy(Qt::ClickFocus);
+    return e;
+}
+
+QComboBox *combo(const QString &name, QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setMinimumWidth(120);
+    return c;
+}
+
+QPushButton *dots(const QString &name, QWidget *parent)
+{
+    QPushButton *b = plainButton(name, u"..."_s, parent);
+    b->setFixedWidth(26);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+Dataset *list(QObject *owner, const QString &name, const QString &sql, const QVariantList &values = {})
+{
+    auto *ds = new Dataset(owner);
+    ds->setObjectName(name);
+    ds->setSql(sql);
+    ds->setParams(values);
+    return ds;
+}
+
+} // namespace
+
+TfrmCustomerOut::TfrmCustomerOut(QWidget *parent)
+    : TfrmBillBase(parent)
+{
+    setObjectName(u"frmCustomerOut"_s);
+    setWindowTitle(u"送货单"_s);
+    lblBillCaption->setText(u"送货单"_s);
+    FBillTypeID = 2;
+    sepImport->setVisible(false);
+    lblMaker->show();
+    edtMaker->show();
+
+    QCustomers = list(this, u"QCustomers"_s, DeliveryNoteQuery::customers());
+    QSeller = list(this, u"QSeller"_s, DeliveryNoteQuery::salesmen());
+    QSHCH = list(this, u"QSHCH"_s, DeliveryNoteQuery::referenceList(), {u"送货车号"_s});
+    Qwlgs = list(this, u"Qwlgs"_s, DeliveryNoteQuery::referenceList(), {u"快递物流"_s});
+    Qfkfs = list(this, u"Qfkfs"_s, DeliveryNoteQuery::referenceList(), {u"付款方式"_s});
+    Qshfs = list(this, u"Qshfs"_s, DeliveryNoteQuery::referenceList(), {u"送货方式"_s});
+    QSpecs = list(this, u"QSpecs"_s, DeliveryNoteQuery::specs());
+    QColors = list(this, u"QColors"_s, DeliveryNoteQuery::colours());
+    QUnits = list(this, u"QUnits"_s, DeliveryNoteQuery::units());
+    QStorage = list(this, u"QStorage"_s, DeliveryNoteQuery::depots());
+    QProducts->setSql(DeliveryNoteQuery::products());
+    QDetail->setSql(DeliveryNoteQuery::lines());
+
+    buildHeader();
+    buildGrid();
+}
+
+TfrmCustomerOut::~TfrmCustomerOut() = default;
+
+void TfrmCustomerOut::buildHeader()
+{
+    QWidget *p = pnlMaster;
+    LB_KHBH = label(u"LB_KHBH"_s, u"客户编号："_s, p);
+    dblk_khbh = combo(u"dblk_khbh"_s, p);
+    LB_KHXZ = label(u"LB_KHXZ"_s, u"选择客户："_s, p);
+    dblk_khxz = combo(u"dblk_khxz"_s, p);
+    FlatButton1 = dots(u"FlatButton1"_s, p);
+    LB_KHMC = label(u"LB_KHMC"_s, u"客户名称："_s, p);
+    EDT_KHMC = edit(u"EDT_KHMC"_s, p, false);
+    LB_LXR = label(u"LB_LXR"_s, u"联系人："_s, p);
+    EDT_LXR = edit(u"EDT_LXR"_s, p, false);
+    LB_LXDH = label(u"LB_LXDH"_s, u"联系电话："_s, p);
+    EDT_LXDH = edit(u"EDT_LXDH"_s, p, false);
+    LB_LXDZ = label(u"LB_LXDZ"_s, u"地址："_s, p);
+    EDT_LXDZ = edit(u"EDT_LXDZ"_s, p, false);
+    LB_YWY = label(u"LB_YWY"_s, u"业务员："_s, p);
+    DBLK_SELLER = combo(u"DBLK_SELLER"_s, p);
+    LB_SGDH = label(u"LB_SGDH"_s, u"手工单号："_s, p);
+    EDT_SGDH = edit(u"EDT_SGDH"_s, p);
+    LB_SHCH = label(u"LB_SHCH"_s, u"送货车号："_s, p);
+    DBLK_SHCH = combo(u"DBLK_SHCH"_s, p);
+    BTN_SHCH = dots(u"BTN_SHCH"_s, p);
+    LB_WLGS = label(u"LB_WLGS"_s, u"物流公司："_s, p);
+    DBLK_WLGS = combo(u"DBLK_WLGS"_s, p);
+    BTN_WLGS = dots(u"BTN_WLGS"_s, p);
+    LB_WLDH = label(u"LB_WLDH"_s, u"物流单号："_s, p);
+    EDT_WLDH = edit(u"EDT_WLDH"_s, p);
+    LB_YF = label(u"LB_YF"_s, u"运费："_s, p);
+    EDT_YF = edit(u"EDT_YF"_s, p, false);
+    LB_HTH = label(u"LB_HTH"_s, u"合同号："_s, p);
+    EDT_HTH = edit(u"EDT_HTH"_s, p);
+    LB_FKFS = label(u"LB_FKFS"_s, u"付款方式："_s, p);
+    DBLK_FKFS = combo(u"DBLK_FKFS"_s, p);
+    BTN_FKFS = dots(u"BTN_FKFS"_s, p);
+    LB_SHFS = label(u"LB_SHFS"_s, u"送货方式："_s, p);
+    DBLK_SHFS = combo(u"DBLK_SHFS"_s, p);
+    LB_ZT = label(u"LB_ZT"_s, u"状态："_s, p);
+    lblState = new QLabel(p);
+    lblState->setObjectName(u"lblState"_s);
+    LB_BZ = label(u"LB_BZ"_s, u"备　　注："_s, p);
+    memRemarks = new QPlainTextEdit(p);
+    memRemarks->setObjectName(u"memRemarks"_s);
+    memRemarks->setMaximumHeight(46);
+    chkPreview = new QCheckBox(u"预览"_s, p);
+    chkPreview->setObjectName(u"chkPreview"_s);
+    chkActualRows = new QCheckBox(u"按实际行数打印"_s, p);
+    chkActualRows->setObjectName(u"chkActualRows"_s);
+    // Kept but not shown: the depot, the receivable and balance of an imported order, and the
+    // buttons whose handlers the editor runs itself.
+    LB_CKCK = label(u"LB_CKCK"_s, u"出货仓库："_s, p);
+    DBLK_CK = combo(u"DBLK_CK"_s, p);
+    LB_YSK = label(u"LB_YSK"_s, u"应 收 款："_s, p);
+    lblPaySum = new QLabel(p);
+    LB_KYYE = label(u"LB_KYYE"_s, u"可用余额："_s, p);
+    lblRemain = new QLabel(p);
+    Button2 = plainButton(u"Button2"_s, u"更新产品"_s, p);
+    btnSavePrice = plainButton(u"btnSavePrice"_s, u"存价格"_s, p);
+    btnGetPrice = plainButton(u"btnGetPrice"_s, u"取价格"_s, p);
+    btnOptions = plainButton(u"btnOptions"_s, u"开功能"_s, p);
+    for (QWidget *w : std::initializer_list<QWidget *>{LB_CKCK, DBLK_CK, LB_YSK, lblPaySum, LB_KYYE, lblRemain, Button2,
+                                                       btnSavePrice, btnGetPrice, btnOptions})
+        w->hide();
+
+    auto *g = new QGridLayout(p);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(4);
+    const auto pair = [g](int row, int col, QWidget *l, QWidget *c, QWidget *b = nullptr, int span = 1) {
+        g->addWidget(l, row, col);
+        if (b) {
+            auto *h = new QHBoxLayout;
+            h->setSpacing(2);
+            h->addWidget(c, 1);
+            h->addWidget(b);
+            g->addLayout(h, row, col + 1, 1, span);
+        } else {
+            g->addWidget(c, row, col + 1, 1, span);
+        }
+    };
+    pair(0, 0, LB_KHBH, dblk_khbh);
+    pair(0, 2, LB_KHXZ, dblk_khxz, FlatButton1);
+    pair(0, 4, LB_KHMC, EDT_KHMC);
+    pair(0, 6, LB_LXR, EDT_LXR);
+    pair(1, 0, LB_LXDH, EDT_LXDH);
+    pair(1, 2, LB_LXDZ, EDT_LXDZ, nullptr, 3);
+    pair(1, 6, LB_SGDH, EDT_SGDH);
+    pair(2, 0, LB_YWY, DBLK_SELLER);
+    pair(2, 2, LB_SHCH, DBLK_SHCH, BTN_SHCH);
+    pair(2, 4, LB_WLGS, DBLK_WLGS, BTN_WLGS);
+    pair(2, 6, LB_WLDH, EDT_WLDH);
+    pair(3, 0, LB_YF, EDT_YF);
+    pair(3, 2, LB_HTH, EDT_HTH);
+    pair(3, 4, LB_FKFS, DBLK_FKFS, BTN_FKFS);
+    pair(3, 6, LB_SHFS, DBLK_SHFS);
+    pair(4, 0, LB_BZ, memRemarks, nullptr, 5);
+    g->addWidget(LB_ZT, 4, 6);
+    auto *flags = new QHBoxLayout;
+    lblState->setMinimumWidth(48);
+    flags->addWidget(lblState);
+    flags->addSpacing(12);
+    flags->addStretch(1);
+    flags->addWidget(chkPreview);
+    flags->addWidget(chkActualRows);
+    g->addLayout(flags, 4, 7);
+    for (int c : {1, 3, 5, 7})
+        g->setColumnStretch(c, 1);
+
+    m_groups = {{u"YWY"_s, {LB_YWY, DBLK_SELLER}},
+                {u"SHCH"_s, {LB_SHCH, DBLK_SHCH, BTN_SHCH}},
+                {u"WLGS"_s, {LB_WLGS, DBLK_WLGS, BTN_WLGS}},
+                {u"WLDH"_s, {LB_WLDH, EDT_WLDH}},
+                {u"YF"_s, {LB_YF, EDT_YF}},
+                {u"HTH"_s, {LB_HTH, EDT_HTH}},
+                {u"FKFS"_s, {LB_FKFS, DBLK_FKFS, BTN_FKFS}},
+                {u"SHFS"_s, {LB_SHFS, DBLK_SHFS}}};
+
+    // Bindings.
+    auto *code = new LookupComboBinder(dblk_khbh, QMaster, u"fkhbh"_s, QCustomers, u"fCode"_s, u"fCode"_s, true);
+    code->setDropDownOnlyWhileEditing(true);
+    showListColumns(dblk_khbh, QCustomers, {u"fName"_s}, {u"编码"_s, u"名称"_s});
+    connect(dblk_khbh, &QComboBox::activated, this, [this](int i) { runGuarded([this, i] { chooseCustomerByCode(i); }); });
+    // Choosing by name is not bound to a column: it fills the header from the chosen customer.
+    dblk_khxz->setEditable(false);
+    const auto fillNames = [this] {
+        const QSignalBlocker block(dblk_khxz);
+        dblk_khxz->clear();
+        for (int r = 0; QCustomers->isActive() && r < QCustomers->recordCount(); ++r)
+            dblk_khxz->addItem(QCustomers->value(r, u"fName"_s).toString().trimmed());
+        dblk_khxz->setCurrentIndex(-1);
+    };
+    connect(QCustomers, &Dataset::rowsReset, dblk_khxz, fillNames);
+    showListColumns(dblk_khxz, QCustomers, {u"fCode"_s}, {u"名称"_s, u"编码"_s});
+    connect(dblk_khxz, &QComboBox::activated, this, [this](int i) { runGuarded([this, i] { chooseCustomerByName(i); }); });
+    new LineEditBinder(EDT_KHMC, QMaster, u"fkhmc"_s);
+    new LineEditBinder(EDT_LXR, QMaster, u"flxr"_s);
+    new LineEditBinder(EDT_LXDH, QMaster, u"flxdh"_s);
+    new LineEditBinder(EDT_LXDZ, QMaster, u"flxdz"_s);
+    auto *seller = new LookupComboBinder(DBLK_SELLER, QMaster, u"fseller"_s, QSeller, u"fname"_s, u"fname"_s, false);
+    seller->setDropDownOnlyWhileEditing(true);
+    showListColumns(DBLK_SELLER, QSeller, {u"fcode"_s}, {u"姓名"_s, u"编号"_s});
+    new LineEditBinder(EDT_SGDH, QMaster, u"fHandWorkNO"_s);
+    for (auto [box, field, ds] : {std::tuple{DBLK_SHCH, u"fShch"_s, QSHCH}, std::tuple{DBLK_WLGS, u"fwlgs"_s, Qwlgs},
+                                  std::tuple{DBLK_FKFS, u"fpaymode"_s, Qfkfs}, std::tuple{DBLK_SHFS, u"Fsendtype"_s, Qshfs}}) {
+        auto *b = new LookupComboBinder(box, QMaster, field, ds, u"low_value"_s, u"low_value"_s, true);
+        b->setDropDownOnlyWhileEditing(true);
+    }
+    new LineEditBinder(EDT_WLDH, QMaster, u"fwldh"_s);
+    new NumberBinder(EDT_YF, QMaster, u"FfreightMoney"_s, u"0.00"_s);
+    new LineEditBinder(EDT_HTH, QMaster, u"fddh"_s);
+    new LabelBinder(lblState, QMaster, u"Fstate"_s);
+    new MemoBinder(memRemarks, QMaster, u"fRemarks"_s);
+    new LookupComboBinder(DBLK_CK, QMaster, u"fOutDepot"_s, QStorage, u"fId"_s, u"fName"_s, false);
+    new LabelBinder(lblPaySum, QMaster, u"fPaySum"_s);
+    new LabelBinder(lblRemain, QMaster, u"fRemain"_s);
+
+    connect(FlatButton1, &QPushButton::clicked, this, [this] { runGuarded([this] { FlatButton1Click(); }); });
+    connect(BTN_SHCH, &QPushButton::clicked, this, [this] { runGuarded([this] { BTN_SHCHClick(); }); });
+    connect(BTN_WLGS, &QPushButton::clicked, this, [this] { runGuarded([this] { BTN_WLGSClick(); }); });
+    connect(BTN_FKFS, &QPushButton::clicked, this, [this] { runGuarded([this] { BTN_FKFSClick(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { runGuarded([this] { showVerdict(billService()->updateMasterData()); }); });
+}
+
+void TfrmCustomerOut::buildGrid()
+{
+    QList<GridColumn> cols{
+        {u"fcode"_s, u"产品代码"_s, 14},
+        {u"FNAME"_s, u"产品名称"_s, 21},
+        {u"FSPEC"_s, u"规格型号"_s, 15},
+        {u"FCOLOR"_s, u"颜色"_s, 9},
+        {u"FUNITS"_s, u"单位"_s, 6},
+        {u"fQty"_s, u"数量"_s, 11, QString(), GridColumn::FooterSum},
+        {u"fUnitPrice"_s, u"单价"_s, 10, u"0.0000"_s},
+        {u"fMoney"_s, u"金额"_s, 8, u"0.00"_s, GridColumn::FooterSum},
+        {u"fddh"_s, u"订单号"_s, 9},
+        {u"fnotes"_s, u"备注"_s, 13},
+    };
+    for (GridColumn &c : cols)
+        c.readOnly = false;
+    grdDetail->setColumns(cols);
+    grdDetail->model()->setAutoEdit(true);
+    QTableView *view = grdDetail->tableView();
+
+    auto *byCode = new LookupGridDelegate(QProducts, u"fCode"_s,
+                                          {{u"fCode"_s, u"代码"_s, 10}, {u"fName"_s, u"名称"_s, 16}, {u"fSpec"_s, u"规格"_s, 10},
+                                           {u"fcolor"_s, u"颜色"_s, 6}, {u"fUnitsName"_s, u"单位"_s, 4}},
+                                          view);
+    auto *byName = new LookupGridDelegate(QProducts, u"fName"_s,
+                                          {{u"fName"_s, u"名称"_s, 16}, {u"fCode"_s, u"代码"_s, 10}, {u"fSpec"_s, u"规格"_s, 10},
+                                           {u"fcolor"_s, u"颜色"_s, 6}, {u"fUnitsName"_s, u"单位"_s, 4}},
+                                          view);
+    auto *spec = new LookupGridDelegate(QSpecs, u"fspec"_s, {{u"fspec"_s, u"规格型号"_s, 15}}, view);
+    auto *colour = new LookupGridDelegate(QColors, u"low_value"_s, {{u"low_value"_s, u"颜色"_s, 9}}, view);
+    auto *unit = new LookupGridDelegate(QUnits, u"funits"_s, {{u"funits"_s, u"单位"_s, 6}}, view);
+    for (LookupGridDelegate *d : {byCode, byName, spec, colour, unit})
+        d->setAllowTyping(true);
+    view->setItemDelegateForColumn(0, byCode);
+    view->setItemDelegateForColumn(1, byName);
+    view->setItemDelegateForColumn(2, spec);
+    view->setItemDelegateForColumn(3, colour);
+    view->setItemDelegateForColumn(4, unit);
+    connect(byCode, &LookupGridDelegate::rowChosen, this, [this](int r) { runGuarded([this, r] { chooseProduct(r, false); }); });
+    connect(byName, &LookupGridDelegate::rowChosen, this, [this](int r) { runGuarded([this, r] { chooseProduct(r, true); }); });
+    view->viewport()->installEventFilter(this);
+}
+
+QVariantHash TfrmCustomerOut::listRow(Dataset *ds, int row) const
+{
+    QVariantHash h;
+    if (!ds->isActive() || row < 0 || row >= ds->recordCount())
+        return h;
+    for (const QString &f : ds->fieldNames())
+        h.insert(f.toLower(), ds->value(row, f));
+    return h;
+}
+
+void TfrmCustomerOut::showEvent(QShowEvent *event)
+{
+    if (!m_maximised) {
+        m_maximised = true;
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    TfrmBillBase::showEvent(event);
+}
+
+void TfrmCustomerOut::openLists()
+{
+    for (Dataset *ds : {QCustomers, QSeller, QSHCH, Qwlgs, Qfkfs, Qshfs, QProducts, QSpecs, QColors, QUnits, QStorage}) {
+        if (!ds->open())
+            throw FormError(u"连接数据表失败!\r\n"_s + ds->lastError().description);
+    }
+}
+
+void TfrmCustomerOut::FormCreate()
+{
+    try {
+        openLists();
+        Dataset company;
+        company.setSql(DeliveryNoteQuery::printOptions());
+        if (!company.open())
+            throw FormError(u"连接数据表失败!\r\n"_s + company.lastError().description);
+        chkActualRows->setChecked(company.toBool(u"fsjxs"_s));
+        QMaster->setSql(DeliveryNoteQuery::recentNotes());
+        QMaster->setParams({QDate::currentDate().addDays(-30).toString(u"yyyy-MM-dd"_s)});
+        if (!QMaster->open())
+            throw FormError(u"连接数据表失败!\r\n"_s + QMaster->lastError().description);
+        QMaster->last();
+        TfrmBillBase::FormCreate();
+    } catch (const FormError &e) {
+        Prompter::error(e.text(), this);
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    dsMasterStateChange();
+}
+
+void TfrmCustomerOut::setFieldGroupVisible(const QString &group, bool visible)
+{
+    for (QWidget *w : m_groups.value(group))
+        w->setVisible(visible);
+}
+
+bool TfrmCustomerOut::setHeaderQuery(const QString &sql, const QVariantList &values)
+{
+    QMaster->close();
+    QMaster->setSql(sql);
+    QMaster->setParams(values);
+    if (!QMaster->open()) {
+        Prompter::error(u"连接数据表失败!\r\n"_s + QMaster->lastError().description, this);
+        return false;
+    }
+    return true;
+}
+
+void TfrmCustomerOut::refreshReferenceList(const QString &domain)
+{
+    const QHash<QString, Dataset *> lists{{u"送货车号"_s, QSHCH}, {u"快递物流"_s, Qwlgs}, {u"付款方式"_s, Qfkfs}, {u"送货方式"_s, Qshfs}};
+    if (Dataset *ds = lists.value(domain); ds && !ds->open())
+        Prompter::error(u"操作失败！\r\n"_s + ds->lastError().description, this);
+}
+
+// --- header ------------------------------------------------------------------------------------
+
+void TfrmCustomerOut::chooseCustomerByCode(int index)
+{
+    if (!QMaster->isEditing())
+        return;
+    const QVariantHash c = listRow(QCustomers, index);
+    if (c.isEmpty() || dblk_khbh->currentText().trimmed() != c.value(u"fcode"_s).toString().trimmed())
+        return;
+    billService()->fillCustomer(c, false);
+}
+
+void TfrmCustomerOut::chooseCustomerByName(int index)
+{
+    if (!QMaster->isEditing())
+        return;
+    billService()->fillCustomer(listRow(QCustomers, index), true);
+}
+
+void TfrmCustomerOut::FlatButton1Click()
+{
+    if (!QMaster->isEditing())
+        return;
+    // The customer search reports the chosen id through the session.
+    Session::instance().selectedId = 0;
+    auto *search = qobject_cast<TfrmBase *>(WindowRegistry::create(u"TfrmCustomerFilter"_s, this));
+    if (!search)
+        return;
+    search->exec();
+    const qint64 id = Session::instance().selectedId;
+    if (id == 0)
+        return;
+    billService()->fillCustomer(billService()->customerById(id), true);
+}
+
+// --- reference lists -----------------------------------------------------------------------------
+
+void TfrmCustomerOut::openReferenceWindow(const QString &className, Dataset *ds, QPointer<QWidget> &ref)
+{
+    Session::instance().callerTag = u"FH"_s;
+    if (!ref) {
+        ref = WindowRegistry::create(className, this);
+        if (!ref) {
+            Session::instance().callerTag.clear();
+            return;
+        }
+        // Entries added there appear in this window's drop-down once it closes.
+        connect(ref, &QObject::destroyed, this, [this, ds] {
+            if (Session::instance().callerTag == u"FH"_s)
+                Session::instance().callerTag.clear();
+            if (!ds->open())
+                Prompter::error(u"操作失败！\r\n"_s + ds->lastError().description, this);
+        });
+    }
+    ref->show();
+    ref->raise();
+    ref->activateWindow();
+}
+
+void TfrmCustomerOut::BTN_SHCHClick()
+{
+    openReferenceWindow(u"Tfrmshch"_s, QSHCH, m_shch);
+}
+
+void TfrmCustomerOut::BTN_WLGSClick()
+{
+    openReferenceWindow(u"Tfrmwlgs"_s, Qwlgs, m_wlgs);
+}
+
+void TfrmCustomerOut::BTN_FKFSClick()
+{
+    openReferenceWindow(u"Tfrmfkfs"_s, Qfkfs, m_fkfs);
+}
+
+// --- lines ------------------------------------------------------------------------------------------
+
+void TfrmCustomerOut::chooseProduct(int row, bool byName)
+{
+    if (!QMaster->isEditing() || !QDetail->isEditing())
+        return;
+    const QVariantHash p = listRow(QProducts, row);
+    if (p.isEmpty())
+        return;
+    if (byName) {
+        if (QDetail->text(u"FNAME"_s).trimmed() != p.value(u"fname"_s).toString().trimmed())
+            return;
+        billService()->fillLineFromProduct(p, true);
+    } else {
+        if (QDetail->text(u"fcode"_s).trimmed() != p.value(u"fcode"_s).toString().trimmed())
+            return;
+        billService()->fillLineFromProduct(p, false);
+    }
+}
+
+void TfrmCustomerOut::searchProduct(int row)
+{
+    Session::instance().selectedId = 0;
+    auto *search = new TfrmProductFilter(this);
+    search->exec();
+    const qint64 id = Session::instance().selectedId;
+    if (id == 0)
+        return;
+    if (row >= 0 && row < QDetail->recordCount())
+        QDetail->moveTo(row);
+    if (QDetail->currentRow() < 0 || (!QDetail->isEditing() && !QDetail->edit()))
+        return;
+    billService()->fillLineFromProduct(billService()->productById(id), true);
+}
+
+bool TfrmCustomerOut::eventFilter(QObject *watched, QEvent *event)
+{
+    QTableView *view = grdDetail->tableView();
+    if (watched == view->viewport() && event->type() == QEvent::MouseButtonDblClick && QMaster->isEditing()) {
+        const QModelIndex at = view->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (at.isValid() && at.column() <= 1) {
+            const int row = at.row();
+            runGuarded([this, row] { searchProduct(row); });
+            return true;
+        }
+    }
+    return TfrmBillBase::eventFilter(watched, event);
+}
+
+// --- actions ------------------------------------------------------------------------------------------
+
+void TfrmCustomerOut::acNewExecute()
+{
+    TfrmBillBase::acNewExecute();
+    if (!QSHCH->open())
+        Prompter::error(u"操作失败！\r\n"_s + QSHCH->lastError().description, this);
+}
+
+void TfrmCustomerOut::acSaveExecute()
+{
+    if (!QMaster->isEditing() || !commitControls())
+        return;
+    RuleVerdict v = billService()->save();
+    if (!showVerdict(v))
+        return;
+    offerPrint();
+    // Products and customers added by the save appear in the drop-downs.
+    for (Dataset *ds : {QProducts, QCustomers, QSpecs, QUnits}) {
+        if (!ds->open())
+            throw FormError(u"操作失败！\r\n"_s + ds->lastError().description);
+    }
+}
+
+void TfrmCustomerOut::acFindExecute()
+{
+    if (!m_lookup)
+        m_lookup = new TfrmLookupCustomerOut(this);
+    m_lookup->show();
+    m_lookup->raise();
+    m_lookup->activateWindow();
+}
+
+void TfrmCustomerOut::acplclExecute()
+{
+    if (!m_plcl) {
+        m_plcl = WindowRegistry::create(u"TfrmPLCL"_s, this);
+        if (!m_plcl)
+            return;
+    }
+    m_plcl->show();
+    m_plcl->raise();
+}
+
+} // namespace shd

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "forms/tfrmbillbase.h"
+
+#include <QHash>
+#include <QPointer>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace shd {
+
+class TfrmLookupCustomerOut;
+
+/// "送货单": the delivery-note editor. The header names the customer (by code, by name or
+/// through the customer search), contact, salesman, vehicle, logistics, payment and delivery
+/// type; the lines pick products by code or name (or through the product search) with spec,
+/// colour and unit. Saving numbers a new note, totals it and keeps the master data up to date
+/// (BillService); the lists behind the drop-downs follow.
+class TfrmCustomerOut : public TfrmBillBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmCustomerOut(QWidget *parent = nullptr);
+    ~TfrmCustomerOut() override;
+
+    // The lists behind the drop-downs, under the names other windows refresh them by.
+    Dataset *QCustomers, *QSeller, *QSHCH, *Qwlgs, *Qfkfs, *Qshfs, *QSpecs, *QColors, *QUnits, *QStorage;
+
+    QLabel *LB_KHBH, *LB_KHXZ, *LB_KHMC, *LB_LXR, *LB_LXDH, *LB_LXDZ, *LB_YWY, *LB_SGDH, *LB_SHCH, *LB_WLGS, *LB_WLDH,
+        *LB_YF, *LB_HTH, *LB_FKFS, *LB_SHFS, *LB_ZT, *LB_BZ, *LB_CKCK, *LB_YSK, *LB_KYYE;
+    QComboBox *dblk_khbh, *dblk_khxz, *DBLK_SELLER, *DBLK_SHCH, *DBLK_WLGS, *DBLK_FKFS, *DBLK_SHFS, *DBLK_CK;
+    QPushButton *FlatButton1, *BTN_SHCH, *BTN_WLGS, *BTN_FKFS;
+    QLineEdit *EDT_KHMC, *EDT_LXR, *EDT_LXDH, *EDT_LXDZ, *EDT_SGDH, *EDT_WLDH, *EDT_YF, *EDT_HTH;
+    QLabel *lblState, *lblPaySum, *lblRemain;
+    QPlainTextEdit *memRemarks;
+    QCheckBox *chkPreview, *chkActualRows;
+    /// Hidden buttons whose handlers the editor calls itself.
+    QPushButton *Button2, *btnSavePrice, *btnGetPrice, *btnOptions;
+
+    /// The header field groups the options show or hide: "YWY" (salesman), "SHCH" (vehicle),
+    /// "WLGS" (logistics company), "WLDH" (tracking number), "YF" (freight), "HTH" (contract
+    /// number), "FKFS" (payment mode), "SHFS" (delivery type).
+    void setFieldGroupVisible(const QString &group, bool visible);
+    QStringList fieldGroups() const { return m_groups.keys(); }
+
+    /// Re-runs the list of a reference-list window ("送货车号", "快递物流", "付款方式", "送货方式").
+    void refreshReferenceList(const QString &domain);
+
+    /// Replaces the header query (the search dialog) and shows the first matching note.
+    bool setHeaderQuery(const QString &sql, const QVariantList &values);
+
+public Q_SLOTS:
+    void acNewExecute() override;
+    void acSaveExecute() override;
+    void acFindExecute() override;
+    void acplclExecute() override;
+
+    void FlatButton1Click();
+    void BTN_SHCHClick();
+    void BTN_WLGSClick();
+    void BTN_FKFSClick();
+
+protected:
+    void FormCreate() override;
+    /// Enter is not turned into Tab in this window (the grid still moves to the next cell).
+    bool FormKeyPress(QKeyEvent *) override { return false; }
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    /// After a save: the question whether to print the note. Printing supplies it.
+    virtual void offerPrint() {}
+    /// The window that searches its notes; the view keeps its own.
+    QPointer<TfrmLookupCustomerOut> m_lookup;
+
+private:
+    void buildHeader();
+    void buildGrid();
+    void openLists();
+    void chooseCustomerByCode(int index);
+    void chooseCustomerByName(int index);
+    void chooseProduct(int listRow, bool byName);
+    void searchProduct(int row);
+    void openReferenceWindow(const QString &className, Dataset *list, QPointer<QWidget> &ref);
+    QVariantHash listRow(Dataset *list, int row) const;
+
+    QHash<QString, QList<QWidget *>> m_groups;
+    QPointer<QWidget> m_shch, m_wlgs, m_fkfs, m_plcl;
+    bool m_maximised = false;
+};
+
+} // namespace shd

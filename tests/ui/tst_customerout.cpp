@@ -1,0 +1,251 @@
+#include "delivery/tfrmcustomerout.h"
+#include "delivery/tfrmlookupcustomerout.h"
+#include "delivery/tfrmquerycustomerout.h"
+#include "forms/datagrid.h"
+#include "forms/datasettablemodel.h"
+#include "forms/gridfooter.h"
+#include "forms/prompter.h"
+
+#include "data/database.h"
+#include "data/dataset.h"
+#include "data/session.h"
+#include "testdatabase.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using shd::Dataset;
+using shd::Prompter;
+
+class TestCustomerOut : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void writesAndSavesANote();
+    void noCustomerIsRefused();
+    void auditVoidSignBack();
+    void closeQueryYesStoresHeaderAndLines();
+    void searchDialog();
+    void viewOffersNoEditing();
+
+private:
+    template<typename W>
+    W *open();
+    /// 新建, the customer C1 chosen by code, and lines (name, qty, price) typed into the grid.
+    void writeNote(shd::TfrmCustomerOut *w, const QList<std::tuple<QString, double, double>> &lines);
+    int count(const QString &sql) const;
+
+    shd::TestDatabase m_testDb{shd::TestDatabase::Current::Set};
+    std::unique_ptr<shd::ScriptedPrompter> m_prompter;
+    QPointer<QWidget> m_window;
+};
+
+void TestCustomerOut::init()
+{
+    QString err;
+    QVERIFY2(m_testDb.create(&err), qPrintable(err));
+    m_prompter = std::make_unique<shd::ScriptedPrompter>();
+    shd::Session::instance().operatorName = u"王五"_s;
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"insert into tcustomer (fCode, fName, fRelation, fTel) values ('C1', '甲公司', '李四', '555')"_s));
+    QVERIFY(q.exec(u"insert into tproduct (fCode, fName, fSpec, fUnitsName, fStatus) values ('P1', '钉子', '5cm', '盒', -1)"_s));
+}
+
+void TestCustomerOut::cleanup()
+{
+    delete m_window;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_prompter.reset();
+    m_testDb.close();
+}
+
+template<typename W>
+W *TestCustomerOut::open()
+{
+    auto *w = new W;
+    m_window = w;
+    w->show();
+    w->ensureCreated();
+    return w;
+}
+
+int TestCustomerOut::count(const QString &sql) const
+{
+    QSqlQuery q(m_testDb.db().connection());
+    return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+}
+
+void TestCustomerOut::writeNote(shd::TfrmCustomerOut *w, const QList<std::tuple<QString, double, double>> &lines)
+{
+    w->acNew->trigger();
+    QCOMPARE(w->QMaster->state(), Dataset::Insert);
+    const int c1 = w->dblk_khbh->findText(u"C1"_s);
+    QVERIFY(c1 >= 0);
+    w->dblk_khbh->setCurrentIndex(c1);
+    Q_EMIT w->dblk_khbh->activated(c1);
+    QCOMPARE(w->EDT_KHMC->text(), u"甲公司"_s);
+    QCOMPARE(w->EDT_LXR->text(), u"李四"_s);
+    shd::DatasetTableModel *m = w->grdDetail->model();
+    for (const auto &[name, qty, price] : lines) {
+        w->acAddLine->trigger();
+        const int r = m->rowCount() - 1;
+        QVERIFY(m->setData(m->index(r, 1), name));
+        QVERIFY(m->setData(m->index(r, 5), qty));
+        QVERIFY(m->setData(m->index(r, 6), price));
+    }
+}
+
+void TestCustomerOut::writesAndSavesANote()
+{
+    auto *w = open<shd::TfrmCustomerOut>();
+    QCOMPARE(w->windowTitle(), u"送货单"_s);
+    QVERIFY(!w->acSave->isEnabled());
+    writeNote(w, {{u"钉子"_s, 2, 1.5}, {u"新品"_s, 1, 0.25}});
+    QVERIFY(w->acSave->isEnabled());
+    QVERIFY(!w->acNew->isEnabled());
+    QVERIFY(!w->EDT_HTH->isReadOnly());
+    QCOMPARE(w->grdDetail->footer()->text(0), u"合计："_s);
+    w->acSave->trigger();
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(u'|')));
+    QCOMPARE(w->QMaster->state(), Dataset::Browse);
+    const QString no = u"SH"_s + QDate::currentDate().toString(u"yyyyMM"_s) + u"0001"_s;
+    QCOMPARE(w->lblNO->text(), no);
+    QCOMPARE(w->EDT_SGDH->text(), QDate::currentDate().toString(u"yyMM"_s) + u"0001"_s);
+    QCOMPARE(w->lblState->text(), u"未打印"_s);
+    QVERIFY(w->EDT_HTH->isReadOnly());
+    QCOMPARE(count(u"select count(*) from tsellout where famountmoney=3.25 and fOutType='1' and fOutDepot=31"_s), 1);
+    QCOMPARE(count(u"select count(*) from tselloutsub"_s), 2);
+    // The typed product was added to the master data and is in the drop-down now.
+    QCOMPARE(count(u"select count(*) from tproduct where fName='新品'"_s), 1);
+    bool listed = false;
+    for (int r = 0; r < w->QProducts->recordCount(); ++r)
+        listed = listed || w->QProducts->value(r, u"fName"_s).toString() == u"新品"_s;
+    QVERIFY(listed);
+}
+
+void TestCustomerOut::noCustomerIsRefused()
+{
+    auto *w = open<shd::TfrmCustomerOut>();
+    w->acNew->trigger();
+    w->acAddLine->trigger();
+    QVERIFY(w->grdDetail->model()->setData(w->grdDetail->model()->index(0, 1), u"钉子"_s));
+    w->acSave->trigger();
+    QCOMPARE(m_prompter->lastText(), u"请指定客户！"_s);
+    QCOMPARE(w->QMaster->state(), Dataset::Insert);
+    QCOMPARE(count(u"select foutnumber from tbilltype where fID=2"_s), 0);
+}
+
+void TestCustomerOut::auditVoidSignBack()
+{
+    auto *w = open<shd::TfrmCustomerOut>();
+    writeNote(w, {{u"钉子"_s, 1, 1}});
+    w->acSave->trigger();
+    QVERIFY(w->acConfirm->isEnabled());
+    QVERIFY(!w->acCounteract->isEnabled());
+    QVERIFY(!w->lblSubmit->isVisible());
+    w->acConfirm->trigger();
+    QCOMPARE(m_prompter->lastText(), u"你确定要审核当前单据吗?"_s);
+    QVERIFY(w->lblSubmit->isVisible());
+    QCOMPARE(w->acConfirm->text(), u"弃审"_s);
+    QVERIFY(!w->acConfirm->isEnabled());
+    QVERIFY(!w->acModify->isEnabled());
+    QVERIFY(!w->acDelete->isEnabled());
+    QVERIFY(w->acCounteract->isEnabled());
+    QCOMPARE(w->ToolButton2->text(), u"作废"_s);
+    w->acCounteract->trigger();
+    QVERIFY(w->lblCancel->isVisible());
+    QCOMPARE(w->lblCancel->text(), u"*已冲销*"_s);
+    QCOMPARE(w->lblCancelInfo->text(), u"被 单 冲销"_s);
+    QCOMPARE(w->lblState->text(), u"已作废"_s);
+    QVERIFY(!w->acCounteract->isEnabled());
+    QVERIFY(w->acqd->isEnabled());
+    w->acqd->trigger();
+    QCOMPARE(w->lblState->text(), u"已签回"_s);
+    m_prompter->clear();
+    w->acqd->trigger();
+    QCOMPARE(m_prompter->texts(), QStringList{u"单据号:["_s + w->lblNO->text() + u"]已签回"_s});
+}
+
+void TestCustomerOut::closeQueryYesStoresHeaderAndLines()
+{
+    auto *w = open<shd::TfrmCustomerOut>();
+    writeNote(w, {{u"无名品"_s, 2, 1.5}});
+    m_prompter->answer(Prompter::Yes);
+    QVERIFY(w->close());
+    QCOMPARE(m_prompter->texts().value(0), u"是否保存当前的修改？"_s);
+    QCOMPARE(count(u"select count(*) from tsellout where famountmoney=3"_s), 1);
+    QCOMPARE(count(u"select count(*) from tselloutsub where fMoney=3"_s), 1);
+    // The header post alone: the master data are left to a full save.
+    QCOMPARE(count(u"select count(*) from tproduct where fName='无名品'"_s), 0);
+}
+
+void TestCustomerOut::searchDialog()
+{
+    auto *w = open<shd::TfrmCustomerOut>();
+    writeNote(w, {{u"钉子"_s, 1, 1}});
+    w->acSave->trigger();
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"insert into tsellout (fID, fNO, fDate) values (900, 'OLD''1', '2020-01-02')"_s));
+    w->acFind->trigger();
+    auto *dlg = w->findChild<shd::TfrmLookupCustomerOut *>();
+    QVERIFY(dlg && dlg->isVisible());
+    QCOMPARE(dlg->windowTitle(), u"查询"_s);
+    dlg->edtDateBegin->setDate(QDate(2026, 12, 1));
+    QCOMPARE(dlg->edtDateEnd->date(), QDate(2026, 12, 1));
+    dlg->edtDateEnd->setDate(QDate(2026, 11, 30));
+    QCOMPARE(m_prompter->lastText(), u"不能小于起始日期！"_s);
+    QCOMPARE(dlg->edtDateEnd->date(), QDate(2026, 12, 1));
+    dlg->bitbtnClear->click();
+    QVERIFY(!shd::TfrmLookupCustomerOut::dateOf(dlg->edtDateBegin).isValid());
+    // A quote is part of the number looked for; the old note is outside the 30-day list.
+    dlg->edtNO->setText(u"OLD'"_s);
+    dlg->bitbtnOk->click();
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(w->QMaster->recordCount(), 1);
+    QCOMPARE(w->lblNO->text(), u"OLD'1"_s);
+    // All boxes empty: every numbered note, oldest first.
+    w->acFind->trigger();
+    dlg->bitbtnClearClick();
+    dlg->bitbtnOk->click();
+    QCOMPARE(w->QMaster->recordCount(), 2);
+    QCOMPARE(w->QMaster->value(0, u"fNO"_s).toString(), u"OLD'1"_s);
+}
+
+void TestCustomerOut::viewOffersNoEditing()
+{
+    {
+        auto *editor = open<shd::TfrmCustomerOut>();
+        writeNote(editor, {{u"钉子"_s, 1, 1}});
+        editor->acSave->trigger();
+        delete editor;
+    }
+    auto *w = new shd::TfrmQueryCustomerOut;
+    m_window = w;
+    QVERIFY(w->showNote(count(u"select fID from tsellout"_s)));
+    w->show();
+    w->ensureCreated();
+    QCOMPARE(w->windowTitle(), u"送货单查询"_s);
+    QCOMPARE(w->QMaster->recordCount(), 1);
+    QVERIFY(!w->tbtNew->isVisible());
+    QVERIFY(!w->tbtSave->isVisible());
+    QVERIFY(w->acConfirm->isEnabled());
+    w->activateWindow();
+    QTest::keyClick(w, Qt::Key_Insert, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(w->QMaster->state(), Dataset::Browse);
+    QCOMPARE(count(u"select count(*) from tsellout"_s), 1);
+}
+
+QTEST_MAIN(TestCustomerOut)
+#include "tst_customerout.moc"
