@@ -3,7 +3,9 @@
 #include "decimal.h"
 #include "sqldialect.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -12,6 +14,8 @@
 #include <QSqlResult>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -191,15 +195,19 @@ QString ResultSet::orderBy() const
         terms.append(quoted(field) + (desc ? u" desc nulls last"_s : u" asc nulls first"_s));
     };
     const bool desc = m_sortOrder == Qt::DescendingOrder;
+    bool keyListed = false;
     if (!m_sortField.isEmpty()) {
         term(m_sortField, desc);
+        keyListed = m_keyField.compare(m_sortField, Qt::CaseInsensitive) == 0;
     } else {
         for (const QString &t : m_defaultOrder) {
             const bool d = t.endsWith(u" desc"_s);
-            term(d ? t.chopped(5) : t, d);
+            const QString f = d ? t.chopped(5) : t;
+            term(f, d);
+            keyListed = keyListed || m_keyField.compare(f, Qt::CaseInsensitive) == 0;
         }
     }
-    if (!m_keyField.isEmpty() && m_keyField.compare(m_sortField, Qt::CaseInsensitive) != 0)
+    if (!m_keyField.isEmpty() && !keyListed)
         term(m_keyField, !m_sortField.isEmpty() && desc);
     return terms.isEmpty() ? QString() : u" order by "_s + terms.join(u", "_s);
 }
@@ -228,6 +236,16 @@ QVariant ResultSet::aggregateValue(int i, const QVariant &raw) const
 bool ResultSet::exec(QSqlQuery &q, const QString &sql, const QVariantList &values) const
 {
     ++m_statements;
+    // SHD_TRACE_RESULTS=1 prints each statement with its time (a developer's aid; values are
+    // never printed).
+    static const bool trace = qEnvironmentVariableIntValue("SHD_TRACE_RESULTS") > 0;
+    QElapsedTimer timer;
+    if (trace)
+        timer.start();
+    const auto done = qScopeGuard([&] {
+        if (trace)
+            qInfo("%.1f ms  %s", timer.nsecsElapsed() / 1e6, qPrintable(sql.right(160)));
+    });
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         m_lastError = DbError::fromSql(q.lastError());
@@ -461,8 +479,11 @@ int ResultSet::positionOf(const QVariant &key) const
         }
     }
     const bool keyDesc = !m_sortField.isEmpty() && desc;
-    terms.removeIf([&](const Term &t) { return t.field.compare(m_keyField, Qt::CaseInsensitive) == 0; });
-    terms.append({m_keyField, keyDesc});
+    const bool keyListed = std::any_of(terms.cbegin(), terms.cend(), [&](const Term &t) {
+        return t.field.compare(m_keyField, Qt::CaseInsensitive) == 0;
+    });
+    if (!keyListed)
+        terms.append({m_keyField, keyDesc});
 
     QSqlQuery q(database()->connection());
     QStringList cols;
