@@ -3,7 +3,9 @@
 #include "decimal.h"
 #include "sqldialect.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -12,6 +14,8 @@
 #include <QSqlResult>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -186,22 +190,10 @@ QString ResultSet::orderBy() const
 {
     // One stable order: the sort (or the statement's own order), then the key. Nulls sort
     // first ascending and last descending on every engine.
-    QStringList terms;
-    auto term = [&](const QString &field, bool desc) {
-        terms.append(quoted(field) + (desc ? u" desc nulls last"_s : u" asc nulls first"_s));
-    };
-    const bool desc = m_sortOrder == Qt::DescendingOrder;
-    if (!m_sortField.isEmpty()) {
-        term(m_sortField, desc);
-    } else {
-        for (const QString &t : m_defaultOrder) {
-            const bool d = t.endsWith(u" desc"_s);
-            term(d ? t.chopped(5) : t, d);
-        }
-    }
-    if (!m_keyField.isEmpty() && m_keyField.compare(m_sortField, Qt::CaseInsensitive) != 0)
-        term(m_keyField, !m_sortField.isEmpty() && desc);
-    return terms.isEmpty() ? QString() : u" order by "_s + terms.join(u", "_s);
+    QStringList parts;
+    for (const Term &t : orderTerms())
+        parts.append(quoted(resolvedField(t.field)) + (t.desc ? u" desc nulls last"_s : u" asc nulls first"_s));
+    return parts.isEmpty() ? QString() : u" order by "_s + parts.join(u", "_s);
 }
 
 QString ResultSet::aggregateColumns() const
@@ -228,6 +220,16 @@ QVariant ResultSet::aggregateValue(int i, const QVariant &raw) const
 bool ResultSet::exec(QSqlQuery &q, const QString &sql, const QVariantList &values) const
 {
     ++m_statements;
+    // SHD_TRACE_RESULTS=1 prints each statement with its time (a developer's aid; values are
+    // never printed).
+    static const bool trace = qEnvironmentVariableIntValue("SHD_TRACE_RESULTS") > 0;
+    QElapsedTimer timer;
+    if (trace)
+        timer.start();
+    const auto done = qScopeGuard([&] {
+        if (trace)
+            qInfo("%.1f ms  %s", timer.nsecsElapsed() / 1e6, qPrintable(sql.right(160)));
+    });
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         m_lastError = DbError::fromSql(q.lastError());
@@ -362,22 +364,102 @@ int ResultSet::fieldIndex(const QString &name) const
     return m_fieldIndex.value(name.toLower(), -1);
 }
 
-const ResultSet::Page *ResultSet::page(int index) const
+QList<ResultSet::Term> ResultSet::orderTerms() const
 {
-    auto it = m_pages.find(index);
-    if (it != m_pages.end()) {
-        it->used = ++m_useClock;
-        return &*it;
+    QList<Term> terms;
+    const bool desc = m_sortOrder == Qt::DescendingOrder;
+    if (!m_sortField.isEmpty()) {
+        terms.append({m_sortField, desc});
+    } else {
+        for (const QString &t : m_defaultOrder) {
+            const bool d = t.endsWith(u" desc"_s);
+            terms.append({d ? t.chopped(5) : t, d});
+        }
     }
-    if (!m_active)
-        return nullptr;
+    const bool keyListed = std::any_of(terms.cbegin(), terms.cend(), [&](const Term &t) {
+        return t.field.compare(m_keyField, Qt::CaseInsensitive) == 0;
+    });
+    if (!m_keyField.isEmpty() && !keyListed)
+        terms.append({m_keyField, !m_sortField.isEmpty() && desc});
+    return terms;
+}
+
+ResultSet::Condition ResultSet::relativeTo(const QList<Term> &terms, const QVariantList &at, Side side) const
+{
+    // Lexicographic over the order: t1 beyond v1, or t1 = v1 and the rest beyond the rest.
+    // "After" in an ascending term is greater (nulls come first); in a descending one, smaller.
+    QString cond;
+    QVariantList condValues;
+    for (int i = int(terms.size()) - 1; i >= 0; --i) {
+        const QString col = quoted(resolvedField(terms.at(i).field));
+        const QVariant &v = at.value(i);
+        const bool towardsGreater = (side == Before) == terms.at(i).desc;
+        QString beyond;
+        QVariantList beyondValues;
+        if (v.isNull()) {
+            // Nulls are first ascending and last descending: only non-nulls lie towards greater.
+            beyond = towardsGreater ? col + u" is not null"_s : u"0=1"_s;
+        } else {
+            beyond = towardsGreater ? col + u" > ?"_s : u"("_s + col + u" is null or "_s + col + u" < ?)"_s;
+            beyondValues.append(v);
+        }
+        const QString equal = v.isNull() ? col + u" is null"_s : col + u" = ?"_s;
+        if (cond.isEmpty()) {
+            if (side == AtOrAfter) {
+                cond = u"("_s + beyond + u" or "_s + equal + u")"_s;
+                condValues = beyondValues;
+                if (!v.isNull())
+                    condValues.append(v);
+            } else {
+                cond = beyond;
+                condValues = beyondValues;
+            }
+        } else {
+            QVariantList vals = beyondValues;
+            if (!v.isNull())
+                vals.append(v);
+            vals += condValues;
+            cond = u"("_s + beyond + u" or ("_s + equal + u" and "_s + cond + u"))"_s;
+            condValues = vals;
+        }
+    }
+    return {cond, condValues};
+}
+
+QVariantList ResultSet::orderValues(const QList<Term> &terms, const QVector<QVariant> &row) const
+{
+    QVariantList at;
+    for (const Term &t : terms)
+        at.append(row.value(fieldIndex(t.field)));
+    return at;
+}
+
+QString ResultSet::reversedOrderBy(const QList<Term> &terms) const
+{
+    QStringList parts;
+    for (const Term &t : terms)
+        parts.append(quoted(resolvedField(t.field)) + (t.desc ? u" asc nulls first"_s : u" desc nulls last"_s));
+    return u" order by "_s + parts.join(u", "_s);
+}
+
+const ResultSet::Page *ResultSet::fetch(int start, int count, const Condition &cond, bool reversed, qint64 offset) const
+{
     QSqlQuery q(database()->connection());
     QVariantList values;
-    const QString sql = u"select *"_s + fromWhere(&values) + orderBy() + u" limit ? offset ?"_s;
-    values << m_pageSize << qint64(index) * m_pageSize;
+    QList<Condition> extra;
+    if (!cond.sql.isEmpty())
+        extra.append(cond);
+    QString sql = u"select *"_s + fromWhere(&values, extra) + (reversed ? reversedOrderBy(orderTerms()) : orderBy())
+                  + u" limit ?"_s;
+    values << count;
+    if (offset > 0) {
+        sql += u" offset ?"_s;
+        values << offset;
+    }
     if (!exec(q, sql, values))
         return nullptr;
     Page p;
+    p.start = start;
     p.used = ++m_useClock;
     const int cols = q.record().count();
     while (q.next()) {
@@ -386,6 +468,8 @@ const ResultSet::Page *ResultSet::page(int index) const
             r[c] = q.value(c);
         p.rows.append(std::move(r));
     }
+    if (reversed)
+        std::reverse(p.rows.begin(), p.rows.end());
     m_rowsFetched += p.rows.size();
     if (m_pages.size() >= m_maxPages) {
         auto oldest = m_pages.begin();
@@ -395,29 +479,72 @@ const ResultSet::Page *ResultSet::page(int index) const
         }
         m_pages.erase(oldest);
     }
-    return &*m_pages.insert(index, std::move(p));
+    m_pages.append(std::move(p));
+    return &m_pages.last();
+}
+
+const QVector<QVariant> *ResultSet::cachedRow(int r) const
+{
+    for (Page &p : m_pages) {
+        if (r >= p.start && r < p.start + p.rows.size()) {
+            p.used = ++m_useClock;
+            return &p.rows.at(r - p.start);
+        }
+    }
+    return nullptr;
+}
+
+const QVector<QVariant> *ResultSet::rowAt(int r) const
+{
+    if (r < 0 || r >= m_rowCount || !m_active)
+        return nullptr;
+    if (const QVector<QVariant> *row = cachedRow(r))
+        return row;
+    // Next to a page already read, the rows are found from its edge values (keyset: the
+    // engine reads only a page's worth in order, at any depth); near the end, backwards from
+    // the last row; elsewhere by OFFSET.
+    const QList<Term> terms = orderTerms();
+    const bool keyed = !m_keyField.isEmpty() && fieldIndex(m_keyField) >= 0;
+    const Page *got = nullptr;
+    if (keyed) {
+        for (const Page &p : std::as_const(m_pages)) {
+            if (!p.rows.isEmpty() && p.start + p.rows.size() == r) {
+                got = fetch(r, qMin(m_pageSize, m_rowCount - r), relativeTo(terms, orderValues(terms, p.rows.last()), After),
+                            false);
+                break;
+            }
+            if (!p.rows.isEmpty() && p.start > r && p.start - r <= m_pageSize) {
+                const int start = qMax(0, p.start - m_pageSize);
+                got = fetch(start, p.start - start, relativeTo(terms, orderValues(terms, p.rows.first()), Before), true);
+                break;
+            }
+        }
+        if (!got && r >= m_rowCount - m_pageSize && r >= m_pageSize) {
+            const int start = m_rowCount - m_pageSize;
+            got = fetch(start, m_pageSize, {}, true);
+        }
+    }
+    if (!got) {
+        const int start = r - r % m_pageSize;
+        got = fetch(start, m_pageSize, {}, false, start);
+    }
+    if (!got)
+        return nullptr;
+    return cachedRow(r);
 }
 
 QVector<QVariant> ResultSet::row(int r) const
 {
-    if (r < 0 || r >= m_rowCount)
-        return {};
-    const Page *p = page(r / m_pageSize);
-    const int i = r % m_pageSize;
-    if (!p || i >= p->rows.size())
-        return {};
-    return p->rows.at(i);
+    const QVector<QVariant> *row = rowAt(r);
+    return row ? *row : QVector<QVariant>();
 }
 
 QVariant ResultSet::value(int r, int column) const
 {
-    if (r < 0 || r >= m_rowCount || column < 0 || column >= m_fields.size())
+    if (column < 0 || column >= m_fields.size())
         return {};
-    const Page *p = page(r / m_pageSize);
-    const int i = r % m_pageSize;
-    if (!p || i >= p->rows.size())
-        return {};
-    return p->rows.at(i).value(column);
+    const QVector<QVariant> *row = rowAt(r);
+    return row ? row->value(column) : QVariant();
 }
 
 QVariant ResultSet::value(int r, const QString &field) const
@@ -430,7 +557,7 @@ QVariant ResultSet::keyOfRow(int r) const
     return m_keyField.isEmpty() ? QVariant() : value(r, m_keyField);
 }
 
-int ResultSet::positionOf(const QVariant &key) const
+int ResultSet::positionOf(const QVariant &key, bool readPage) const
 {
     if (!m_active || m_keyField.isEmpty() || key.isNull() || fieldIndex(m_keyField) < 0)
         return -1;
@@ -438,80 +565,33 @@ int ResultSet::positionOf(const QVariant &key) const
     // statement; elsewhere the rows before it are counted.
     const int keyColumn = fieldIndex(m_keyField);
     const QString wanted = key.toString();
-    for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it) {
-        for (int i = 0; i < it->rows.size(); ++i) {
-            if (it->rows.at(i).at(keyColumn).toString() == wanted)
-                return it.key() * m_pageSize + i;
+    for (const Page &p : std::as_const(m_pages)) {
+        for (int i = 0; i < p.rows.size(); ++i) {
+            if (p.rows.at(i).at(keyColumn).toString() == wanted)
+                return p.start + i;
         }
     }
-    // The order's terms, then how many rows come before the record's values in that order.
-    struct Term
-    {
-        QString field;
-        bool desc;
-    };
-    QList<Term> terms;
-    const bool desc = m_sortOrder == Qt::DescendingOrder;
-    if (!m_sortField.isEmpty()) {
-        terms.append({m_sortField, desc});
-    } else {
-        for (const QString &t : m_defaultOrder) {
-            const bool d = t.endsWith(u" desc"_s);
-            terms.append({d ? t.chopped(5) : t, d});
-        }
-    }
-    const bool keyDesc = !m_sortField.isEmpty() && desc;
-    terms.removeIf([&](const Term &t) { return t.field.compare(m_keyField, Qt::CaseInsensitive) == 0; });
-    terms.append({m_keyField, keyDesc});
-
+    const QList<Term> terms = orderTerms();
     QSqlQuery q(database()->connection());
-    QStringList cols;
-    for (const Term &t : terms)
-        cols.append(quoted(resolvedField(t.field)));
     QVariantList values;
-    const QString find = u"select "_s + cols.join(u", "_s)
-                         + fromWhere(&values, {{quoted(resolvedField(m_keyField)) + u" = ?"_s, {key}}}) + u" limit 1"_s;
-    if (!exec(q, find, values))
+    const QString find = u"select *"_s + fromWhere(&values, {{quoted(resolvedField(m_keyField)) + u" = ?"_s, {key}}})
+                         + u" limit 1"_s;
+    if (!exec(q, find, values) || !q.next())
         return -1;
-    if (!q.next())
-        return -1;
-    QVariantList at;
-    for (int i = 0; i < terms.size(); ++i)
-        at.append(q.value(i));
-
-    // before(t1..tn) = t1 before v1 or (t1 = v1 and before(t2..tn))
-    QString cond;
-    QVariantList condValues;
-    for (int i = int(terms.size()) - 1; i >= 0; --i) {
-        const QString col = quoted(resolvedField(terms.at(i).field));
-        const QVariant &v = at.at(i);
-        QString before;
-        QVariantList beforeValues;
-        if (v.isNull()) {
-            before = terms.at(i).desc ? col + u" is not null"_s : u"0=1"_s;
-        } else {
-            before = terms.at(i).desc ? col + u" > ?"_s : u"("_s + col + u" is null or "_s + col + u" < ?)"_s;
-            beforeValues.append(v);
-        }
-        if (cond.isEmpty()) {
-            cond = before;
-            condValues = beforeValues;
-        } else {
-            const QString equal = v.isNull() ? col + u" is null"_s : col + u" = ?"_s;
-            QVariantList vals = beforeValues;
-            if (!v.isNull())
-                vals.append(v);
-            vals += condValues;
-            cond = u"("_s + before + u" or ("_s + equal + u" and ("_s + cond + u")))"_s;
-            condValues = vals;
-        }
-    }
+    QVector<QVariant> record(q.record().count());
+    for (int c = 0; c < record.size(); ++c)
+        record[c] = q.value(c);
+    const QVariantList at = orderValues(terms, record);
     QSqlQuery count(database()->connection());
     values.clear();
-    const QString sql = u"select count(*)"_s + fromWhere(&values, {{cond, condValues}});
+    const QString sql = u"select count(*)"_s + fromWhere(&values, {relativeTo(terms, at, Before)});
     if (!exec(count, sql, values) || !count.next())
         return -1;
-    return count.value(0).toInt();
+    const int position = count.value(0).toInt();
+    // The record's own page, read from its values: the grid shows it next.
+    if (readPage && !cachedRow(position))
+        fetch(position, qMin(m_pageSize, m_rowCount - position), relativeTo(terms, at, AtOrAfter), false);
+    return position;
 }
 
 int ResultSet::rowOfKey(const QVariant &key) const
@@ -530,8 +610,8 @@ int ResultSet::sortBy(const QString &field, Qt::SortOrder order, int keepRow)
     dropPages();
     Q_EMIT reset();
     if (!key.isNull())
-        page(0); // shown first in any case
-    return positionOf(key);
+        rowAt(0); // shown first in any case
+    return positionOf(key, true);
 }
 
 int ResultSet::clearSort(int keepRow)
@@ -542,8 +622,8 @@ int ResultSet::clearSort(int keepRow)
     dropPages();
     Q_EMIT reset();
     if (!key.isNull())
-        page(0);
-    return positionOf(key);
+        rowAt(0);
+    return positionOf(key, true);
 }
 
 QList<ResultSet::Group> ResultSet::groups(const QString &field) const

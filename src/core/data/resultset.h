@@ -155,9 +155,16 @@ Q_SIGNALS:
 private:
     struct Page
     {
+        int start = 0; ///< the row the page begins with
         QVector<QVector<QVariant>> rows;
         quint64 used = 0;
     };
+    struct Term
+    {
+        QString field;
+        bool desc;
+    };
+    enum Side { Before, After, AtOrAfter };
 
     QString quoted(const QString &field) const;
     QString resolvedField(const QString &field) const;
@@ -169,8 +176,16 @@ private:
     bool exec(class QSqlQuery &q, const QString &sql, const QVariantList &values) const;
     bool readAggregates();
     void readFields(class QSqlQuery &q);
-    const Page *page(int index) const;
-    int positionOf(const QVariant &key) const;
+    /// The order's terms, the key last.
+    QList<Term> orderTerms() const;
+    /// The rows before or after a row with these order values, as a condition.
+    Condition relativeTo(const QList<Term> &terms, const QVariantList &at, Side side) const;
+    QVariantList orderValues(const QList<Term> &terms, const QVector<QVariant> &row) const;
+    QString reversedOrderBy(const QList<Term> &terms) const;
+    const Page *fetch(int start, int count, const Condition &cond, bool reversed, qint64 offset = 0) const;
+    const QVector<QVariant> *cachedRow(int r) const;
+    const QVector<QVariant> *rowAt(int r) const;
+    int positionOf(const QVariant &key, bool readPage = false) const;
     QVariant keyOfRow(int row) const;
     void dropPages() const;
 
@@ -192,7 +207,7 @@ private:
     QHash<QString, int> m_fieldIndex;
     int m_rowCount = 0;
     QVariantList m_aggregateValues;
-    mutable QHash<int, Page> m_pages;
+    mutable QList<Page> m_pages;
     mutable quint64 m_useClock = 0;
     mutable DbError m_lastError;
     mutable int m_statements = 0;

@@ -189,9 +189,9 @@ QString SqlDialect::sumUnits(const QString &column, int scale)
     const QString factor = u"1"_s + QString(qMax(scale, 0), u'0');
     if (g_engine == PostgreSQL)
         return u"sum(round(%1*%2))::bigint"_s.arg(column, factor);
-    // round(x, scale) first: the engine rounds on the decimal form (2.675 is 2.68), as the
-    // program's own rounding does.
-    return u"sum(cast(round(round(%1,%2)*%3) as integer))"_s.arg(column).arg(scale).arg(factor);
+    // Every amount is stored rounded to its places, so x*100 is within a hair of a whole
+    // number of cents; rounded and added as integers the total is exact however many rows.
+    return u"sum(cast(round(%1*%2) as integer))"_s.arg(column, factor);
 }
 
 QString SqlDialect::prefixLike(const QString &column)

@@ -402,8 +402,11 @@ void DataGrid::sortByColumn(int column, Qt::SortOrder order)
         m_resultTable->horizontalHeader()->setSortIndicator(column, order);
         if (m_tree)
             m_tree->header()->setSortIndicator(column, order);
-        if (row >= 0 && m_groupColumns.isEmpty())
+        if (row >= 0 && m_groupColumns.isEmpty()) {
             setCurrentRow(row);
+            // The record at the top: the rows shown are its page, read with it.
+            m_resultTable->scrollTo(m_resultTable->currentIndex(), QAbstractItemView::PositionAtTop);
+        }
         return;
     }
     m_sorted->sort(column, order);

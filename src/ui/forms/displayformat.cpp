@@ -88,6 +88,10 @@ QString DisplayFormat::format(const QVariant &v, const QString &fmt)
         if (v.typeId() == QMetaType::QDateTime)
             return v.toDateTime().toString(fmt);
         const QString s = v.toString().trimmed();
+        // Dates are stored as ISO text: the date itself needs no parsing (a list of millions).
+        if (fmt == u"yyyy-MM-dd"_s && s.size() >= 10 && s.at(4) == u'-' && s.at(7) == u'-'
+            && (s.size() == 10 || s.at(10) == u' ' || s.at(10) == u'T'))
+            return s.left(10);
         QDateTime dt = QDateTime::fromString(s.left(19), u"yyyy-MM-dd HH:mm:ss"_s);
         if (!dt.isValid())
             dt = QDateTime(QDate::fromString(s.left(10), u"yyyy-MM-dd"_s), QTime(0, 0));
