@@ -46,7 +46,7 @@ void TestReportPreview::initTestCase()
 void TestReportPreview::prepare(ReportEngine &engine, int rows)
 {
     QVERIFY(engine.loadFromBytes(uR"(<report version="1"><page size="A5"/>
-<band type="masterData" height="20" dataset="d"><text x="0" y="0" width="80" height="20" format="0.00">商品[d.n] [d.money]</text></band>
+<band type="masterData" height="20" dataset="d"><text x="0" y="0" width="80" height="20">商品[d.n] [FORMAT(d.money, "0.00")]</text></band>
 <band type="pageFooter" height="6"><text x="0" y="0" width="80" height="6">第[Page]页 共[TotalPages]页</text></band>
 </report>)"_s.toUtf8()));
     auto data = std::make_shared<TableSource>(QStringList{u"n"_s, u"money"_s});
