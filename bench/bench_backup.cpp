@@ -61,21 +61,35 @@ bool generate(const QString &path, qint64 bytes)
     return true;
 }
 
-qint64 timeCp(const QString &from, const QString &to)
+struct CpTimes
 {
+    qint64 cp = 0;     ///< cp alone: the copy may still sit in the page cache
+    qint64 synced = 0; ///< cp, then the copy flushed to the disk (as our backups are)
+};
+
+CpTimes timeCp(const QString &from, const QString &to)
+{
+    CpTimes times;
     QFile::remove(to);
     QElapsedTimer t;
     t.start();
     QProcess::execute(u"cp"_s, {from, to});
-    const qint64 ms = t.elapsed();
+    times.cp = t.elapsed();
+    QProcess::execute(u"sync"_s, {to});
+    times.synced = t.elapsed();
     QFile::remove(to);
-    return ms;
+    return times;
 }
 
-void line(const QString &what, qint64 ours, qint64 cp)
+QString ratio(qint64 ours, qint64 base)
 {
-    out << what << ": " << ours << " ms, cp " << cp << " ms, ratio "
-        << QString::number(cp > 0 ? double(ours) / double(cp) : 0.0, 'f', 2) << "\n";
+    return QString::number(base > 0 ? double(ours) / double(base) : 0.0, 'f', 2);
+}
+
+void line(const QString &what, qint64 ours, const CpTimes &cp)
+{
+    out << what << ": " << ours << " ms; cp " << cp.cp << " ms, ratio " << ratio(ours, cp.cp) << "; cp + sync "
+        << cp.synced << " ms, ratio " << ratio(ours, cp.synced) << "\n";
     out.flush();
 }
 
@@ -101,7 +115,7 @@ int main(int argc, char *argv[])
         out << err << "\n";
         return 1;
     }
-    const qint64 cpLive = timeCp(live, QDir(work).filePath(u"cp.bak"_s));
+    const CpTimes cpLive = timeCp(live, QDir(work).filePath(u"cp.bak"_s));
     QElapsedTimer t;
     t.start();
     const auto b = shd::DatabaseBackup(&db).backupTo(backups);
@@ -112,7 +126,7 @@ int main(int argc, char *argv[])
     }
     line(u"backup"_s, backupMs, cpLive);
 
-    const qint64 cpBackup = timeCp(b.filePath, QDir(work).filePath(u"cp.bak"_s));
+    const CpTimes cpBackup = timeCp(b.filePath, QDir(work).filePath(u"cp.bak"_s));
     t.restart();
     const auto r = shd::DatabaseRestore(&db).restore(b.filePath, backups);
     const qint64 restoreMs = t.elapsed();

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -141,7 +142,10 @@ bool DatabaseBackup::copyInto(const QString &destPath, const Progress &progress,
     sqlite3 *dest = nullptr;
     bool ok = false;
     const QByteArray destName = QFile::encodeName(destPath);
-    if (sqlite3_open_v2(destName.constData(), &dest, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    // The copy goes into a .part that counts for nothing until renamed: no journal, no sync per
+    // step; the file is flushed to the disk once, when complete.
+    if (sqlite3_open_v2(destName.constData(), &dest, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+        || sqlite3_exec(dest, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr) != SQLITE_OK) {
         *error = sqliteText(dest);
     } else if (sqlite3_backup *b = sqlite3_backup_init(dest, "main", src, "main")) {
         int rc = SQLITE_OK;
@@ -180,6 +184,13 @@ bool DatabaseBackup::copyInto(const QString &destPath, const Progress &progress,
         ok = false;
     }
     sqlite3_exec(src, "COMMIT", nullptr, nullptr, nullptr);
+    if (ok) {
+        QFile written(destPath);
+        if (!written.open(QIODevice::ReadOnly) || ::fsync(written.handle()) != 0) {
+            *error = QObject::tr("无法写入 %1: %2").arg(QDir::toNativeSeparators(destPath), written.errorString());
+            ok = false;
+        }
+    }
     return ok;
 }
 

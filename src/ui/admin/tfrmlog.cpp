@@ -29,12 +29,30 @@ Tfrmlog::Tfrmlog(QWidget *parent)
 {
     setObjectName(u"frmlog"_s);
     setWindowTitle(u"系统日志"_s);
-    // The base's buttons for adding, changing and printing are not used here.
+    // The base's buttons for adding, changing and printing are not used here, and 查询 comes
+    // before 删除信息.
     const QList<QAction *> actions = ToolBar1->actions();
-    for (QAction *a : actions) {
-        if (ToolBar1->widgetForAction(a) == ToolButton1 || ToolBar1->widgetForAction(a) == ToolButton2
-            || ToolBar1->widgetForAction(a) == ToolButton5)
-            a->setVisible(false);
+    QAction *query = nullptr;
+    QAction *querySeparator = nullptr;
+    QAction *clear = nullptr;
+    for (int i = 0; i < actions.size(); ++i) {
+        QWidget *w = ToolBar1->widgetForAction(actions.at(i));
+        if (w == ToolButton1 || w == ToolButton2 || w == ToolButton5) {
+            actions.at(i)->setVisible(false);
+            if (i > 0 && actions.at(i - 1)->isSeparator())
+                actions.at(i - 1)->setVisible(false);
+        }
+        if (w == ToolButton6) {
+            query = actions.at(i);
+            querySeparator = i > 0 && actions.at(i - 1)->isSeparator() ? actions.at(i - 1) : nullptr;
+        }
+        if (w == ToolButton3)
+            clear = actions.at(i);
+    }
+    if (query && clear) {
+        ToolBar1->insertAction(clear, query);
+        if (querySeparator)
+            ToolBar1->insertAction(clear, querySeparator);
     }
 
     m_operators->setSql(u"select * from tuser order by fcode"_s);
