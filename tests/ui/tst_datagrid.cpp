@@ -9,6 +9,7 @@
 #include "data/database.h"
 #include "data/dataset.h"
 #include "testdatabase.h"
+#include "xlsxsheet.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -29,55 +30,16 @@ using shd::GridColumn;
 
 namespace {
 
-// A spreadsheet read back from the .xlsx file (a zip) with the system's unzip.
-struct Sheet
-{
-    QList<QStringList> rows;
-    QStringList numericCells; ///< references of cells stored as numbers ("E2")
-};
-
-QByteArray unzipMember(const QString &file, const QString &member)
-{
-    QProcess p;
-    p.start(u"unzip"_s, {u"-p"_s, file, member});
-    p.waitForFinished(30000);
-    return p.readAllStandardOutput();
-}
+using Sheet = shd::XlsxSheet;
 
 Sheet readXlsx(const QString &file)
 {
-    QStringList shared;
-    QXmlStreamReader ss(unzipMember(file, u"xl/sharedStrings.xml"_s));
-    while (!ss.atEnd()) {
-        if (ss.readNext() == QXmlStreamReader::StartElement && ss.name() == u"si"_s)
-            shared.append(QString());
-        else if (ss.isStartElement() && ss.name() == u"t"_s)
-            shared.last() += ss.readElementText();
-    }
-    Sheet sheet;
-    QXmlStreamReader xs(unzipMember(file, u"xl/worksheets/sheet1.xml"_s));
-    QString ref, type;
-    while (!xs.atEnd()) {
-        xs.readNext();
-        if (!xs.isStartElement())
-            continue;
-        if (xs.name() == u"row"_s) {
-            sheet.rows.append(QStringList());
-        } else if (xs.name() == u"c"_s) {
-            ref = xs.attributes().value(u"r"_s).toString();
-            type = xs.attributes().value(u"t"_s).toString();
-        } else if (xs.name() == u"v"_s) {
-            const QString v = xs.readElementText();
-            const int col = ref.at(0).unicode() - 'A';
-            QStringList &row = sheet.rows.last();
-            while (row.size() <= col)
-                row.append(QString());
-            row[col] = type == u"s"_s ? shared.value(v.toInt()) : v;
-            if (type.isEmpty())
-                sheet.numericCells.append(ref);
-        }
-    }
-    return sheet;
+    return Sheet::read(file);
+}
+
+QByteArray unzipMember(const QString &file, const QString &member)
+{
+    return Sheet::member(file, member);
 }
 
 // A list window whose save dialog answers from the test.
@@ -389,6 +351,7 @@ void TestDataGrid::exportWritesEveryRow()
     QVERIFY(sheet.numericCells.contains(u"D%1"_s.arg(d04 + 1)));
     QVERIFY(!sheet.numericCells.contains(u"A%1"_s.arg(d04 + 1)));
     QVERIFY(!unzipMember(file, u"xl/sharedStrings.xml"_s).contains("备注"));
+    QVERIFY(!unzipMember(file, u"xl/worksheets/sheet1.xml"_s).contains("备注"));
 }
 
 void TestDataGrid::listWindowExportNames_data()

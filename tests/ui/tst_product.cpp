@@ -407,8 +407,8 @@ void TestProduct::savedWithBomAndPictureReadsBack()
     const qint64 id = w->QBaseInfo->value(u"fID"_s).toLongLong();
     QCOMPARE(count(u"select count(*) from tproduct where fCode='B77' and fUnitsName='箱' and fTypeID=%1"_s
                        .arg(m_type.value(u"B"_s))), 1);
-    // The part list knows the new product at once.
-    QVERIFY(w->QProducts->locate(u"fCode"_s, u"B77"_s));
+    // The part list is not read with the window: one read of the products.
+    QVERIFY(!w->QProducts->isActive());
 
     // Its bill of materials (the part chosen through the cell's drop-down) and its picture.
     w->acModify->trigger();
@@ -421,6 +421,7 @@ void TestProduct::savedWithBomAndPictureReadsBack()
     std::unique_ptr<QWidget> editor(delegate->createEditor(view->viewport(), QStyleOptionViewItem(), cell));
     auto *combo = qobject_cast<QComboBox *>(editor.get());
     QVERIFY(combo);
+    QVERIFY(w->QProducts->locate(u"fCode"_s, u"B77"_s)); // read on dropping down, new product included
     QVERIFY(w->QProducts->locate(u"fCode"_s, u"A0102001"_s));
     combo->setCurrentIndex(w->QProducts->currentRow());
     delegate->setModelData(combo, view->model(), cell);

@@ -8,6 +8,7 @@
 
 #include "data/database.h"
 #include "data/dataset.h"
+#include "data/resultset.h"
 #include "data/session.h"
 #include "testdatabase.h"
 
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void filterWindow();
 
 private:
+    static QStringList codes(const shd::ResultSet *rs);
     static QStringList codes(const Dataset *ds);
     qint64 product(const QString &code, const QString &typeCode, const QString &name, const QString &spec);
 
@@ -101,6 +103,17 @@ QStringList TestProductSearch::codes(const Dataset *ds)
     return list;
 }
 
+QStringList TestProductSearch::codes(const shd::ResultSet *rs)
+{
+    QStringList list;
+    if (rs->isActive()) {
+        for (int r = 0; r < rs->rowCount(); ++r)
+            list.append(rs->value(r, u"fCode"_s).toString());
+    }
+    list.sort();
+    return list;
+}
+
 void TestProductSearch::pickerReportsTheChoiceAndCancelClearsIt()
 {
     QPointer<shd::TfrmProductFilter> w = new shd::TfrmProductFilter;
@@ -128,7 +141,7 @@ void TestProductSearch::pickerReportsTheChoiceAndCancelClearsIt()
     w->show();
     QCOMPARE(s.selectedId, 0);
     w->btnSearch->click();
-    QVERIFY(w->QResult->recordCount() > 0);
+    QVERIFY(w->QResult->rowCount() > 0);
     w->btnCancel->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(w.isNull());
@@ -143,7 +156,7 @@ void TestProductSearch::pickerSearchAndClear()
     // All boxes blank: every product, by code.
     w->btnSearch->click();
     QCOMPARE(codes(w->QResult), (QStringList{u"A001"_s, u"A01001"_s, u"B001"_s, u"B002"_s}));
-    QCOMPARE(w->grdResult->model()->rowCount(), 4);
+    QCOMPARE(w->grdResult->tableView()->model()->rowCount(), 4);
 
     // The type is a prefix; a quote and a '%' typed by the user are plain text or wildcard.
     w->cbxType->setCurrentKey(m_type.value(u"A"_s));

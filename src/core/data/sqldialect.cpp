@@ -49,6 +49,16 @@ QString SqlDialect::sumMoney(const QString &column, int scale)
     return u"round(sum(%1),%2)"_s.arg(column).arg(scale);
 }
 
+QString SqlDialect::sumUnits(const QString &column, int scale)
+{
+    const QString factor = u"1"_s + QString(qMax(scale, 0), u'0');
+    if (g_engine == PostgreSQL)
+        return u"sum(round(%1*%2))::bigint"_s.arg(column, factor);
+    // round(x, scale) first: the engine rounds on the decimal form (2.675 is 2.68), as the
+    // program's own rounding does.
+    return u"sum(cast(round(round(%1,%2)*%3) as integer))"_s.arg(column).arg(scale).arg(factor);
+}
+
 QString SqlDialect::prefixLike(const QString &column)
 {
     return u"%1 like ?"_s.arg(trimmed(column));

@@ -24,6 +24,9 @@ public:
     static QString month(const QString &column);
     /// A sum of a money column, rounded to the cent.
     static QString sumMoney(const QString &column, int scale = 2);
+    /// The exact sum of a decimal column in whole units of its last place (an integer: 12.34
+    /// counts as 1234 at scale 2), so that any number of rows adds up to the cent.
+    static QString sumUnits(const QString &column, int scale = 2);
     /// A prefix match on the trimmed column against a bound value that gets a trailing '%'.
     static QString prefixLike(const QString &column);
     /// The value bound for prefixLike: the trimmed input followed by '%'. A '%' typed by the

@@ -28,6 +28,11 @@ void ProductQuery::Statement::applyTo(Dataset &ds) const
     ds.setParams(params);
 }
 
+void ProductQuery::Statement::applyTo(ResultSet &rs) const
+{
+    rs.setSql(sql, params);
+}
+
 QString ProductQuery::baseSql()
 {
     return u"Select * from tProduct"_s;
@@ -105,6 +110,19 @@ QString ProductQuery::partsSql()
     return u"Select fID,fCode,fName,fColor,fSpec,fUnitsName from vProduct"_s;
 }
 
+ProductQuery::Statement ProductQuery::partsById(const QList<qint64> &ids)
+{
+    QStringList marks;
+    QVariantList values;
+    for (qint64 id : ids) {
+        marks.append(u"?"_s);
+        values.append(id);
+    }
+    if (marks.isEmpty())
+        marks.append(u"null"_s);
+    return {partsSql() + u" where fID in ("_s + marks.join(u',') + u')', values};
+}
+
 QString ProductQuery::bomLinesSql()
 {
     return u"select * from tBOM where fParentID = :fID"_s;
@@ -118,6 +136,17 @@ bool ProductQuery::takeSelection(const Dataset &result)
     s.selectedId = result.value(u"fid"_s).toLongLong();
     s.selectedIdText = QString::number(s.selectedId);
     s.selectedProductName = result.text(u"fname"_s) + u' ' + result.text(u"fspec"_s);
+    return true;
+}
+
+bool ProductQuery::takeSelection(const ResultSet &result, int row)
+{
+    if (!result.isActive() || row < 0 || row >= result.rowCount())
+        return false;
+    Session &s = Session::instance();
+    s.selectedId = result.value(row, u"fid"_s).toLongLong();
+    s.selectedIdText = QString::number(s.selectedId);
+    s.selectedProductName = result.value(row, u"fname"_s).toString() + u' ' + result.value(row, u"fspec"_s).toString();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/dataset.h"
+#include "data/resultset.h"
 
 #include <QString>
 #include <QVariantList>
@@ -20,6 +21,8 @@ public:
         QVariantList params;
         /// Dataset::setSql + setParams; the caller opens or re-runs it.
         void applyTo(Dataset &ds) const;
+        /// ResultSet::setSql with the values; the caller opens it.
+        void applyTo(ResultSet &rs) const;
     };
 
     /// The product window's list: the products of the type and of every type whose code
@@ -51,12 +54,16 @@ public:
     static QString typePickerSql();     ///< QProductType: fName shown as code + "_" + name
     static QString unitsSql();          ///< adoqUnits
     static QString partsSql();          ///< QProducts: the BOM part list
+    /// The part-list columns of just these products (the parts a bill of materials shows).
+    static Statement partsById(const QList<qint64> &ids);
     static QString bomLinesSql();       ///< QBOM: one named parameter, :fID (the product's fID)
 
     /// "确定" of the product search window: with an open result holding at least one row, puts
     /// the current row into the session (selected id, its text, name + " " + spec) and answers
     /// true; otherwise changes nothing and answers false.
     static bool takeSelection(const Dataset &result);
+    /// The same for a row of a result list (-1: none chosen).
+    static bool takeSelection(const ResultSet &result, int row);
     /// On showing the search window: no product chosen yet.
     static void resetSelection();
 };

@@ -3,12 +3,16 @@
 #include "datasettablemodel.h"
 #include "displayformat.h"
 #include "excelexport.h"
+#include "frozencolumns.h"
 #include "gridfooter.h"
 #include "groupbypanel.h"
 #include "groupedrowsmodel.h"
 #include "grouptreeview.h"
+#include "resultgroupmodel.h"
+#include "resulttablemodel.h"
 
 #include "data/dataset.h"
+#include "data/resultset.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -16,6 +20,8 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPagedPaintDevice>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
@@ -55,7 +61,6 @@ DataGrid::DataGrid(QWidget *parent)
     m_sorted->setSortLocaleAware(true);
     m_sorted->setDynamicSortFilter(true);
     m_grouped->setTable(m_model);
-    m_grouped->setSourceModel(m_sorted);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -75,49 +80,102 @@ DataGrid::DataGrid(QWidget *parent)
     m_table->verticalHeader()->setMinimumWidth(m_table->fontMetrics().horizontalAdvance(u"▶"_s) + 10);
     m_stack->addWidget(m_table);
 
+    m_footer = new GridFooter(this);
+    m_footer->setTextProvider([this](int column) { return gridModel()->footerText(column); });
+    m_footer->setView(m_table, m_table->horizontalHeader());
+    layout->addWidget(m_footer);
+
+    connect(m_panel, &GroupByPanel::groupRequested, this, &DataGrid::groupBy);
+    connect(m_panel, &GroupByPanel::ungroupRequested, this, &DataGrid::ungroup);
+    watchHeader(m_table->horizontalHeader());
+
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::applyColumnLayout);
+    for (auto sig : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, sig, m_footer, qOverload<>(&QWidget::update));
+    connect(m_model, &QAbstractItemModel::dataChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_model, &QAbstractItemModel::modelReset, m_footer, qOverload<>(&QWidget::update));
+    connect(m_table, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT rowActivated(); });
+
+    m_model->followCurrent(m_table);
+}
+
+void DataGrid::watchHeader(QHeaderView *h)
+{
+    connect(h, &QHeaderView::sectionClicked, this, &DataGrid::onHeaderClicked);
+    h->viewport()->installEventFilter(this);
+    h->viewport()->setAcceptDrops(true);
+    connect(h, &QHeaderView::sectionResized, this, [this](int section, int, int newSize) {
+        // Only the user's own resizing is remembered, not a header laid out anew.
+        if (!m_applyingLayout && section < m_userWidths.size() && (QApplication::mouseButtons() & Qt::LeftButton))
+            m_userWidths[section] = newSize;
+    });
+}
+
+void DataGrid::ensureTree()
+{
+    if (m_tree)
+        return;
     m_tree = new GroupTreeView(m_stack);
-    m_tree->setModel(m_grouped);
     setUpView(m_tree, m_tree->header());
     m_tree->setUniformRowHeights(true);
     m_tree->header()->setSectionsMovable(false);
     m_tree->header()->setStretchLastSection(false);
     m_stack->addWidget(m_tree);
-
-    m_footer = new GridFooter(this);
-    m_footer->setTextProvider([this](int column) { return m_model->footerText(column); });
-    m_footer->setView(m_table, m_table->horizontalHeader());
-    layout->addWidget(m_footer);
-
-    connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::onHeaderClicked);
-    connect(m_tree->header(), &QHeaderView::sectionClicked, this, &DataGrid::onHeaderClicked);
-    for (QHeaderView *h : {m_table->horizontalHeader(), m_tree->header()}) {
-        h->viewport()->installEventFilter(this);
-        h->viewport()->setAcceptDrops(true);
-        connect(h, &QHeaderView::sectionResized, this, [this](int section, int, int newSize) {
-            // Only the user's own resizing is remembered, not a header laid out anew.
-            if (!m_applyingLayout && section < m_userWidths.size()
-                && (QApplication::mouseButtons() & Qt::LeftButton))
-                m_userWidths[section] = newSize;
+    watchHeader(m_tree->header());
+    if (m_results) {
+        m_tree->setModel(m_resultGroups);
+        connect(m_resultGroups, &QAbstractItemModel::modelReset, this, &DataGrid::applyColumnLayout);
+        connect(m_tree->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { Q_EMIT currentRowChanged(); });
+        connect(m_tree, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+            if (!m_resultGroups->isGroup(i))
+                Q_EMIT rowActivated();
         });
+    } else {
+        m_tree->setModel(m_grouped);
+        connect(m_grouped, &QAbstractItemModel::modelReset, this, &DataGrid::applyColumnLayout);
+        // A dataset's rows are in memory: its groups open all at once.
+        connect(m_grouped, &QAbstractItemModel::modelReset, m_tree, &QTreeView::expandAll);
+        connect(m_tree, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+            if (!m_grouped->isGroup(i))
+                Q_EMIT rowActivated();
+        });
+        m_model->followCurrent(m_tree);
     }
-    connect(m_panel, &GroupByPanel::groupRequested, this, &DataGrid::groupBy);
-    connect(m_panel, &GroupByPanel::ungroupRequested, this, &DataGrid::ungroup);
+}
 
-    for (auto *m : {static_cast<QAbstractItemModel *>(m_model), static_cast<QAbstractItemModel *>(m_grouped)})
-        connect(m, &QAbstractItemModel::modelReset, this, &DataGrid::applyColumnLayout);
-    for (auto sig : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(m_model, sig, m_footer, qOverload<>(&QWidget::update));
-    connect(m_model, &QAbstractItemModel::dataChanged, m_footer, qOverload<>(&QWidget::update));
-    connect(m_model, &QAbstractItemModel::modelReset, m_footer, qOverload<>(&QWidget::update));
-    connect(m_grouped, &QAbstractItemModel::modelReset, m_tree, &QTreeView::expandAll);
-    connect(m_table, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT rowActivated(); });
-    connect(m_tree, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
-        if (!m_grouped->isGroup(i))
-            Q_EMIT rowActivated();
-    });
+void DataGrid::ensureResultTable()
+{
+    if (m_resultTable)
+        return;
+    m_results = new ResultTableModel(this);
+    m_resultGroups = new ResultGroupModel(this);
+    m_resultGroups->setTable(m_results);
+    m_resultTable = new QTableView(m_stack);
+    m_resultTable->setModel(m_results);
+    setUpView(m_resultTable, m_resultTable->horizontalHeader());
+    m_resultTable->setWordWrap(false);
+    m_resultTable->horizontalHeader()->setHighlightSections(false);
+    m_resultTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_resultTable->verticalHeader()->setDefaultSectionSize(m_table->verticalHeader()->defaultSectionSize());
+    m_resultTable->verticalHeader()->setMinimumWidth(m_table->verticalHeader()->minimumWidth());
+    m_stack->addWidget(m_resultTable);
+    m_stack->setCurrentWidget(m_resultTable);
+    watchHeader(m_resultTable->horizontalHeader());
+    connect(m_results, &QAbstractItemModel::modelReset, this, &DataGrid::onResultReset);
+    connect(m_results, &QAbstractItemModel::modelReset, m_footer, qOverload<>(&QWidget::update));
+    connect(m_resultTable, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT rowActivated(); });
+    connect(m_resultTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { Q_EMIT currentRowChanged(); });
+    m_footer->setView(m_resultTable, m_resultTable->horizontalHeader());
+    if (m_frozenCount > 0)
+        setFrozenColumns(m_frozenCount);
+}
 
-    m_model->followCurrent(m_table);
-    m_model->followCurrent(m_tree);
+void DataGrid::onResultReset()
+{
+    applyColumnLayout();
+    // A re-run or a new sort: the groups are read again when grouped.
+    if (!m_groupColumns.isEmpty())
+        m_resultGroups->rebuild();
 }
 
 DataGrid::~DataGrid() = default;
@@ -132,6 +190,94 @@ Dataset *DataGrid::dataset() const
     return m_model->dataset();
 }
 
+void DataGrid::setResultSet(ResultSet *rs)
+{
+    ensureResultTable();
+    m_results->setResultSet(rs);
+    if (m_tree && m_tree->model() != m_resultGroups) {
+        // A tree made for a dataset: make it again for the result.
+        delete m_tree;
+        m_tree = nullptr;
+    }
+    updateGrouping();
+}
+
+ResultSet *DataGrid::resultSet() const
+{
+    return m_results ? m_results->resultSet() : nullptr;
+}
+
+GridTableModel *DataGrid::gridModel() const
+{
+    return m_results ? static_cast<GridTableModel *>(m_results) : m_model;
+}
+
+QTableView *DataGrid::tableView() const
+{
+    return m_resultTable ? m_resultTable : m_table;
+}
+
+int DataGrid::currentRow() const
+{
+    if (!m_results)
+        return m_model->dataset() ? m_model->dataset()->currentRow() : -1;
+    if (!m_groupColumns.isEmpty())
+        return -1;
+    const QModelIndex i = m_resultTable->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void DataGrid::setCurrentRow(int row)
+{
+    QTableView *view = tableView();
+    if (m_results && !m_groupColumns.isEmpty())
+        return;
+    if (row < 0 || row >= view->model()->rowCount()) {
+        view->selectionModel()->clear();
+        return;
+    }
+    const QModelIndex cur = view->currentIndex();
+    int col = cur.isValid() ? cur.column() : 0;
+    while (col < view->model()->columnCount() - 1 && view->isColumnHidden(col))
+        ++col;
+    const QModelIndex target = view->model()->index(row, col);
+    view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(target);
+}
+
+QVariant DataGrid::currentValue(const QString &field) const
+{
+    if (!m_results)
+        return m_model->dataset() ? m_model->dataset()->value(field) : QVariant();
+    ResultSet *rs = m_results->resultSet();
+    if (!rs)
+        return {};
+    if (!m_groupColumns.isEmpty())
+        return m_tree ? m_resultGroups->rowValue(m_tree->currentIndex(), field) : QVariant();
+    return rs->value(currentRow(), field);
+}
+
+void DataGrid::setFrozenColumns(int count)
+{
+    m_frozenCount = qMax(0, count);
+    QTableView *view = tableView();
+    if (!m_frozen || m_frozen->parent() != view) {
+        delete m_frozen;
+        m_frozen = new FrozenColumns(view);
+    }
+    m_frozen->setCount(m_frozenCount);
+}
+
+int DataGrid::frozenColumns() const
+{
+    return m_frozenCount;
+}
+
+QVariantList DataGrid::checkedKeys() const
+{
+    return m_results ? m_results->checkedKeys() : QVariantList();
+}
+
 void DataGrid::setColumns(const QList<GridColumn> &columns)
 {
     m_groupColumns.clear();
@@ -141,23 +287,26 @@ void DataGrid::setColumns(const QList<GridColumn> &columns)
         const int byTitle = fontMetrics().horizontalAdvance(c.title) + 24;
         m_userWidths.append(c.width > 0 ? qMax(c.width * charWidth + 8, 24) : qMax(byTitle, 60));
     }
-    m_model->setColumns(columns);
+    if (m_results)
+        m_results->setColumns(columns);
+    else
+        m_model->setColumns(columns);
     updateGrouping();
 }
 
 const QList<GridColumn> &DataGrid::columns() const
 {
-    return m_model->columns();
+    return gridModel()->columns();
 }
 
 int DataGrid::columnOf(const QString &field) const
 {
-    return m_model->columnOf(field);
+    return gridModel()->columnOf(field);
 }
 
 int DataGrid::firstTreeColumn() const
 {
-    const QList<GridColumn> &cols = m_model->columns();
+    const QList<GridColumn> &cols = gridModel()->columns();
     int first = -1;
     for (int c = 0; c < cols.size(); ++c) {
         if (cols.at(c).visible && !m_groupColumns.contains(c)) {
@@ -172,22 +321,31 @@ int DataGrid::firstTreeColumn() const
 void DataGrid::applyColumnLayout()
 {
     QScopedValueRollback<bool> guard(m_applyingLayout, true);
-    const QList<GridColumn> &cols = m_model->columns();
+    const QList<GridColumn> &cols = gridModel()->columns();
+    QTableView *table = tableView();
     int label = -1;
     for (int c = 0; c < cols.size(); ++c) {
         const bool hidden = !cols.at(c).visible;
-        m_table->setColumnHidden(c, hidden);
-        m_tree->setColumnHidden(c, hidden || m_groupColumns.contains(c));
-        if (c < m_userWidths.size()) {
-            m_table->setColumnWidth(c, m_userWidths.at(c));
-            // The tree's first column also holds the indentation of the group levels.
-            const bool first = m_tree->header()->visualIndex(c) == firstTreeColumn();
-            m_tree->setColumnWidth(c, m_userWidths.at(c) + (first ? m_tree->indentation() * int(m_groupColumns.size()) : 0));
+        table->setColumnHidden(c, hidden);
+        if (c < m_userWidths.size())
+            table->setColumnWidth(c, m_userWidths.at(c));
+        if (m_tree) {
+            m_tree->setColumnHidden(c, hidden || m_groupColumns.contains(c));
+            if (c < m_userWidths.size()) {
+                // The tree's first column also holds the indentation of the group levels.
+                const bool first = m_tree->header()->visualIndex(c) == firstTreeColumn();
+                m_tree->setColumnWidth(c, m_userWidths.at(c) + (first ? m_tree->indentation() * int(m_groupColumns.size()) : 0));
+            }
         }
-        if (label < 0 && !hidden && !m_groupColumns.contains(c))
+        if (label < 0 && !hidden && !m_groupColumns.contains(c) && cols.at(c).kind == GridColumn::Field)
             label = c;
     }
-    m_grouped->setLabelColumn(qMax(label, 0));
+    if (m_results)
+        m_resultGroups->setLabelColumn(qMax(label, 0));
+    else
+        m_grouped->setLabelColumn(qMax(label, 0));
+    if (m_frozen)
+        m_frozen->setCount(m_frozenCount);
     m_footer->update();
 }
 
@@ -203,6 +361,8 @@ void DataGrid::setFooterVisible(bool on)
 
 void DataGrid::setEditable(bool on)
 {
+    if (m_results)
+        return; // a result is read-only
     m_model->setEditable(on);
     m_table->setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                       | QAbstractItemView::AnyKeyPressed
@@ -218,6 +378,8 @@ bool DataGrid::isEditable() const
 void DataGrid::commitEdit()
 {
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_table), static_cast<QAbstractItemView *>(m_tree)}) {
+        if (!view)
+            continue;
         QWidget *editor = view->indexWidget(view->currentIndex());
         if (!editor)
             continue;
@@ -230,25 +392,48 @@ void DataGrid::commitEdit()
 
 void DataGrid::sortByColumn(int column, Qt::SortOrder order)
 {
+    if (m_results) {
+        ResultSet *rs = m_results->resultSet();
+        if (!rs || column < 0 || column >= m_results->columnCount()
+            || m_results->column(column).kind != GridColumn::Field)
+            return;
+        // The statement runs again ordered by the column; the current record stays current.
+        const int row = rs->sortBy(m_results->column(column).field, order, currentRow());
+        m_resultTable->horizontalHeader()->setSortIndicator(column, order);
+        if (m_tree)
+            m_tree->header()->setSortIndicator(column, order);
+        if (row >= 0 && m_groupColumns.isEmpty())
+            setCurrentRow(row);
+        return;
+    }
     m_sorted->sort(column, order);
     m_table->horizontalHeader()->setSortIndicator(column, order);
-    m_tree->header()->setSortIndicator(column, order);
+    if (m_tree)
+        m_tree->header()->setSortIndicator(column, order);
 }
 
 int DataGrid::sortColumn() const
 {
+    if (m_results) {
+        ResultSet *rs = m_results->resultSet();
+        return rs && !rs->sortField().isEmpty() ? m_results->columnOf(rs->sortField()) : -1;
+    }
     return m_sorted->sortColumn();
 }
 
 void DataGrid::onHeaderClicked(int column)
 {
-    const bool again = m_sorted->sortColumn() == column && m_sorted->sortOrder() == Qt::AscendingOrder;
+    Qt::SortOrder current = m_sorted->sortOrder();
+    if (m_results && m_results->resultSet())
+        current = m_results->resultSet()->sortOrder();
+    const bool again = sortColumn() == column && current == Qt::AscendingOrder;
     sortByColumn(column, again ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void DataGrid::groupBy(int column)
 {
-    if (column < 0 || column >= m_model->columnCount() || m_groupColumns.contains(column))
+    if (column < 0 || column >= gridModel()->columnCount() || m_groupColumns.contains(column)
+        || gridModel()->column(column).kind != GridColumn::Field)
         return;
     m_groupColumns.append(column);
     updateGrouping();
@@ -275,64 +460,183 @@ void DataGrid::updateGrouping()
 {
     QList<QPair<int, QString>> chips;
     for (int c : std::as_const(m_groupColumns))
-        chips.append({c, m_model->column(c).title});
+        chips.append({c, gridModel()->column(c).title});
     m_panel->setGroups(chips);
-    m_grouped->setGroupColumns(m_groupColumns);
     const bool grouped = !m_groupColumns.isEmpty();
-    m_stack->setCurrentWidget(grouped ? static_cast<QWidget *>(m_tree) : m_table);
-    m_footer->setView(grouped ? static_cast<QAbstractItemView *>(m_tree) : m_table, activeHeader());
+    if (grouped)
+        ensureTree();
+    if (m_results) {
+        m_resultGroups->setGroupColumns(grouped ? m_groupColumns : QList<int>());
+    } else {
+        // No tree work at all while nothing is grouped.
+        if (grouped && m_grouped->sourceModel() != m_sorted)
+            m_grouped->setSourceModel(m_sorted);
+        else if (!grouped && m_grouped->sourceModel())
+            m_grouped->setSourceModel(nullptr);
+        m_grouped->setGroupColumns(m_groupColumns);
+    }
+    QTableView *table = tableView();
+    m_stack->setCurrentWidget(grouped ? static_cast<QWidget *>(m_tree) : table);
+    m_footer->setView(grouped ? static_cast<QAbstractItemView *>(m_tree) : table, activeHeader());
     applyColumnLayout();
-    m_tree->expandAll();
+    if (grouped && !m_results)
+        m_tree->expandAll();
     m_model->syncViews();
 }
 
 QHeaderView *DataGrid::activeHeader() const
 {
-    return m_groupColumns.isEmpty() ? m_table->horizontalHeader() : m_tree->header();
+    return m_groupColumns.isEmpty() || !m_tree ? tableView()->horizontalHeader() : m_tree->header();
 }
 
 QVariant DataGrid::footerValue(int column) const
 {
-    return m_model->footerValue(column);
+    return gridModel()->footerValue(column);
+}
+
+bool DataGrid::eachRow(const std::function<bool(int, const std::function<QVariant(int, bool)> &)> &f) const
+{
+    if (m_results) {
+        ResultSet *rs = m_results->resultSet();
+        if (!rs || !rs->isActive())
+            return true;
+        // One forward statement in the order shown: no row is kept after it is handed on.
+        int row = 0;
+        return rs->forEachRow([&](const QVector<QVariant> &values) {
+            const auto cell = [&](int c, bool text) {
+                return text ? QVariant(m_results->displayText(values, row, c)) : m_results->value(values, c);
+            };
+            return f(row++, cell);
+        });
+    }
+    for (int r = 0; r < m_sorted->rowCount(); ++r) {
+        const int row = m_sorted->mapToSource(m_sorted->index(r, 0)).row();
+        const auto cell = [&](int c, bool text) {
+            return text ? QVariant(m_model->displayText(row, c)) : m_model->index(row, c).data(GridTableModel::ValueRole);
+        };
+        if (!f(r, cell))
+            break;
+    }
+    return true;
 }
 
 bool DataGrid::exportToXlsx(const QString &path, QString *error) const
 {
     ExcelExport xls;
     QList<int> cols;
-    const QList<GridColumn> &columns = m_model->columns();
+    QList<bool> asText;
+    GridTableModel *model = gridModel();
+    const QList<GridColumn> &columns = model->columns();
     for (int c = 0; c < columns.size(); ++c) {
-        if (!columns.at(c).visible)
+        const GridColumn &col = columns.at(c);
+        if (!col.visible || col.kind != GridColumn::Field)
             continue;
         cols.append(c);
-        const GridColumn &col = columns.at(c);
         ExcelExport::Kind kind = ExcelExport::Text;
         QString fmt;
         if (col.displayText) {
             kind = ExcelExport::Text;
-        } else if (m_model->isYesNo(c)) {
+        } else if (model->isYesNo(c)) {
             kind = ExcelExport::YesNo;
-        } else if (m_model->isNumeric(c)) {
+        } else if (model->isNumeric(c)) {
             kind = ExcelExport::Number;
             fmt = DisplayFormat::isNumeric(col.displayFormat) ? col.displayFormat : QString();
         }
+        asText.append(kind == ExcelExport::Text);
         xls.addColumn(col.title, kind, fmt, col.width);
     }
-    // All rows, in the order the grid shows them.
-    for (int r = 0; r < m_sorted->rowCount(); ++r) {
-        const int row = m_sorted->mapToSource(m_sorted->index(r, 0)).row();
-        QVariantList values;
-        for (int c : std::as_const(cols)) {
-            const GridColumn &col = columns.at(c);
-            const QVariant v = m_model->index(row, c).data(DatasetTableModel::ValueRole);
-            if (col.displayText || (!m_model->isNumeric(c) && !m_model->isYesNo(c)))
-                values.append(m_model->displayText(row, c));
-            else
-                values.append(v);
-        }
-        xls.addRow(values);
+    if (!xls.begin(path, error))
+        return false;
+    // Every row, in the order the grid shows them, written as it is read.
+    QVariantList values;
+    const bool read = eachRow([&](int, const std::function<QVariant(int, bool)> &cell) {
+        values.clear();
+        for (int i = 0; i < cols.size(); ++i)
+            values.append(cell(cols.at(i), asText.at(i)));
+        xls.writeRow(values);
+        return true;
+    });
+    if (!xls.finish(error))
+        return false;
+    if (!read) {
+        if (error)
+            *error = resultSet()->lastError().text().trimmed();
+        return false;
     }
-    return xls.save(path, error);
+    return true;
+}
+
+bool DataGrid::print(QPagedPaintDevice *device, const QString &title) const
+{
+    GridTableModel *model = gridModel();
+    const QList<GridColumn> &columns = model->columns();
+    QList<int> cols;
+    int totalWidth = 0;
+    for (int c = 0; c < columns.size(); ++c) {
+        if (!columns.at(c).visible || columns.at(c).kind == GridColumn::CheckBox)
+            continue;
+        cols.append(c);
+        totalWidth += qMax(1, c < m_userWidths.size() ? m_userWidths.at(c) : 80);
+    }
+    QPainter p;
+    if (cols.isEmpty() || !p.begin(device))
+        return false;
+    const QRect page = p.viewport();
+    const int line = p.fontMetrics().height() + 6;
+    QList<QRect> cells;
+    int x = 0;
+    for (int c : std::as_const(cols)) {
+        const int w = qMax(1, c < m_userWidths.size() ? m_userWidths.at(c) : 80) * page.width() / totalWidth;
+        cells.append(QRect(x, 0, w, line));
+        x += w;
+    }
+    int y = 0;
+    auto drawCells = [&](const std::function<QString(int)> &text, bool bold, bool rightAlignNumbers) {
+        QFont f = p.font();
+        f.setBold(bold);
+        p.setFont(f);
+        for (int i = 0; i < cols.size(); ++i) {
+            const QRect r = cells.at(i).translated(0, y).adjusted(2, 0, -2, 0);
+            const bool right = rightAlignNumbers && model->isNumeric(cols.at(i));
+            p.drawText(r, Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft),
+                       p.fontMetrics().elidedText(text(cols.at(i)), Qt::ElideRight, r.width()));
+        }
+        y += line;
+    };
+    auto pageHeader = [&] {
+        y = 0;
+        if (!title.isEmpty()) {
+            QFont f = p.font();
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(QRect(0, 0, page.width(), line), Qt::AlignCenter, title);
+            y += line;
+        }
+        drawCells([&](int c) { return columns.at(c).title; }, true, false);
+        p.drawLine(0, y, page.width(), y);
+    };
+    pageHeader();
+    // The rows are drawn as they are read; a page is finished before the next row is read.
+    eachRow([&](int, const std::function<QVariant(int, bool)> &cell) {
+        if (y + line > page.height()) {
+            device->newPage();
+            pageHeader();
+        }
+        drawCells([&](int c) { return cell(c, true).toString(); }, false, true);
+        return true;
+    });
+    bool anyFooter = false;
+    for (int c : std::as_const(cols))
+        anyFooter = anyFooter || columns.at(c).footer != GridColumn::NoFooter;
+    if (anyFooter) {
+        if (y + line > page.height()) {
+            device->newPage();
+            pageHeader();
+        }
+        p.drawLine(0, y, page.width(), y);
+        drawCells([&](int c) { return model->footerText(c); }, true, true);
+    }
+    return p.end();
 }
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)
@@ -340,7 +644,9 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
     QHeaderView *header = nullptr;
     if (watched == m_table->horizontalHeader()->viewport())
         header = m_table->horizontalHeader();
-    else if (watched == m_tree->header()->viewport())
+    else if (m_resultTable && watched == m_resultTable->horizontalHeader()->viewport())
+        header = m_resultTable->horizontalHeader();
+    else if (m_tree && watched == m_tree->header()->viewport())
         header = m_tree->header();
     if (!header)
         return QWidget::eventFilter(watched, event);

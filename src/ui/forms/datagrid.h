@@ -3,9 +3,13 @@
 #include "gridcolumn.h"
 
 #include <QList>
+#include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
 class QHeaderView;
+class QPagedPaintDevice;
 class QSortFilterProxyModel;
 class QStackedWidget;
 class QTableView;
@@ -15,15 +19,25 @@ namespace shd {
 
 class Dataset;
 class DatasetTableModel;
+class FrozenColumns;
 class GridFooter;
+class GridTableModel;
 class GroupByPanel;
 class GroupedRowsModel;
+class ResultGroupModel;
+class ResultSet;
+class ResultTableModel;
 
-/// The grid of the list windows and detail pages: a table over a Dataset with declared columns,
-/// whole-row selection, click-to-sort (the current record stays the current record), a group-by
-/// panel above the columns (drag a title onto it to group, drag the chip off to ungroup: a tree
-/// of groups with row counts and sub-totals), a footer row with exact sums and counts, and an
-/// export of all rows of the visible columns to .xlsx.
+/// The grid of the list windows and detail pages, with declared columns, whole-row selection,
+/// click-to-sort (the current record stays the current record), a group-by panel above the
+/// columns (drag a title onto it to group, drag the chip off to ungroup: a tree of groups with
+/// row counts and sub-totals), a footer row with exact sums and counts, and an export of all
+/// rows of the visible columns to .xlsx.
+///
+/// Two kinds of rows: an editing Dataset (setDataset: the rows in memory, sorted and grouped
+/// here), or a read-only ResultSet (setResultSet: the lists and reports of any size; rows are
+/// read page by page as they are shown, sorting and grouping are statements, footers come from
+/// one aggregate statement, groups are read when opened, exports and printing stream the rows).
 class DataGrid : public QWidget
 {
     Q_OBJECT
@@ -33,15 +47,35 @@ public:
 
     void setDataset(Dataset *ds);
     Dataset *dataset() const;
+    /// Shows a read-only result instead of a dataset (call before setColumns).
+    void setResultSet(ResultSet *rs);
+    ResultSet *resultSet() const;
+    /// The model of the table shown (dataset or result).
+    GridTableModel *gridModel() const;
+    /// The result's table model (null when the grid shows a dataset).
+    ResultTableModel *resultModel() const { return m_results; }
+
+    /// With a result: the current row of the table (-1 when none, or on a group row), the
+    /// values of the current record (in the plain table or in an opened group).
+    int currentRow() const;
+    void setCurrentRow(int row);
+    QVariant currentValue(const QString &field) const;
+    /// Columns that stay in place while the others scroll sideways (0: none).
+    void setFrozenColumns(int count);
+    int frozenColumns() const;
+    /// Keys of the rows ticked in a check-box column.
+    QVariantList checkedKeys() const;
     void setColumns(const QList<GridColumn> &columns);
     const QList<GridColumn> &columns() const;
     int columnOf(const QString &field) const;
 
     DatasetTableModel *model() const { return m_model; }
-    QTableView *tableView() const { return m_table; }
-    /// The view used while the rows are grouped.
+    /// The plain table shown while nothing is grouped.
+    QTableView *tableView() const;
+    /// The view used while the rows are grouped; made the first time the rows are grouped.
     QTreeView *groupView() const { return m_tree; }
     GroupedRowsModel *groupModel() const { return m_grouped; }
+    ResultGroupModel *resultGroupModel() const { return m_resultGroups; }
     GroupByPanel *groupPanel() const { return m_panel; }
     GridFooter *footer() const { return m_footer; }
 
@@ -69,10 +103,15 @@ public:
 
     /// Writes every row (in the order shown, not only the selected ones) of the visible columns.
     bool exportToXlsx(const QString &path, QString *error = nullptr) const;
+    /// Prints every row (titles on every page, the footers at the end), reading a result's rows
+    /// as the pages are drawn.
+    bool print(QPagedPaintDevice *device, const QString &title = {}) const;
 
 Q_SIGNALS:
     /// A data row was double-clicked (or Enter pressed on it).
     void rowActivated();
+    /// With a result: another row became the current one.
+    void currentRowChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -84,14 +123,25 @@ private:
     QHeaderView *activeHeader() const;
     /// Visual index of the first column the tree shows.
     int firstTreeColumn() const;
+    void ensureTree();
+    void watchHeader(QHeaderView *header);
+    void ensureResultTable();
+    void onResultReset();
+    /// The rows to export or print, in the order shown: each as its cells' values or texts.
+    bool eachRow(const std::function<bool(int row, const std::function<QVariant(int column, bool text)> &cell)> &f) const;
 
     DatasetTableModel *m_model;
     QSortFilterProxyModel *m_sorted;
     GroupedRowsModel *m_grouped;
+    ResultTableModel *m_results = nullptr;
+    ResultGroupModel *m_resultGroups = nullptr;
     GroupByPanel *m_panel;
     QStackedWidget *m_stack;
     QTableView *m_table;
-    QTreeView *m_tree;
+    QTableView *m_resultTable = nullptr;
+    FrozenColumns *m_frozen = nullptr;
+    int m_frozenCount = 0;
+    QTreeView *m_tree = nullptr;
     GridFooter *m_footer;
     QList<int> m_groupColumns;
     QList<int> m_userWidths;

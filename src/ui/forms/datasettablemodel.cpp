@@ -16,8 +16,14 @@ using namespace Qt::StringLiterals;
 namespace shd {
 
 DatasetTableModel::DatasetTableModel(QObject *parent)
-    : QAbstractTableModel(parent)
+    : GridTableModel(parent)
 {
+    // Footers are summed again only after the rows changed, not on every paint.
+    auto forget = [this] { m_footers.clear(); };
+    connect(this, &QAbstractItemModel::modelReset, this, forget);
+    connect(this, &QAbstractItemModel::rowsInserted, this, forget);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(this, &QAbstractItemModel::dataChanged, this, forget);
 }
 
 void DatasetTableModel::setDataset(Dataset *ds)
@@ -82,15 +88,6 @@ void DatasetTableModel::reset()
         m_fieldIndex.append(m_dataset && m_dataset->isActive() ? m_dataset->fieldIndex(c.field) : -1);
     endResetModel();
     syncViews();
-}
-
-int DatasetTableModel::columnOf(const QString &field) const
-{
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_columns.at(i).field.compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
 }
 
 int DatasetTableModel::rowCount(const QModelIndex &parent) const
@@ -267,29 +264,17 @@ QVariant DatasetTableModel::footerValue(int column, const QList<int> &rows) cons
 
 QVariant DatasetTableModel::footerValue(int column) const
 {
+    if (auto it = m_footers.constFind(column); it != m_footers.constEnd())
+        return *it;
     QList<int> rows;
     rows.reserve(m_rows);
     for (int r = 0; r < m_rows; ++r)
         rows.append(r);
-    return footerValue(column, rows);
+    const QVariant v = footerValue(column, rows);
+    m_footers.insert(column, v);
+    return v;
 }
 
-QString DatasetTableModel::formatFooter(int column, const QVariant &value) const
-{
-    if (value.isNull() || column < 0 || column >= m_columns.size())
-        return {};
-    if (m_columns.at(column).footer == GridColumn::FooterCount)
-        return value.toString();
-    const QString fmt = m_columns.at(column).displayFormat;
-    if (DisplayFormat::isNumeric(fmt))
-        return DisplayFormat::format(value, fmt);
-    return DisplayFormat::format(value, u"0."_s + QString(sumScale(column), u'#'));
-}
-
-QString DatasetTableModel::footerText(int column) const
-{
-    return formatFooter(column, footerValue(column));
-}
 
 // --- following the current record --------------------------------------------------------------
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "gridcolumn.h"
+#include "gridtablemodel.h"
 
 #include "data/dataset.h"
 
-#include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 
@@ -17,23 +17,15 @@ namespace shd {
 /// A Dataset as a table of declared columns, for grids and find lists. The rows are the
 /// dataset's rows in its order; views attached with followCurrent() keep their current row and
 /// the dataset's current record the same, both ways, through any proxy models in between.
-class DatasetTableModel : public QAbstractTableModel
+class DatasetTableModel : public GridTableModel
 {
     Q_OBJECT
 public:
-    enum Role {
-        SortRole = Qt::UserRole + 1, ///< the value in a form that sorts right (numbers as numbers)
-        ValueRole,                   ///< the stored value
-    };
-
     explicit DatasetTableModel(QObject *parent = nullptr);
 
     void setDataset(Dataset *ds);
     Dataset *dataset() const { return m_dataset; }
-    void setColumns(const QList<GridColumn> &columns);
-    const QList<GridColumn> &columns() const { return m_columns; }
-    const GridColumn &column(int c) const { return m_columns.at(c); }
-    int columnOf(const QString &field) const;
+    void setColumns(const QList<GridColumn> &columns) override;
 
     /// Cells accept typing (in columns not declared read-only). Off by default.
     void setEditable(bool on) { m_editable = on; }
@@ -43,19 +35,14 @@ public:
     void setAutoEdit(bool on) { m_autoEdit = on; }
 
     /// The cell's text as the grid shows it.
-    QString displayText(int row, int column) const;
-    /// Footer value of a column over all rows: an exact sum, or the number of rows.
-    QVariant footerValue(int column) const;
+    QString displayText(int row, int column) const override;
+    /// Footer value of a column over all rows, worked out once after each change of the rows.
+    QVariant footerValue(int column) const override;
     /// The same over some rows only (a group).
     QVariant footerValue(int column, const QList<int> &rows) const;
-    /// footerValue() as text, through the column's display format.
-    QString footerText(int column) const;
-    QString formatFooter(int column, const QVariant &value) const;
-    /// Places a column's values are summed to exactly.
-    int sumScale(int column) const;
-    /// Whether a column holds numbers (sorted, aligned and exported as numbers).
-    bool isNumeric(int column) const;
-    bool isYesNo(int column) const;
+    int sumScale(int column) const override;
+    bool isNumeric(int column) const override;
+    bool isYesNo(int column) const override;
 
     /// Keeps view's current row and the dataset's current record together (call once per view,
     /// after its model is set).
@@ -77,7 +64,7 @@ private:
     QModelIndex fromSource(QAbstractItemView *view, const QModelIndex &source) const;
 
     QPointer<Dataset> m_dataset;
-    QList<GridColumn> m_columns;
+    mutable QHash<int, QVariant> m_footers; ///< footer values until the rows change
     QList<int> m_fieldIndex;  ///< dataset field of each column, -1 when unknown
     QList<QPointer<QAbstractItemView>> m_views;
     int m_rows = 0;           ///< the count the views were told about

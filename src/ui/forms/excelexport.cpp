@@ -9,6 +9,29 @@ using namespace Qt::StringLiterals;
 
 namespace shd {
 
+struct ExcelExport::Stream
+{
+    lxw_workbook *wb = nullptr;
+    lxw_worksheet *ws = nullptr;
+    QList<lxw_format *> columnFormat;
+    lxw_error err = LXW_NO_ERROR;
+    QString path;
+
+    void check(lxw_error e)
+    {
+        if (e != LXW_NO_ERROR && err == LXW_NO_ERROR)
+            err = e;
+    }
+};
+
+ExcelExport::ExcelExport() = default;
+
+ExcelExport::~ExcelExport()
+{
+    if (m_stream && m_stream->wb)
+        workbook_close(m_stream->wb);
+}
+
 void ExcelExport::addColumn(const QString &title, Kind kind, const QString &numberFormat, int widthChars)
 {
     m_columns.append({title, kind, numberFormat, widthChars});
@@ -19,76 +42,105 @@ void ExcelExport::addRow(const QVariantList &values)
     m_rows.append(values);
 }
 
-bool ExcelExport::save(const QString &path, QString *error) const
+bool ExcelExport::save(const QString &path, QString *error)
 {
+    if (!begin(path, error))
+        return false;
+    for (const QVariantList &r : std::as_const(m_rows))
+        writeRow(r);
+    return finish(error);
+}
+
+bool ExcelExport::begin(const QString &path, QString *error)
+{
+    m_stream = std::make_unique<Stream>();
+    m_written = 0;
+    m_stream->path = path;
     const QByteArray file = QFile::encodeName(path);
-    lxw_workbook *wb = workbook_new(file.constData());
-    if (!wb) {
+    // Rows are written out as they come (in order), so the memory stays flat.
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    m_stream->wb = workbook_new_opt(file.constData(), &options);
+    if (!m_stream->wb) {
+        m_stream.reset();
         if (error)
             *error = u"无法创建文件 %1"_s.arg(path);
         return false;
     }
-    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
-    lxw_format *titleFormat = workbook_add_format(wb);
+    Stream &s = *m_stream;
+    s.ws = workbook_add_worksheet(s.wb, nullptr);
+    lxw_format *titleFormat = workbook_add_format(s.wb);
     format_set_bold(titleFormat);
     QHash<QString, lxw_format *> numberFormats;
-    QList<lxw_format *> columnFormat;
-    for (const Column &c : m_columns) {
+    for (const Column &c : std::as_const(m_columns)) {
         lxw_format *f = nullptr;
         if (c.kind == Number && !c.format.isEmpty()) {
             f = numberFormats.value(c.format);
             if (!f) {
-                f = workbook_add_format(wb);
+                f = workbook_add_format(s.wb);
                 format_set_num_format(f, c.format.toUtf8().constData());
                 numberFormats.insert(c.format, f);
             }
         }
-        columnFormat.append(f);
+        s.columnFormat.append(f);
     }
-
-    lxw_error err = LXW_NO_ERROR;
-    auto check = [&err](lxw_error e) {
-        if (e != LXW_NO_ERROR && err == LXW_NO_ERROR)
-            err = e;
-    };
     for (int c = 0; c < m_columns.size(); ++c) {
         const Column &col = m_columns.at(c);
-        check(worksheet_write_string(ws, 0, lxw_col_t(c), col.title.toUtf8().constData(), titleFormat));
         // Chinese titles and texts are about two units wide a character.
         const double width = col.width > 0 ? col.width * 1.1 : qMax(8.0, col.title.size() * 2.2);
-        check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), width, nullptr));
+        s.check(worksheet_set_column(s.ws, lxw_col_t(c), lxw_col_t(c), width, nullptr));
     }
-    for (int r = 0; r < m_rows.size(); ++r) {
-        const QVariantList &values = m_rows.at(r);
-        const auto row = lxw_row_t(r + 1);
-        for (int c = 0; c < m_columns.size() && c < values.size(); ++c) {
-            const QVariant &v = values.at(c);
-            if (v.isNull() || !v.isValid())
-                continue;
-            const auto col = lxw_col_t(c);
+    for (int c = 0; c < m_columns.size(); ++c)
+        s.check(worksheet_write_string(s.ws, 0, lxw_col_t(c), m_columns.at(c).title.toUtf8().constData(), titleFormat));
+    return true;
+}
+
+void ExcelExport::writeRow(const QVariantList &values)
+{
+    if (!m_stream)
+        return;
+    Stream &s = *m_stream;
+    const auto row = lxw_row_t(++m_written);
+    for (int c = 0; c < m_columns.size() && c < values.size(); ++c) {
+        const QVariant &v = values.at(c);
+        if (v.isNull() || !v.isValid())
+            continue;
+        const auto col = lxw_col_t(c);
+        switch (m_columns.at(c).kind) {
+        case Number: {
             bool numeric = false;
             const double d = v.toDouble(&numeric);
-            switch (m_columns.at(c).kind) {
-            case Number:
-                if (numeric) {
-                    check(worksheet_write_number(ws, row, col, d, columnFormat.at(c)));
-                    continue;
-                }
-                break;
-            case YesNo:
-                check(worksheet_write_boolean(ws, row, col, v.toInt() != 0 ? 1 : 0, nullptr));
+            if (numeric) {
+                s.check(worksheet_write_number(s.ws, row, col, d, s.columnFormat.at(c)));
                 continue;
-            case Text:
-                break;
             }
-            const QString text = v.toString();
-            if (!text.isEmpty())
-                check(worksheet_write_string(ws, row, col, text.toUtf8().constData(), nullptr));
+            break;
         }
+        case YesNo:
+            s.check(worksheet_write_boolean(s.ws, row, col, v.toInt() != 0 ? 1 : 0, nullptr));
+            continue;
+        case Text:
+            break;
+        }
+        const QString text = v.toString();
+        if (!text.isEmpty())
+            s.check(worksheet_write_string(s.ws, row, col, text.toUtf8().constData(), nullptr));
     }
-    const lxw_error closed = workbook_close(wb);
+}
+
+bool ExcelExport::finish(QString *error)
+{
+    if (!m_stream) {
+        if (error)
+            *error = u"没有打开的文件"_s;
+        return false;
+    }
+    lxw_error err = m_stream->err;
+    const lxw_error closed = workbook_close(m_stream->wb);
+    m_stream->wb = nullptr;
     if (err == LXW_NO_ERROR)
         err = closed;
+    m_stream.reset();
     if (err != LXW_NO_ERROR) {
         if (error)
             *error = QString::fromUtf8(lxw_strerror(err));

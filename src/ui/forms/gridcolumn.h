@@ -11,6 +11,9 @@ namespace shd {
 struct GridColumn
 {
     enum Footer { NoFooter, FooterSum, FooterCount };
+    /// A column of a field, or one of the two columns the list windows add before the fields:
+    /// a check box per row and the row's number. Neither is exported.
+    enum Kind { Field, CheckBox, RowNumber };
 
     QString field;
     QString title;
@@ -19,6 +22,7 @@ struct GridColumn
     bool readOnly = true;          ///< an editable grid lets the user type only into columns with false here
     Footer footer = NoFooter;
     bool visible = true;           ///< hidden columns are neither shown nor exported
+    Kind kind = Field;
     /// Optional text for a value (a name looked up for an id, a state word for a flag).
     std::function<QString(const QVariant &)> displayText;
 
@@ -26,6 +30,19 @@ struct GridColumn
     GridColumn(QString f, QString t, int w = 0, QString fmt = {}, Footer foot = NoFooter)
         : field(std::move(f)), title(std::move(t)), width(w), displayFormat(std::move(fmt)), footer(foot)
     {
+    }
+    static GridColumn checkBox(QString title = {}, int w = 3)
+    {
+        GridColumn c({}, std::move(title), w);
+        c.kind = CheckBox;
+        c.readOnly = false;
+        return c;
+    }
+    static GridColumn rowNumber(QString title = {}, int w = 6)
+    {
+        GridColumn c({}, std::move(title), w);
+        c.kind = RowNumber;
+        return c;
     }
 };
 

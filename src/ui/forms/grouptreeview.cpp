@@ -1,6 +1,7 @@
 #include "grouptreeview.h"
 
 #include "groupedrowsmodel.h"
+#include "resultgroupmodel.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -16,10 +17,13 @@ void GroupTreeView::drawRow(QPainter *painter, const QStyleOptionViewItem &optio
 {
     QTreeView::drawRow(painter, option, index);
     const QString label = index.siblingAtColumn(0).data(GroupedRowsModel::GroupLabelRole).toString();
-    const auto *grouped = qobject_cast<const GroupedRowsModel *>(model());
-    if (label.isEmpty() || !grouped)
+    int labelColumn = -1;
+    if (const auto *grouped = qobject_cast<const GroupedRowsModel *>(model()))
+        labelColumn = grouped->labelColumn();
+    else if (const auto *groups = qobject_cast<const ResultGroupModel *>(model()))
+        labelColumn = groups->labelColumn();
+    if (label.isEmpty() || labelColumn < 0)
         return;
-    const int labelColumn = grouped->labelColumn();
     QHeaderView *h = header();
     int left = h->sectionViewportPosition(labelColumn);
     if (h->visualIndex(labelColumn) == 0) {

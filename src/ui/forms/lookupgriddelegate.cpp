@@ -1,5 +1,7 @@
 #include "lookupgriddelegate.h"
 
+#include "prompter.h"
+
 #include "datasettablemodel.h"
 
 #include "data/dataset.h"
@@ -8,6 +10,8 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTimer>
+
+using namespace Qt::StringLiterals;
 
 namespace shd {
 
@@ -34,6 +38,9 @@ int LookupGridDelegate::rowOfKey(const QVariant &key) const
 
 QWidget *LookupGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
+    // A list not read yet is read when a cell first drops it down.
+    if (m_list && !m_list->isActive() && !m_list->open())
+        Prompter::error(u"操作失败！"_s + m_list->lastError().text());
     auto *combo = new QComboBox(parent);
     combo->setEditable(false);
     auto *model = new DatasetTableModel(combo);

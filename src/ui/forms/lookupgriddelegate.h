@@ -13,7 +13,8 @@ class Dataset;
 /// Edits a grid cell that stores a key (a part's fID in a bill of materials) with a drop-down
 /// over a list dataset that shows several of its columns with titles (code, name, colour …).
 /// The box shows the first column; choosing a row stores that row's key field, through the
-/// grid's model, so the line dataset's field check decides.
+/// grid's model, so the line dataset's field check decides. The list is read (opened) the first
+/// time a cell drops it down.
 class LookupGridDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

@@ -127,11 +127,12 @@ TfrmBaseProduct::TfrmBaseProduct(QWidget *parent)
         QBOM->setValue(u"fParentID"_s, QBaseInfo->value(u"fID"_s));
         QBOM->setValue(u"fQty"_s, 1);
     };
-    connect(QProducts, &Dataset::rowsReset, this, [this] {
-        m_partRows.clear();
-        for (int r = 0; r < QProducts->recordCount(); ++r)
-            m_partRows.insert(QProducts->value(r, u"fID"_s).toLongLong(), r);
-        grdBom->tableView()->viewport()->update();
+    // The part list is read only when a line's drop-down opens; the lines shown read just
+    // their own parts, so opening the window reads the products once.
+    connect(QBOM, &Dataset::rowsReset, this, &TfrmBaseProduct::loadParts);
+    connect(QBOM, &Dataset::dataChanged, this, [this](const QString &field) {
+        if (field.isEmpty() || field.compare(u"fPartID"_s, Qt::CaseInsensitive) == 0)
+            loadParts();
     });
 
     // --- actions ------------------------------------------------------------------------------
@@ -384,8 +385,8 @@ void TfrmBaseProduct::buildBomPage(QWidget *page)
     grdBom->model()->setAutoEdit(true);
     auto part = [this](const QString &field) {
         return [this, field](const QVariant &partId) {
-            const int r = partRow(partId);
-            return r < 0 ? QString() : QProducts->value(r, field).toString().trimmed();
+            return partId.isNull() ? QString()
+                                   : m_parts.value(partId.toLongLong()).value(field.toLower()).toString().trimmed();
         };
     };
     auto lookedUp = [&](const QString &title, const QString &field, int width, bool editable = false) {
@@ -451,7 +452,7 @@ void TfrmBaseProduct::FormCreate()
     ProductQuery::productList(currentTypeCode()).applyTo(*QBaseInfo);
     TfrmBaseInfoBase::FormCreate();
     FBaseSQL = ProductQuery::baseSql();
-    for (Dataset *ds : {QProductType, adoqUnits, QProducts}) {
+    for (Dataset *ds : {QProductType, adoqUnits}) {
         if (!ds->isActive() && !ds->open())
             Prompter::error(u"操作失败！"_s + GetDBErrorText(ds->lastError()), this);
     }
@@ -502,11 +503,29 @@ qint64 TfrmBaseProduct::productId() const
     return QBaseInfo->value(u"fID"_s).toLongLong();
 }
 
-int TfrmBaseProduct::partRow(const QVariant &partId) const
+void TfrmBaseProduct::loadParts()
 {
-    if (partId.isNull())
-        return -1;
-    return m_partRows.value(partId.toLongLong(), -1);
+    QList<qint64> missing;
+    for (int r = 0; QBOM->isActive() && r < QBOM->recordCount(); ++r) {
+        const QVariant id = QBOM->value(r, u"fPartID"_s);
+        if (!id.isNull() && !m_parts.contains(id.toLongLong()) && !missing.contains(id.toLongLong()))
+            missing.append(id.toLongLong());
+    }
+    if (missing.isEmpty())
+        return;
+    Dataset parts(QBOM->database());
+    ProductQuery::partsById(missing).applyTo(parts);
+    if (!parts.open()) {
+        Prompter::error(u"操作失败！"_s + GetDBErrorText(parts.lastError()), this);
+        return;
+    }
+    for (int r = 0; r < parts.recordCount(); ++r) {
+        QVariantHash values;
+        for (const QString &f : parts.fieldNames())
+            values.insert(f.toLower(), parts.value(r, f));
+        m_parts.insert(parts.value(r, u"fID"_s).toLongLong(), values);
+    }
+    grdBom->tableView()->viewport()->update();
 }
 
 void TfrmBaseProduct::productChanged()
@@ -562,6 +581,8 @@ void TfrmBaseProduct::QBaseInfoAfterPost()
     // The part list shows new products and changed names.
     if (QProducts->isActive() && !QProducts->refresh())
         Prompter::error(u"操作失败！"_s + GetDBErrorText(QProducts->lastError()), this);
+    m_parts.clear();
+    loadParts();
 }
 
 void TfrmBaseProduct::acSaveExecute()

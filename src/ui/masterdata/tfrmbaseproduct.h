@@ -115,14 +115,14 @@ private:
     qint64 productId() const;
     QVariant currentTypeId() const;
     QString currentTypeCode() const;
-    /// The part's row in QProducts, -1 when not listed.
-    int partRow(const QVariant &partId) const;
+    /// Reads the part columns of the BOM lines' parts not read yet.
+    void loadParts();
 
     ProductRules m_rules;
     BomPartCheck m_bom;
     ProductPictureStore m_pics;
     QPointer<TfrmLookupProduct> m_filterWindow;
-    QHash<qint64, int> m_partRows;
+    QHash<qint64, QVariantHash> m_parts; ///< part fID → its part-list columns (lower-case names)
     QByteArray m_storedPicture;
     QImage m_image; ///< the picture shown, null when none
     QByteArray m_pendingPicture; ///< chosen in this edit, written with the product

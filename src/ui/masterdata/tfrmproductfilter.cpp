@@ -7,6 +7,7 @@
 #include "forms/treecombobox.h"
 
 #include "data/dataset.h"
+#include "data/resultset.h"
 #include "masterdata/productquery.h"
 
 #include <QGridLayout>
@@ -30,8 +31,9 @@ TfrmProductFilter::TfrmProductFilter(QWidget *owner)
     QProductType = new Dataset(this);
     QProductType->setObjectName(u"QProductType"_s);
     QProductType->setSql(ProductQuery::typePickerSql());
-    QResult = new Dataset(this);
+    QResult = new ResultSet(this);
     QResult->setObjectName(u"QResult"_s);
+    QResult->setKeyField(u"fid"_s);
 
     grpConditions = new QGroupBox(u"检索条件"_s, this);
     auto *g = new QGridLayout(grpConditions);
@@ -76,7 +78,7 @@ TfrmProductFilter::TfrmProductFilter(QWidget *owner)
     grdResult->setObjectName(u"grdResult"_s);
     grdResult->setGroupPanelVisible(false);
     grdResult->setFooterVisible(false);
-    grdResult->setDataset(QResult);
+    grdResult->setResultSet(QResult);
     GridColumn typeCode(u"fTypeCode"_s, u"fTypeCode"_s);
     typeCode.visible = false;
     grdResult->setColumns({
@@ -139,6 +141,7 @@ void TfrmProductFilter::btnSearchClick()
     ProductQuery::search(c).applyTo(*QResult);
     if (!QResult->open())
         throw FormError(u"操作失败！"_s + QResult->lastError().text());
+    grdResult->setCurrentRow(QResult->rowCount() > 0 ? 0 : -1);
 }
 
 void TfrmProductFilter::btnClearClick()
@@ -152,7 +155,7 @@ void TfrmProductFilter::btnClearClick()
 
 void TfrmProductFilter::btnOkClick()
 {
-    if (!ProductQuery::takeSelection(*QResult))
+    if (!ProductQuery::takeSelection(*QResult, grdResult->currentRow()))
         return;
     m_canClose = true;
     accept();

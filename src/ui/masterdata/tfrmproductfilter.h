@@ -10,6 +10,7 @@ namespace shd {
 
 class DataGrid;
 class Dataset;
+class ResultSet;
 class TreeComboBox;
 
 /// "产品检索": the modal product picker of the product window's BOM copy, the delivery-note
@@ -23,7 +24,7 @@ public:
     explicit TfrmProductFilter(QWidget *owner = nullptr);
 
     Dataset *QProductType;
-    Dataset *QResult;
+    ResultSet *QResult; ///< the found products, read as the grid shows them
     QGroupBox *grpConditions;
     TreeComboBox *cbxType;
     QLineEdit *edtCode, *edtName, *edtBarcode, *edtSpec, *edtColor;

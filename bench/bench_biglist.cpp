@@ -1,0 +1,210 @@
+// The delivery-line list of one year on a generated database of 2,000,000 lines: open it with
+// its footers, sort it by amount, group it by customer and export it, each against the bare
+// statements (and the bare libxlsxwriter loop) that do the same work.
+// Run by hand: build/bin/bench_biglist [notes, default 200000] — the database is generated once
+// (SQL alone, a minute or so) and kept in build/bench-data.
+#include "benchsupport.h"
+
+#include "data/resultset.h"
+#include "forms/datagrid.h"
+#include "forms/gridfooter.h"
+#include "forms/resultgroupmodel.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <xlsxwriter.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kColumns = u"s.id as lineId, h.fNO, h.fDate, h.fkhmc, s.fcode, s.FNAME, s.FSPEC, s.fQty, s.fUnitPrice, s.fMoney"_s;
+const QString kFrom = u" from tselloutsub s join tsellout h on h.fID = s.fID"_s;
+const QString kYear = u"substr(fDate,1,10) between ? and ?"_s;
+const QVariantList kYearValues = {u"2025-01-01"_s, u"2025-12-31"_s};
+const int kScreen = 40; // rows on a first screen
+
+QList<shd::GridColumn> columns()
+{
+    using shd::GridColumn;
+    return {{u"fNO"_s, u"单号"_s, 12, {}, GridColumn::FooterCount},
+            {u"fDate"_s, u"日期"_s, 10, u"yyyy-MM-dd"_s},
+            {u"fkhmc"_s, u"客户名称"_s, 14},
+            {u"fcode"_s, u"编码"_s, 8},
+            {u"FNAME"_s, u"名称"_s, 12},
+            {u"FSPEC"_s, u"规格"_s, 6},
+            {u"fQty"_s, u"数量"_s, 8, u"0.##"_s, GridColumn::FooterSum},
+            {u"fUnitPrice"_s, u"单价"_s, 8, u"0.00"_s},
+            {u"fMoney"_s, u"金额"_s, 10, u"0.00"_s, GridColumn::FooterSum}};
+}
+
+// A bare statement read to the end; answers the rows read.
+int bare(const QSqlDatabase &c, const QString &sql, const QVariantList &values = kYearValues)
+{
+    QSqlQuery q(c);
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        return -1;
+    }
+    int rows = 0;
+    const int cols = q.record().count();
+    while (q.next()) {
+        for (int i = 0; i < cols; ++i)
+            q.value(i);
+        ++rows;
+    }
+    return rows;
+}
+
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int notes = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200000;
+    const QString path = bench::linesDatabase(notes);
+    if (path.isEmpty())
+        return 1;
+    shd::Database db;
+    QString err;
+    if (!db.open(path, &err)) {
+        std::fprintf(stderr, "%s\n", qPrintable(err));
+        return 1;
+    }
+    shd::Database::setCurrent(&db);
+    const QSqlDatabase c = db.connection();
+    const QString where = u" where substr(h.fDate,1,10) between ? and ?"_s;
+    bench::out() << "database: " << path << ", lines of 2025 only, first screen " << kScreen << " rows" << Qt::endl;
+    bool allWithin = true;
+
+    shd::ResultSet rs(&db);
+    rs.setSql(u"select "_s + kColumns + kFrom + u" order by lineId"_s);
+    rs.setKeyField(u"lineId"_s);
+    rs.setFilter(u"year"_s, kYear, kYearValues);
+    shd::DataGrid grid;
+    grid.resize(1200, kScreen * 24);
+    grid.setResultSet(&rs);
+    grid.setColumns(columns());
+    grid.show();
+
+    // 1. Open with the footer totals and show the first screen.
+    const double bareOpen = bench::bestOf(3, [&] {
+        bare(c, u"select "_s + kColumns + kFrom + where + u" order by s.id limit "_s + QString::number(kScreen));
+        bare(c, u"select count(*), sum(s.fQty), sum(s.fMoney)"_s + kFrom + where);
+    });
+    const double oursOpen = bench::bestOf(3, [&] {
+        rs.open();
+        settle();
+    });
+    bench::out() << "  " << rs.rowCount() << " rows, total " << grid.footer()->text(8) << ", "
+                 << rs.rowsFetched() / 3 << " rows read per open" << Qt::endl;
+    allWithin &= bench::report(u"open with footers, first screen"_s, oursOpen, bareOpen, 1.5);
+
+    // 2. Sort by amount, the current record kept (the first row, as after opening; then a
+    //    record further down, which needs its place counted).
+    const int amount = grid.columnOf(u"fMoney"_s);
+    const double bareSort = bench::bestOf(3, [&] {
+        bare(c, u"select "_s + kColumns + kFrom + where + u" order by s.fMoney desc, s.id desc limit "_s
+                    + QString::number(kScreen));
+    });
+    const double oursSort = bench::bestOf(3, [&] {
+        grid.setCurrentRow(0);
+        grid.sortByColumn(amount, Qt::DescendingOrder);
+        settle();
+        grid.sortByColumn(amount, Qt::AscendingOrder); // not timed apart: a second sort the other way
+        settle();
+    }) / 2;
+    allWithin &= bench::report(u"sort by amount (current row on screen)"_s, oursSort, bareSort, 1.5);
+    const double oursSortDeep = bench::bestOf(3, [&] {
+        grid.setCurrentRow(rs.rowCount() / 2);
+        grid.sortByColumn(amount, Qt::DescendingOrder);
+        settle();
+    });
+    bench::report(u"  the same, current row in the middle"_s, oursSortDeep, bareSort, 1.5);
+
+    // 3. Group by customer.
+    const int customer = grid.columnOf(u"fkhmc"_s);
+    const double bareGroup = bench::bestOf(3, [&] {
+        bare(c, u"select h.fkhmc, count(*), sum(s.fQty), sum(s.fMoney)"_s + kFrom + where + u" group by h.fkhmc"_s);
+    });
+    const double oursGroup = bench::bestOf(3, [&] {
+        grid.clearGrouping();
+        grid.groupBy(customer);
+        settle();
+    });
+    bench::out() << "  " << grid.groupView()->model()->rowCount() << " customers" << Qt::endl;
+    allWithin &= bench::report(u"group by customer"_s, oursGroup, bareGroup, 1.5);
+    grid.clearGrouping();
+    grid.sortByColumn(0, Qt::AscendingOrder);
+
+    // 4. Export every row to .xlsx, against libxlsxwriter writing the same rows from a bare loop.
+    QTemporaryDir dir;
+    const double bareExport = bench::bestOf(2, [&] {
+        lxw_workbook_options options = {};
+        options.constant_memory = LXW_TRUE;
+        lxw_workbook *wb = workbook_new_opt(dir.filePath(u"bare.xlsx"_s).toUtf8().constData(), &options);
+        lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+        QSqlQuery q(c);
+        q.setForwardOnly(true);
+        q.prepare(u"select fNO, fDate, fkhmc, fcode, FNAME, FSPEC, fQty, fUnitPrice, fMoney from (select "_s + kColumns
+                  + kFrom + u") where "_s + kYear + u" order by fNO, lineId"_s);
+        for (const QVariant &v : kYearValues)
+            q.addBindValue(v);
+        q.exec();
+        lxw_row_t row = 0;
+        const char *titles[] = {"单号", "日期", "客户名称", "编码", "名称", "规格", "数量", "单价", "金额"};
+        for (int i = 0; i < 9; ++i)
+            worksheet_write_string(ws, 0, lxw_col_t(i), titles[i], nullptr);
+        while (q.next()) {
+            ++row;
+            for (int i = 0; i < 6; ++i)
+                worksheet_write_string(ws, row, lxw_col_t(i), q.value(i).toString().toUtf8().constData(), nullptr);
+            for (int i = 6; i < 9; ++i)
+                worksheet_write_number(ws, row, lxw_col_t(i), q.value(i).toDouble(), nullptr);
+        }
+        workbook_close(wb);
+    });
+    bench::resetPeak();
+    const double before = bench::residentMb();
+    const double oursExport = bench::bestOf(2, [&] {
+        QString error;
+        if (!grid.exportToXlsx(dir.filePath(u"ours.xlsx"_s), &error))
+            std::fprintf(stderr, "export: %s\n", qPrintable(error));
+    });
+    bench::out() << "  export: resident " << QString::number(before, 'f', 0) << " MB before, peak "
+                 << QString::number(bench::peakMb(), 'f', 0) << " MB while writing " << rs.rowCount() << " rows"
+                 << Qt::endl;
+    allWithin &= bench::report(u"export to .xlsx"_s, oursExport, bareExport, 2.0);
+
+    // 5. Scroll to the end and back: only the pages shown are read.
+    rs.resetCounters();
+    grid.tableView()->scrollToBottom();
+    settle();
+    grid.tableView()->scrollToTop();
+    settle();
+    bench::out() << "  scrolled to the end and back: " << rs.rowsFetched() << " rows read" << Qt::endl;
+
+    const double peak = bench::residentMb("VmHWM:");
+    bench::out() << "resident memory of the whole program: " << QString::number(bench::residentMb(), 'f', 0)
+                 << " MB now (goal <= 300 MB)" << (bench::residentMb() <= 300 ? "" : "   OVER") << Qt::endl;
+    Q_UNUSED(peak)
+    bench::out() << (allWithin ? "all ratios within their goals" : "some ratios over their goals") << Qt::endl;
+    return 0;
+}

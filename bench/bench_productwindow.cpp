@@ -1,0 +1,71 @@
+// The product window ("产品基础资料") opened on 50,000 products, against the bare query of its
+// product list read to the end. Run by hand: build/bin/bench_productwindow [products].
+#include "benchsupport.h"
+
+#include "forms/datagrid.h"
+#include "forms/prompter.h"
+#include "masterdata/productquery.h"
+#include "masterdata/tfrmbaseproduct.h"
+
+#include "data/dataset.h"
+
+#include <QApplication>
+#include <QSqlRecord>
+#include <QTableView>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 50000;
+    const QString path = bench::productsDatabase(count);
+    if (path.isEmpty())
+        return 1;
+    shd::Database db;
+    QString err;
+    if (!db.open(path, &err)) {
+        std::fprintf(stderr, "%s\n", qPrintable(err));
+        return 1;
+    }
+    shd::Database::setCurrent(&db);
+    // Boxes answered without a screen.
+    shd::ScriptedPrompter prompter;
+
+    const shd::ProductQuery::Statement list = shd::ProductQuery::productList(u"001"_s);
+    int rows = 0;
+    const double bare = bench::bestOf(3, [&] {
+        QSqlQuery q(db.connection());
+        q.setForwardOnly(true);
+        q.prepare(list.sql);
+        for (const QVariant &v : list.params)
+            q.addBindValue(v);
+        q.exec();
+        const int cols = q.record().count();
+        rows = 0;
+        while (q.next()) {
+            for (int i = 0; i < cols; ++i)
+                q.value(i);
+            ++rows;
+        }
+    });
+    int shown = 0;
+    bool pickerRead = true;
+    const double ours = bench::bestOf(3, [&] {
+        auto *w = new shd::TfrmBaseProduct;
+        w->show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        shown = w->grdList->tableView()->model()->rowCount();
+        pickerRead = w->QProducts->isActive();
+        delete w;
+    });
+    bench::out() << "products: " << rows << " by the bare query, " << shown << " in the window's list; the part "
+                 << "picker " << (pickerRead ? "was read too (a second fetch)" : "was not read (one fetch)") << Qt::endl;
+    const bool within = bench::report(u"product window with its list shown"_s, ours, bare, 1.3);
+    bench::out() << "resident memory: " << QString::number(bench::residentMb(), 'f', 0) << " MB" << Qt::endl;
+    Q_UNUSED(within)
+    return 0;
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+// What the benchmarks share: a generated database kept between runs, timing, and the memory
+// the process holds. Figures are printed side by side with the bare baseline and their ratio.
+
+#include "data/database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace bench {
+
+inline QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+/// Where generated databases are kept: $SHD_BENCH_DATA, else bench-data beside the build's bin.
+inline QString dataDir()
+{
+    QString dir = qEnvironmentVariable("SHD_BENCH_DATA");
+    if (dir.isEmpty())
+        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../bench-data");
+    QDir().mkpath(dir);
+    return QDir(dir).absolutePath();
+}
+
+/// Runs statements on a fresh delivered database at path with the journal off (a generator's
+/// file, never a user's), then analyses it. False with a message on stderr when it fails.
+inline bool generate(const QString &path, const QStringList &statements)
+{
+    QFile::remove(path);
+    QString err;
+    if (!shd::Database::createDelivered(path, &err)) {
+        std::fprintf(stderr, "create: %s\n", qPrintable(err));
+        return false;
+    }
+    bool ok = true;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-generator"));
+        c.setDatabaseName(path);
+        if (!c.open())
+            return false;
+        QSqlQuery q(c);
+        for (const QString &s : QStringList{QStringLiteral("pragma journal_mode=off"), QStringLiteral("pragma synchronous=off"),
+                                            QStringLiteral("pragma cache_size=-200000")}
+                                    + statements + QStringList{QStringLiteral("analyze")}) {
+            if (!q.exec(s)) {
+                std::fprintf(stderr, "generate: %s\n  %s\n", qPrintable(q.lastError().text()), qPrintable(s));
+                ok = false;
+                break;
+            }
+        }
+        q.finish();
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-generator"));
+    return ok;
+}
+
+/// A database of `notes` delivery notes over ten years (2017–2026), ten lines each, 2,000
+/// customers and 5,000 products; made once with SQL alone and kept for later runs.
+inline QString linesDatabase(int notes)
+{
+    const QString path = dataDir() + QStringLiteral("/lines-%1.pmc").arg(qint64(notes) * 10);
+    if (QFileInfo::exists(path))
+        return path;
+    QElapsedTimer t;
+    t.start();
+    out() << "generating " << path << " ..." << Qt::endl;
+    const QString n = QString::number(notes);
+    const QStringList sql = {
+        QStringLiteral("insert into tsellout (fID, fNO, fHandWorkNO, fkhbh, fkhmc, fDate, Fstate, fMaker, fseller) "
+                       "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                       "select i, 'XS' || printf('%08d', i), printf('%06d', i), printf('K%04d', (i * 7919) % 2000), "
+                       "'客户' || printf('%04d', (i * 7919) % 2000), "
+                       "date('2017-01-01', '+' || ((i - 1) * 3652 / %1) || ' days') || ' 10:00:00', "
+                       "'已打印', '张三', '业务' || (i % 20) from n")
+            .arg(n),
+        QStringLiteral("insert into tselloutsub (fID, fcode, FNAME, FSPEC, FUNITS, fQty, fUnitPrice, fMoney) "
+                       "with recursive n(j) as (select 0 union all select j + 1 from n where j < %1 * 10 - 1) "
+                       "select j / 10 + 1, printf('P%05d', (j * 31) % 5000), '产品' || ((j * 31) % 5000), "
+                       "'M' || (j % 12), '个', j % 9 + 1, ((j * 17) % 9999) / 100.0 + 0.01, "
+                       "round((j % 9 + 1) * (((j * 17) % 9999) / 100.0 + 0.01), 2) from n")
+            .arg(n),
+    };
+    if (!generate(path, sql)) {
+        QFile::remove(path);
+        return {};
+    }
+    out() << "generated in " << t.elapsed() / 1000.0 << " s" << Qt::endl;
+    return path;
+}
+
+/// A database of `count` products under the root type.
+inline QString productsDatabase(int count)
+{
+    const QString path = dataDir() + QStringLiteral("/products-%1.pmc").arg(count);
+    if (QFileInfo::exists(path))
+        return path;
+    const QStringList sql = {QStringLiteral(
+        "insert into tproduct (fTypeID, fTypeCode, fCode, fName, fSpec, fColor, fUnitsName, fRetailPrice, fbarcode, fxs) "
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+        "select 1, '001', printf('P%06d', i), '产品' || i, 'M' || (i % 12), '红', '个', (i % 997) / 10.0, "
+        "printf('69%011d', i), 1 from n").arg(count)};
+    if (!generate(path, sql)) {
+        QFile::remove(path);
+        return {};
+    }
+    return path;
+}
+
+/// Milliseconds of the fastest of `runs` runs (the first run also warms the caches).
+inline double bestOf(int runs, const std::function<void()> &f)
+{
+    double best = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+/// Resident memory now and its peak since the last resetPeak(), in MB (Linux /proc).
+inline double residentMb(const char *key = "VmRSS:")
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (const QByteArray &l : lines) {
+        if (l.startsWith(key))
+            return l.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+inline double peakMb() { return residentMb("VmHWM:"); }
+inline void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+/// One line: our figure, the bare baseline, the ratio and the goal.
+inline bool report(const QString &what, double ours, double bare, double goal)
+{
+    const double ratio = bare > 0 ? ours / bare : 0;
+    out() << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(0) << "ours " << QString::number(ours, 'f', 1)
+          << " ms   bare " << QString::number(bare, 'f', 1) << " ms   ratio " << QString::number(ratio, 'f', 2)
+          << "   (goal <= " << goal << ")" << (ratio <= goal ? "" : "   OVER") << Qt::endl;
+    return ratio <= goal;
+}
+
+} // namespace bench

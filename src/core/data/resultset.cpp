@@ -1,0 +1,620 @@
+#include "resultset.h"
+
+#include "decimal.h"
+#include "sqldialect.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace shd {
+
+namespace {
+
+const QRegularExpression &identifierRe()
+{
+    static const QRegularExpression re(uR"(^[A-Za-z_][A-Za-z0-9_]*$)"_s);
+    return re;
+}
+
+// Where the statement's own trailing "order by" starts (outside brackets and quotes), -1 when
+// it has none.
+qsizetype trailingOrderBy(const QString &sql)
+{
+    static const QRegularExpression re(uR"(\border\s+by\b)"_s, QRegularExpression::CaseInsensitiveOption);
+    qsizetype found = -1;
+    auto it = re.globalMatch(sql);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        int depth = 0;
+        bool quote = false;
+        for (qsizetype i = 0; i < m.capturedStart(); ++i) {
+            const QChar c = sql.at(i);
+            if (c == u'\'')
+                quote = !quote;
+            else if (!quote && c == u'(')
+                ++depth;
+            else if (!quote && c == u')')
+                --depth;
+        }
+        if (depth == 0 && !quote)
+            found = m.capturedStart();
+    }
+    return found;
+}
+
+// The order terms of a trailing "order by a, t.b desc" as "a", "b desc"; empty when a term is
+// more than a column (then the order stays inside the statement).
+QStringList plainOrderTerms(const QString &clause)
+{
+    QStringList terms;
+    for (QString term : clause.split(u',')) {
+        QStringList words = term.simplified().split(u' ', Qt::SkipEmptyParts);
+        if (words.isEmpty() || words.size() > 2)
+            return {};
+        QString name = words.at(0);
+        const qsizetype dot = name.lastIndexOf(u'.');
+        if (dot >= 0)
+            name = name.mid(dot + 1);
+        if (!identifierRe().match(name).hasMatch())
+            return {};
+        if (words.size() == 2) {
+            const QString dir = words.at(1).toLower();
+            if (dir != u"asc"_s && dir != u"desc"_s)
+                return {};
+            if (dir == u"desc"_s)
+                name += u" desc"_s;
+        }
+        terms.append(name);
+    }
+    return terms;
+}
+
+} // namespace
+
+ResultSet::ResultSet(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ResultSet::ResultSet(Database *db, QObject *parent)
+    : QObject(parent)
+    , m_db(db)
+{
+}
+
+ResultSet::~ResultSet() = default;
+
+Database *ResultSet::database() const
+{
+    return m_db ? m_db : Database::current();
+}
+
+void ResultSet::setSql(const QString &sql, const QVariantList &params)
+{
+    close();
+    m_sql = sql.trimmed();
+    while (m_sql.endsWith(u';'))
+        m_sql.chop(1);
+    m_params = params;
+    m_defaultOrder.clear();
+    const qsizetype at = trailingOrderBy(m_sql);
+    if (at >= 0) {
+        const QString clause = m_sql.mid(at).section(QRegularExpression(u"\\s+"_s), 2);
+        const QStringList terms = plainOrderTerms(clause);
+        // Plain columns: the order moves out, so that pages and sorts have one stable order.
+        if (!terms.isEmpty()) {
+            m_defaultOrder = terms;
+            m_sql = m_sql.left(at).trimmed();
+        }
+    }
+}
+
+void ResultSet::setFilter(const QString &name, const QString &conditionSql, const QVariantList &values)
+{
+    for (auto &f : m_filters) {
+        if (f.first == name) {
+            f.second = {conditionSql, values};
+            return;
+        }
+    }
+    m_filters.append({name, {conditionSql, values}});
+}
+
+void ResultSet::removeFilter(const QString &name)
+{
+    m_filters.removeIf([&](const auto &f) { return f.first == name; });
+}
+
+void ResultSet::clearFilters()
+{
+    m_filters.clear();
+}
+
+QStringList ResultSet::filterNames() const
+{
+    QStringList names;
+    for (const auto &f : m_filters)
+        names.append(f.first);
+    return names;
+}
+
+QString ResultSet::resolvedField(const QString &field) const
+{
+    const int i = fieldIndex(field);
+    if (i >= 0)
+        return m_fields.at(i).name;
+    // Before open, a plain name is taken as it is.
+    return (m_fields.isEmpty() && identifierRe().match(field).hasMatch()) ? field : QString();
+}
+
+QString ResultSet::quoted(const QString &field) const
+{
+    QString f = field;
+    return u"q.\""_s + f.replace(u'"', u"\"\""_s) + u'"';
+}
+
+QString ResultSet::fromWhere(QVariantList *values, const QList<Condition> &extra) const
+{
+    QString sql = u" from ("_s + m_sql + u") q"_s;
+    *values = m_params;
+    QStringList conds;
+    auto add = [&](const Condition &c) {
+        conds.append(u'(' + c.sql + u')');
+        *values += c.values;
+    };
+    for (const auto &f : m_filters)
+        add(f.second);
+    for (const Condition &c : m_fixed)
+        add(c);
+    for (const Condition &c : extra)
+        add(c);
+    if (!conds.isEmpty())
+        sql += u" where "_s + conds.join(u" and "_s);
+    return sql;
+}
+
+QString ResultSet::orderBy() const
+{
+    // One stable order: the sort (or the statement's own order), then the key. Nulls sort
+    // first ascending and last descending on every engine.
+    QStringList terms;
+    auto term = [&](const QString &field, bool desc) {
+        terms.append(quoted(field) + (desc ? u" desc nulls last"_s : u" asc nulls first"_s));
+    };
+    const bool desc = m_sortOrder == Qt::DescendingOrder;
+    if (!m_sortField.isEmpty()) {
+        term(m_sortField, desc);
+    } else {
+        for (const QString &t : m_defaultOrder) {
+            const bool d = t.endsWith(u" desc"_s);
+            term(d ? t.chopped(5) : t, d);
+        }
+    }
+    if (!m_keyField.isEmpty() && m_keyField.compare(m_sortField, Qt::CaseInsensitive) != 0)
+        term(m_keyField, !m_sortField.isEmpty() && desc);
+    return terms.isEmpty() ? QString() : u" order by "_s + terms.join(u", "_s);
+}
+
+QString ResultSet::aggregateColumns() const
+{
+    QString cols = u"count(*)"_s;
+    for (const Aggregate &a : m_aggregates) {
+        if (a.kind == Aggregate::Count)
+            cols += u", count(*)"_s;
+        else
+            cols += u", "_s + SqlDialect::sumUnits(quoted(resolvedField(a.field)), a.scale);
+    }
+    return cols;
+}
+
+QVariant ResultSet::aggregateValue(int i, const QVariant &raw) const
+{
+    const Aggregate &a = m_aggregates.at(i);
+    if (a.kind == Aggregate::Count)
+        return raw.toLongLong();
+    // Sums are added up in whole units of the last place, so they are exact to it.
+    return dec::fromUnits(raw.isNull() ? 0 : raw.toLongLong(), a.scale);
+}
+
+bool ResultSet::exec(QSqlQuery &q, const QString &sql, const QVariantList &values) const
+{
+    ++m_statements;
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        m_lastError = DbError::fromSql(q.lastError());
+        return false;
+    }
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        m_lastError = DbError::fromSql(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+void ResultSet::readFields(QSqlQuery &q)
+{
+    static const QRegularExpression decRe(uR"(^(?:DECIMAL|NUMERIC)\s*\(\s*\d+\s*(?:,\s*(\d+)\s*)?\))"_s);
+    m_fields.clear();
+    m_fieldIndex.clear();
+    const QSqlRecord rec = q.record();
+    sqlite3_stmt *stmt = nullptr;
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+        stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
+    for (int i = 0; i < rec.count(); ++i) {
+        ResultField f;
+        f.name = rec.fieldName(i);
+        if (stmt) {
+            if (const char *t = sqlite3_column_decltype(stmt, i))
+                f.declaredType = QString::fromUtf8(t).toUpper();
+        }
+        const auto m = decRe.match(f.declaredType);
+        if (m.hasMatch())
+            f.scale = m.captured(1).isEmpty() ? 0 : m.captured(1).toInt();
+        f.isBool = f.declaredType == u"BOOLEAN"_s || rec.field(i).metaType().id() == QMetaType::Bool;
+        const int type = rec.field(i).metaType().id();
+        f.isNumeric = !f.isBool
+                      && (f.scale >= 0 || f.declaredType.startsWith(u"INT"_s) || f.declaredType.startsWith(u"DOUBLE"_s)
+                          || f.declaredType.startsWith(u"FLOAT"_s) || f.declaredType.startsWith(u"REAL"_s)
+                          || f.declaredType.startsWith(u"NUMERIC"_s) || f.declaredType.startsWith(u"BIGINT"_s)
+                          || (f.declaredType.isEmpty()
+                              && (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double)));
+        m_fieldIndex.insert(f.name.toLower(), int(m_fields.size()));
+        m_fields.append(f);
+    }
+}
+
+bool ResultSet::readAggregates()
+{
+    QSqlQuery q(database()->connection());
+    QVariantList values;
+    const QString sql = u"select "_s + aggregateColumns() + fromWhere(&values);
+    if (!exec(q, sql, values) || !q.next()) {
+        if (!m_lastError.isValid())
+            m_lastError.description = tr("统计失败");
+        return false;
+    }
+    m_rowCount = q.value(0).toInt();
+    m_aggregateValues.clear();
+    for (int i = 0; i < m_aggregates.size(); ++i)
+        m_aggregateValues.append(aggregateValue(i, q.value(i + 1)));
+    return true;
+}
+
+bool ResultSet::open()
+{
+    Database *db = database();
+    m_lastError = {};
+    const bool wasActive = m_active;
+    m_active = false;
+    dropPages();
+    if (!db || !db->isOpen()) {
+        m_lastError.description = tr("数据库未打开");
+        if (wasActive)
+            Q_EMIT reset();
+        return false;
+    }
+    // The columns first (no rows read), so that sorts, sums and groups address real columns.
+    {
+        QSqlQuery q(db->connection());
+        QVariantList values;
+        if (!exec(q, u"select *"_s + fromWhere(&values) + u" limit 0"_s, values)) {
+            if (wasActive)
+                Q_EMIT reset();
+            return false;
+        }
+        readFields(q);
+    }
+    if (!m_sortField.isEmpty() && fieldIndex(m_sortField) < 0)
+        m_sortField.clear();
+    if (!readAggregates()) {
+        if (wasActive)
+            Q_EMIT reset();
+        return false;
+    }
+    m_active = true;
+    Q_EMIT reset();
+    return true;
+}
+
+void ResultSet::close()
+{
+    const bool was = m_active;
+    m_active = false;
+    m_rowCount = 0;
+    m_aggregateValues.clear();
+    dropPages();
+    if (was)
+        Q_EMIT reset();
+}
+
+bool ResultSet::refresh()
+{
+    return open();
+}
+
+void ResultSet::dropPages() const
+{
+    m_pages.clear();
+}
+
+QStringList ResultSet::fieldNames() const
+{
+    QStringList names;
+    for (const ResultField &f : m_fields)
+        names.append(f.name);
+    return names;
+}
+
+int ResultSet::fieldIndex(const QString &name) const
+{
+    return m_fieldIndex.value(name.toLower(), -1);
+}
+
+const ResultSet::Page *ResultSet::page(int index) const
+{
+    auto it = m_pages.find(index);
+    if (it != m_pages.end()) {
+        it->used = ++m_useClock;
+        return &*it;
+    }
+    if (!m_active)
+        return nullptr;
+    QSqlQuery q(database()->connection());
+    QVariantList values;
+    const QString sql = u"select *"_s + fromWhere(&values) + orderBy() + u" limit ? offset ?"_s;
+    values << m_pageSize << qint64(index) * m_pageSize;
+    if (!exec(q, sql, values))
+        return nullptr;
+    Page p;
+    p.used = ++m_useClock;
+    const int cols = q.record().count();
+    while (q.next()) {
+        QVector<QVariant> r(cols);
+        for (int c = 0; c < cols; ++c)
+            r[c] = q.value(c);
+        p.rows.append(std::move(r));
+    }
+    m_rowsFetched += p.rows.size();
+    if (m_pages.size() >= m_maxPages) {
+        auto oldest = m_pages.begin();
+        for (auto i = m_pages.begin(); i != m_pages.end(); ++i) {
+            if (i->used < oldest->used)
+                oldest = i;
+        }
+        m_pages.erase(oldest);
+    }
+    return &*m_pages.insert(index, std::move(p));
+}
+
+QVector<QVariant> ResultSet::row(int r) const
+{
+    if (r < 0 || r >= m_rowCount)
+        return {};
+    const Page *p = page(r / m_pageSize);
+    const int i = r % m_pageSize;
+    if (!p || i >= p->rows.size())
+        return {};
+    return p->rows.at(i);
+}
+
+QVariant ResultSet::value(int r, int column) const
+{
+    if (r < 0 || r >= m_rowCount || column < 0 || column >= m_fields.size())
+        return {};
+    const Page *p = page(r / m_pageSize);
+    const int i = r % m_pageSize;
+    if (!p || i >= p->rows.size())
+        return {};
+    return p->rows.at(i).value(column);
+}
+
+QVariant ResultSet::value(int r, const QString &field) const
+{
+    return value(r, fieldIndex(field));
+}
+
+QVariant ResultSet::keyOfRow(int r) const
+{
+    return m_keyField.isEmpty() ? QVariant() : value(r, m_keyField);
+}
+
+int ResultSet::positionOf(const QVariant &key) const
+{
+    if (!m_active || m_keyField.isEmpty() || key.isNull() || fieldIndex(m_keyField) < 0)
+        return -1;
+    // A record on a page already read (the first page after a sort, most often) needs no
+    // statement; elsewhere the rows before it are counted.
+    const int keyColumn = fieldIndex(m_keyField);
+    const QString wanted = key.toString();
+    for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it) {
+        for (int i = 0; i < it->rows.size(); ++i) {
+            if (it->rows.at(i).at(keyColumn).toString() == wanted)
+                return it.key() * m_pageSize + i;
+        }
+    }
+    // The order's terms, then how many rows come before the record's values in that order.
+    struct Term
+    {
+        QString field;
+        bool desc;
+    };
+    QList<Term> terms;
+    const bool desc = m_sortOrder == Qt::DescendingOrder;
+    if (!m_sortField.isEmpty()) {
+        terms.append({m_sortField, desc});
+    } else {
+        for (const QString &t : m_defaultOrder) {
+            const bool d = t.endsWith(u" desc"_s);
+            terms.append({d ? t.chopped(5) : t, d});
+        }
+    }
+    const bool keyDesc = !m_sortField.isEmpty() && desc;
+    terms.removeIf([&](const Term &t) { return t.field.compare(m_keyField, Qt::CaseInsensitive) == 0; });
+    terms.append({m_keyField, keyDesc});
+
+    QSqlQuery q(database()->connection());
+    QStringList cols;
+    for (const Term &t : terms)
+        cols.append(quoted(resolvedField(t.field)));
+    QVariantList values;
+    const QString find = u"select "_s + cols.join(u", "_s)
+                         + fromWhere(&values, {{quoted(resolvedField(m_keyField)) + u" = ?"_s, {key}}}) + u" limit 1"_s;
+    if (!exec(q, find, values))
+        return -1;
+    if (!q.next())
+        return -1;
+    QVariantList at;
+    for (int i = 0; i < terms.size(); ++i)
+        at.append(q.value(i));
+
+    // before(t1..tn) = t1 before v1 or (t1 = v1 and before(t2..tn))
+    QString cond;
+    QVariantList condValues;
+    for (int i = int(terms.size()) - 1; i >= 0; --i) {
+        const QString col = quoted(resolvedField(terms.at(i).field));
+        const QVariant &v = at.at(i);
+        QString before;
+        QVariantList beforeValues;
+        if (v.isNull()) {
+            before = terms.at(i).desc ? col + u" is not null"_s : u"0=1"_s;
+        } else {
+            before = terms.at(i).desc ? col + u" > ?"_s : u"("_s + col + u" is null or "_s + col + u" < ?)"_s;
+            beforeValues.append(v);
+        }
+        if (cond.isEmpty()) {
+            cond = before;
+            condValues = beforeValues;
+        } else {
+            const QString equal = v.isNull() ? col + u" is null"_s : col + u" = ?"_s;
+            QVariantList vals = beforeValues;
+            if (!v.isNull())
+                vals.append(v);
+            vals += condValues;
+            cond = u"("_s + before + u" or ("_s + equal + u" and ("_s + cond + u")))"_s;
+            condValues = vals;
+        }
+    }
+    QSqlQuery count(database()->connection());
+    values.clear();
+    const QString sql = u"select count(*)"_s + fromWhere(&values, {{cond, condValues}});
+    if (!exec(count, sql, values) || !count.next())
+        return -1;
+    return count.value(0).toInt();
+}
+
+int ResultSet::rowOfKey(const QVariant &key) const
+{
+    return positionOf(key);
+}
+
+int ResultSet::sortBy(const QString &field, Qt::SortOrder order, int keepRow)
+{
+    const QString f = resolvedField(field);
+    if (f.isEmpty())
+        return -1;
+    const QVariant key = keyOfRow(keepRow);
+    m_sortField = f;
+    m_sortOrder = order;
+    dropPages();
+    Q_EMIT reset();
+    if (!key.isNull())
+        page(0); // shown first in any case
+    return positionOf(key);
+}
+
+int ResultSet::clearSort(int keepRow)
+{
+    const QVariant key = keyOfRow(keepRow);
+    m_sortField.clear();
+    m_sortOrder = Qt::AscendingOrder;
+    dropPages();
+    Q_EMIT reset();
+    if (!key.isNull())
+        page(0);
+    return positionOf(key);
+}
+
+QList<ResultSet::Group> ResultSet::groups(const QString &field) const
+{
+    QList<Group> out;
+    const QString f = resolvedField(field);
+    if (!m_active || f.isEmpty())
+        return out;
+    QSqlQuery q(database()->connection());
+    QVariantList values;
+    const QString col = quoted(f);
+    const QString sql = u"select "_s + col + u", "_s + aggregateColumns() + fromWhere(&values) + u" group by "_s + col
+                        + u" order by "_s + col + u" asc nulls first"_s;
+    if (!exec(q, sql, values))
+        return out;
+    while (q.next()) {
+        Group g;
+        g.value = q.value(0);
+        g.count = q.value(1).toLongLong();
+        for (int i = 0; i < m_aggregates.size(); ++i)
+            g.aggregates.append(aggregateValue(i, q.value(i + 2)));
+        out.append(g);
+    }
+    m_rowsFetched += out.size();
+    return out;
+}
+
+std::unique_ptr<ResultSet> ResultSet::narrowed(const QString &field, const QVariant &value, QObject *parent) const
+{
+    auto r = std::make_unique<ResultSet>(m_db, parent);
+    r->m_sql = m_sql;
+    r->m_params = m_params;
+    r->m_defaultOrder = m_defaultOrder;
+    r->m_keyField = m_keyField;
+    r->m_pageSize = m_pageSize;
+    r->m_maxPages = m_maxPages;
+    r->m_filters = m_filters;
+    r->m_fixed = m_fixed;
+    r->m_aggregates = m_aggregates;
+    r->m_sortField = m_sortField;
+    r->m_sortOrder = m_sortOrder;
+    const QString col = quoted(resolvedField(field));
+    if (value.isNull())
+        r->m_fixed.append({col + u" is null"_s, {}});
+    else
+        r->m_fixed.append({col + u" = ?"_s, {value}});
+    return r;
+}
+
+bool ResultSet::forEachRow(const std::function<bool(const QVector<QVariant> &)> &each) const
+{
+    if (!m_active)
+        return false;
+    QSqlQuery q(database()->connection());
+    QVariantList values;
+    if (!exec(q, u"select *"_s + fromWhere(&values) + orderBy(), values))
+        return false;
+    const int cols = q.record().count();
+    QVector<QVariant> r(cols);
+    while (q.next()) {
+        for (int c = 0; c < cols; ++c)
+            r[c] = q.value(c);
+        ++m_rowsFetched;
+        if (!each(r))
+            break;
+    }
+    if (q.lastError().isValid()) {
+        m_lastError = DbError::fromSql(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+} // namespace shd
