@@ -55,6 +55,8 @@ public:
     void withdraw(TransactionListener *l);
 
     int schemaVersion() const;
+    /// The newest schema this program knows (its highest migration).
+    static int latestSchemaVersion();
 
     /// The database the program works on (set by the program or a test after opening).
     static Database *current();

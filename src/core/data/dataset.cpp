@@ -51,6 +51,14 @@ QString changedElsewhereText()
     return QObject::tr("该记录已被其他用户修改或删除，请刷新后重试。");
 }
 
+// The live datasets, so that a connection closed around work on the file (a restore) can close
+// and re-open them.
+QList<Dataset *> &liveDatasets()
+{
+    static QList<Dataset *> list;
+    return list;
+}
+
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
@@ -62,18 +70,31 @@ bool sameValue(const QVariant &a, const QVariant &b)
 Dataset::Dataset(QObject *parent)
     : QObject(parent)
 {
+    liveDatasets().append(this);
 }
 
 Dataset::Dataset(Database *db, QObject *parent)
     : QObject(parent)
     , m_db(db)
 {
+    liveDatasets().append(this);
 }
 
 Dataset::~Dataset()
 {
     if (m_enlistedIn)
         m_enlistedIn->withdraw(this);
+    liveDatasets().removeOne(this);
+}
+
+QList<Dataset *> Dataset::workingOn(const Database *db)
+{
+    QList<Dataset *> result;
+    for (Dataset *ds : std::as_const(liveDatasets())) {
+        if (db && ds->database() == db)
+            result.append(ds);
+    }
+    return result;
 }
 
 Database *Dataset::database() const

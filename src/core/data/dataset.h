@@ -51,6 +51,8 @@ public:
     Database *database() const;
     /// The table posts and deletes write to; empty while none is known.
     QString targetTable() const { return m_targetTable; }
+    /// Every dataset that works on db now (its own or the current database), oldest first.
+    static QList<Dataset *> workingOn(const Database *db);
 
     // --- statement -------------------------------------------------------------------------
     void setSql(const QString &sql);
