@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "admin/passwordhash.h"
+#include "deliveredtemplates.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -101,7 +102,8 @@ bool Database::createDelivered(const QString &filePath, QString *error)
                 QString err;
                 ok = db.transaction()
                      && runSqlScript(db, readResource(u":/schema/schema-1.sql"_s), &err)
-                     && runSqlScript(db, readResource(u":/schema/seed.sql"_s), &err);
+                     && runSqlScript(db, readResource(u":/schema/seed.sql"_s), &err)
+                     && DeliveredTemplates::seed(db, &err);
                 if (ok) {
                     QSqlQuery q(db);
                     ok = q.prepare(u"update tuser set fpwd=? where rtrim(fcode)='001'"_s);
