@@ -233,9 +233,14 @@ bool TemplateStore::importFile(qint64 id, const QString &path, QString *error)
 bool TemplateStore::exportFile(qint64 id, const QString &path, QString *written, QString *error)
 {
     bool ok = false;
-    const QByteArray bytes = layout(id, &ok, error);
+    QByteArray bytes = layout(id, &ok, error);
     if (!ok)
         return false;
+    // A template never designed exports as an empty layout, so the file imports again.
+    if (bytes.isEmpty()) {
+        ReportTemplate empty;
+        bytes = TemplateXml::write(empty);
+    }
     const QString target = withTemplateSuffix(path);
     QSaveFile f(target);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())

@@ -62,7 +62,7 @@ public:
     /// Reads the file, checks that it is a template, then stores it into `id` (time stamped).
     /// A file that is no template leaves the row as it was and *error says why.
     bool importFile(qint64 id, const QString &path, QString *error = nullptr);
-    /// Writes the row's bytes unchanged; ".rmf" is added to a name without extension. Answers
+    /// Writes the row's bytes unchanged (an empty layout for a template never designed); ".rmf" is added to a name without extension. Answers
     /// the path written in *written.
     bool exportFile(qint64 id, const QString &path, QString *written = nullptr, QString *error = nullptr);
 

@@ -5,6 +5,8 @@
 #include "admin/tfrm_mmsg.h"
 #include "masterdata/tfrmbaseproduct.h"
 #include "masterdata/tfrmbaseproducttype.h"
+#include "reports/tfrm_printdesgin.h"
+#include "reports/tfrm_printselect.h"
 #include "taboutbox.h"
 #include "tfrmsupport.h"
 
@@ -35,6 +37,9 @@ void WindowRegistry::registerCatalogue()
     // Still to come: TfrmBaseCompanyInfo, TfrmBaseUnits, TfrmBaseArea, TfrmBaseCustomer,
     // Tkhbjform, Tfrmshch, Tfrmwlgs, Tfrmfkfs, Tbmszform.
 
+    // Delivery-note templates; the editor's print menu opens them with its own note.
+    f.insert(u"Tfrm_printselect"_s, make<Tfrm_printselect>());
+    f.insert(u"Tfrm_printDesgin"_s, make<Tfrm_printDesgin>());
     // Delivery notes and reports. Still to come: TfrmCustomerOut, Tfrm_shdlb, Tfrm_hdsm,
     // Tfhmxform, Tfrmdzd, Tfrmyjd, Tfrmhzbb_cpmc, Tfrmhzbb_khmc, Tfrmhzbb_ywymc,
     // Tfrmhzbb_shchmc, Tfrmhzbb_ndtjcpmc, Tfrmhzbb_ndtjkhmc, Tfrmhzbb_ndtjywymc.
