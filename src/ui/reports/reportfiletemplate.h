@@ -7,10 +7,16 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <functional>
+
 class QAction;
 class QWidget;
 
 namespace shd {
+
+namespace report {
+class ReportDesigner;
+}
 
 class Dataset;
 
@@ -50,7 +56,7 @@ public:
     void print();
     void design();
     /// Runs the designer modally (tests drive and close it themselves).
-    std::function<void(class report::ReportDesigner *)> runDesigner;
+    std::function<void(report::ReportDesigner *)> runDesigner;
 
 private:
     void showReport(const QByteArray &bytes, QWidget *parent);

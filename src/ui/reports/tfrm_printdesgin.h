@@ -11,6 +11,10 @@ class QTableWidget;
 
 namespace shd {
 
+namespace report {
+class ReportDesigner;
+}
+
 class Dataset;
 class NoteTemplatePrinter;
 
@@ -48,7 +52,7 @@ public:
     std::function<QString()> chooseImportFile;
     std::function<QString()> chooseExportFile;
     /// Runs the designer modally (tests drive it and close it themselves).
-    std::function<void(class report::ReportDesigner *)> runDesigner;
+    std::function<void(report::ReportDesigner *)> runDesigner;
 
     QTableWidget *DBGrid1 = nullptr;
     QPushButton *btnNew = nullptr, *btnRename = nullptr, *btnDelete = nullptr, *btnDefault = nullptr;
