@@ -1,5 +1,7 @@
 #include "propertycommand.h"
 
+#include <algorithm>
+
 namespace shd::report {
 
 PropertyCommand::PropertyCommand(const QString &text, int mergeKey, QUndoCommand *parent)
@@ -32,15 +34,20 @@ void PropertyCommand::undo()
 
 bool PropertyCommand::mergeWith(const QUndoCommand *other)
 {
+    // Steps of one kind in a row (arrow keys) become one: later values win, new properties join.
     const auto *o = static_cast<const PropertyCommand *>(other);
-    if (o->m_changes.size() != m_changes.size())
-        return false;
-    for (int i = 0; i < m_changes.size(); ++i)
-        if (m_changes.at(i).target != o->m_changes.at(i).target
-            || m_changes.at(i).property != o->m_changes.at(i).property)
-            return false;
-    for (int i = 0; i < m_changes.size(); ++i)
-        m_changes[i].after = o->m_changes.at(i).after;
+    for (const Change &c : o->m_changes)
+        if (std::none_of(m_changes.cbegin(), m_changes.cend(), [&](const Change &mine) { return mine.target == c.target; }))
+            return false; // another selection: a step of its own
+    for (const Change &c : o->m_changes) {
+        auto it = std::find_if(m_changes.begin(), m_changes.end(), [&](const Change &mine) {
+            return mine.target == c.target && mine.property == c.property;
+        });
+        if (it != m_changes.end())
+            it->after = c.after;
+        else
+            m_changes.append(c);
+    }
     return true;
 }
 

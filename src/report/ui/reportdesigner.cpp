@@ -325,17 +325,24 @@ bool ReportDesigner::confirmClose()
 
 void ReportDesigner::reject()
 {
+    // QDialog's close event calls reject(): the question is asked once per closing.
     if (m_closing || confirmClose()) {
+        const bool outer = !m_closing;
         m_closing = true;
         QDialog::reject();
+        if (outer)
+            m_closing = false;
     }
 }
 
 void ReportDesigner::closeEvent(QCloseEvent *event)
 {
     if (m_closing || confirmClose()) {
+        const bool outer = !m_closing;
         m_closing = true;
         QDialog::closeEvent(event);
+        if (outer)
+            m_closing = false;
     } else {
         event->ignore();
     }
