@@ -1,16 +1,23 @@
 // shdctl: the command-line companion of the desktop program.
 #include "data/database.h"
+#include "data/dataset.h"
 #include "data/home.h"
 #include "report/templatestore.h"
+#include "delivery/billservice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +45,13 @@ const char *kUsage =
     "  template export NAME FILE     write a template's layout to FILE (.rmf added without extension)\n"
     "  template import NAME FILE     check FILE and store it as the layout of template NAME\n"
     "  template validate FILE        check that FILE is a template; exit 2 with the reason if not\n"
+    "  note add --customer CODE [--date YYYY-MM-DD] [--salesman NAME] [--vehicle TEXT]\n"
+    "           [--remarks TEXT] --line CODE:QTY[:PRICE] [--line ...]\n"
+    "            one delivery note through the editor's own save (numbering, hand-written\n"
+    "            number, totals, master data); prints \"<number> <hand-written number>\"\n"
+    "  note show NO [--json]   header and lines of a note\n"
+    "  note audit NO           audit a note (审核)\n"
+    "  note void NO            void an audited note (作废)\n"
     "  help      show this text\n"
     "\n"
     "Options:\n"
@@ -170,6 +184,307 @@ int templateCommand(const QString &homeArg, const QStringList &args)
     return 0;
 }
 
+
+/// The database of the home, opened for a command; nullptr (and the message printed) when it
+/// cannot be opened.
+std::unique_ptr<shd::Database> openHome(const QString &homeArg)
+{
+    const QString home = shd::Home::resolve(homeArg);
+    const QString file = shd::Home::databasePath(home);
+    if (!QFileInfo::exists(file)) {
+        err() << u"shdctl: %1 holds no database (run shdctl init)\n"_s.arg(QDir::toNativeSeparators(home));
+        return nullptr;
+    }
+    auto db = std::make_unique<shd::Database>();
+    QString error;
+    if (!db->open(file, &error)) {
+        err() << u"shdctl: cannot open %1: %2\n"_s.arg(QDir::toNativeSeparators(file), error);
+        return nullptr;
+    }
+    shd::Database::setCurrent(db.get());
+    return db;
+}
+
+/// Notes written from the command line carry the delivered administrator (operator 001) as maker.
+QString commandLineOperator(shd::Database &db)
+{
+    QSqlQuery q(db.connection());
+    if (q.exec(u"select fname from tuser where rtrim(fcode)='001'"_s) && q.next())
+        return q.value(0).toString().trimmed();
+    return u"001"_s;
+}
+
+struct NoteLine
+{
+    QVariantHash product;
+    double qty = 0;
+    QVariant price;
+};
+
+/// The header and line datasets of one note, and the service working on them.
+struct NoteWork
+{
+    explicit NoteWork(shd::Database &db)
+        : master(&db)
+        , detail(&db)
+        , service(db, &master, &detail)
+    {
+        detail.setSql(u"select * from tselloutsub where fID=:fID order by id"_s);
+        service.setOperatorName(commandLineOperator(db));
+    }
+    bool open(const QString &no)
+    {
+        master.setSql(u"select * from tsellout where rtrim(fNO)=?"_s);
+        master.setParams({no.trimmed()});
+        return master.open() && detail.open();
+    }
+    shd::Dataset master;
+    shd::Dataset detail;
+    shd::BillService service;
+};
+
+int noteAdd(const QString &homeArg, const QStringList &args)
+{
+    QString customerCode, date, salesman, vehicle, remarks;
+    QStringList lineSpecs;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args.at(i);
+        const auto value = [&](QString *into) {
+            if (i + 1 >= args.size())
+                return false;
+            *into = args.at(++i);
+            return true;
+        };
+        QString v;
+        bool ok = true;
+        if (a == u"--customer"_s)
+            ok = value(&customerCode);
+        else if (a == u"--date"_s)
+            ok = value(&date);
+        else if (a == u"--salesman"_s)
+            ok = value(&salesman);
+        else if (a == u"--vehicle"_s)
+            ok = value(&vehicle);
+        else if (a == u"--remarks"_s)
+            ok = value(&remarks);
+        else if (a == u"--line"_s && (ok = value(&v)))
+            lineSpecs.append(v);
+        else
+            ok = false;
+        if (!ok) {
+            err() << u"shdctl note add: bad argument %1\n"_s.arg(a);
+            return 2;
+        }
+    }
+    if (customerCode.trimmed().isEmpty() || lineSpecs.isEmpty()) {
+        err() << u"shdctl note add: --customer and at least one --line are needed\n"_s;
+        return 2;
+    }
+    QDate noteDate;
+    if (!date.isEmpty()) {
+        noteDate = QDate::fromString(date, u"yyyy-MM-dd"_s);
+        if (!noteDate.isValid()) {
+            err() << u"shdctl note add: the date must be YYYY-MM-DD: %1\n"_s.arg(date);
+            return 2;
+        }
+    }
+    auto db = openHome(homeArg);
+    if (!db)
+        return 1;
+    NoteWork work(*db);
+    shd::BillService &svc = work.service;
+
+    // Everything is checked before anything is drawn or stored.
+    const QVariantHash customer = svc.customerByCode(customerCode);
+    if (customer.isEmpty()) {
+        err() << u"shdctl note add: no customer with code %1\n"_s.arg(customerCode);
+        return 2;
+    }
+    if (!salesman.isEmpty()) {
+        QSqlQuery q(db->connection());
+        q.prepare(u"select 1 from tseller where rtrim(fname)=?"_s);
+        q.addBindValue(salesman.trimmed());
+        if (!q.exec() || !q.next()) {
+            err() << u"shdctl note add: no salesman named %1\n"_s.arg(salesman);
+            return 2;
+        }
+    }
+    QList<NoteLine> lines;
+    for (const QString &spec : std::as_const(lineSpecs)) {
+        const QStringList parts = spec.split(u':');
+        bool qtyOk = false, priceOk = true;
+        NoteLine line;
+        if (parts.size() >= 2)
+            line.qty = parts.at(1).toDouble(&qtyOk);
+        if (parts.size() == 3)
+            line.price = parts.at(2).toDouble(&priceOk);
+        if (parts.size() < 2 || parts.size() > 3 || !qtyOk || !priceOk) {
+            err() << u"shdctl note add: a line is CODE:QTY[:PRICE], not %1\n"_s.arg(spec);
+            return 2;
+        }
+        line.product = svc.productByCode(parts.at(0));
+        if (line.product.isEmpty()) {
+            err() << u"shdctl note add: no product with code %1\n"_s.arg(parts.at(0));
+            return 2;
+        }
+        lines.append(line);
+    }
+    // The new note is found again by its internal id once it is saved.
+    work.master.setSql(u"select * from tsellout where fID=?"_s);
+    work.master.setParams({-1});
+    if (!work.master.open() || !work.detail.open())
+        return err() << u"shdctl: "_s << work.master.lastError().description << u"\n"_s, 1;
+    {
+        QSqlQuery q(db->connection());
+        if (q.exec(u"select frows from tCompanyInfo order by id limit 1"_s) && q.next()
+            && lines.size() > q.value(0).toInt()) {
+            err() << u"shdctl note add: 超过每张最多开单数！ (%1)\n"_s.arg(q.value(0).toInt());
+            return 2;
+        }
+    }
+
+    shd::RuleVerdict v = svc.newBill();
+    if (!v.accepted) {
+        err() << u"shdctl: "_s << v.message << u"\n"_s;
+        return 1;
+    }
+    work.master.setParams({work.master.value(u"fID"_s)});
+    svc.fillCustomer(customer);
+    if (noteDate.isValid())
+        work.master.setValue(u"fDate"_s, noteDate);
+    if (!salesman.isEmpty())
+        work.master.setValue(u"fseller"_s, salesman.trimmed());
+    if (!vehicle.isEmpty())
+        work.master.setValue(u"fShch"_s, vehicle);
+    if (!remarks.isEmpty())
+        work.master.setValue(u"fRemarks"_s, remarks);
+    for (const NoteLine &line : std::as_const(lines)) {
+        v = svc.addLine();
+        if (!v.accepted) {
+            err() << u"shdctl: "_s << v.message << u"\n"_s;
+            svc.cancel();
+            return 1;
+        }
+        svc.fillLineFromProduct(line.product, true);
+        work.detail.setValue(u"fQty"_s, line.qty);
+        if (!line.price.isNull())
+            work.detail.setValue(u"fUnitPrice"_s, line.price);
+        work.detail.post();
+    }
+    v = svc.save();
+    if (!v.accepted) {
+        err() << u"shdctl: "_s << v.message.trimmed() << u"\n"_s;
+        if (work.master.isEditing())
+            svc.cancel();
+        return 1;
+    }
+    out() << work.master.text(u"fNO"_s).trimmed() << u' ' << work.master.text(u"fHandWorkNO"_s).trimmed() << u'\n';
+    return 0;
+}
+
+/// Opens the note with this number; the message is printed and 2 answered when there is none.
+int openNote(NoteWork &work, const QString &no)
+{
+    if (!work.open(no)) {
+        err() << u"shdctl: "_s << work.master.lastError().description << u"\n"_s;
+        return 1;
+    }
+    if (work.master.isEmpty()) {
+        err() << u"shdctl: no note with number %1\n"_s.arg(no);
+        return 2;
+    }
+    return 0;
+}
+
+int noteShow(const QString &homeArg, const QStringList &args)
+{
+    QString no;
+    bool json = false;
+    for (const QString &a : args) {
+        if (a == u"--json"_s)
+            json = true;
+        else if (no.isEmpty() && !a.startsWith(u'-'))
+            no = a;
+        else
+            return err() << u"shdctl note show: bad argument %1\n"_s.arg(a), 2;
+    }
+    if (no.isEmpty())
+        return err() << u"shdctl note show: which note (NO)?\n"_s, 2;
+    auto db = openHome(homeArg);
+    if (!db)
+        return 1;
+    NoteWork work(*db);
+    if (const int rc = openNote(work, no))
+        return rc;
+    const shd::Dataset &h = work.master;
+    const shd::Dataset &d = work.detail;
+    if (json) {
+        QJsonObject header;
+        for (const QString &f : h.fieldNames())
+            header.insert(f, QJsonValue::fromVariant(h.value(f)));
+        QJsonArray lines;
+        for (int i = 0; i < d.recordCount(); ++i) {
+            QJsonObject line;
+            for (const QString &f : d.fieldNames())
+                line.insert(f, QJsonValue::fromVariant(d.value(i, f)));
+            lines.append(line);
+        }
+        header.insert(u"lines"_s, lines);
+        out() << QString::fromUtf8(QJsonDocument(header).toJson(QJsonDocument::Indented));
+        return 0;
+    }
+    const auto t = [&h](const char16_t *f) { return h.text(QString::fromUtf16(f)).trimmed(); };
+    out() << u"单号: "_s << t(u"fNO") << u"  手工单号: "_s << t(u"fHandWorkNO") << u"  日期: "_s << t(u"fDate").left(10)
+          << u"  状态: "_s << t(u"Fstate") << u'\n';
+    out() << u"客户: "_s << t(u"fkhbh") << u' ' << t(u"fkhmc") << u"  联系人: "_s << t(u"flxr") << u"  电话: "_s << t(u"flxdh")
+          << u"  地址: "_s << t(u"flxdz") << u'\n';
+    out() << u"业务员: "_s << t(u"fseller") << u"  送货车号: "_s << t(u"fShch") << u"  制单人: "_s << t(u"fMaker")
+          << u"  审核: "_s << (h.toBool(u"fSubmitFlag"_s) ? u"是"_s : u"否"_s) << u"  作废: "_s
+          << (h.toBool(u"fCancelFlag"_s) ? u"是"_s : u"否"_s) << u'\n';
+    for (int i = 0; i < d.recordCount(); ++i) {
+        const auto l = [&d, i](const char16_t *f) { return d.value(i, QString::fromUtf16(f)).toString().trimmed(); };
+        out() << l(u"fcode") << u'\t' << l(u"FNAME") << u'\t' << l(u"FSPEC") << u'\t' << l(u"FCOLOR") << u'\t' << l(u"FUNITS")
+              << u'\t' << QString::number(d.value(i, u"fQty"_s).toDouble(), 'f', 2) << u'\t'
+              << QString::number(d.value(i, u"fUnitPrice"_s).toDouble(), 'f', 2) << u'\t'
+              << QString::number(d.value(i, u"fMoney"_s).toDouble(), 'f', 2) << u'\n';
+    }
+    out() << u"合计: "_s << QString::number(h.value(u"famountmoney"_s).toDouble(), 'f', 2) << u'\n';
+    return 0;
+}
+
+int noteChange(const QString &homeArg, const QString &what, const QStringList &args)
+{
+    if (args.size() != 1 || args.first().startsWith(u'-'))
+        return err() << u"shdctl note %1: give one note number\n"_s.arg(what), 2;
+    auto db = openHome(homeArg);
+    if (!db)
+        return 1;
+    NoteWork work(*db);
+    if (const int rc = openNote(work, args.first()))
+        return rc;
+    const shd::RuleVerdict v = what == u"audit"_s ? work.service.audit() : work.service.voidBill();
+    if (!v.accepted) {
+        err() << u"shdctl: "_s << v.message.trimmed() << u"\n"_s;
+        return 1;
+    }
+    out() << (what == u"audit"_s ? u"已审核 "_s : u"已作废 "_s) << args.first().trimmed() << u'\n';
+    return 0;
+}
+
+int note(const QString &homeArg, const QStringList &args)
+{
+    const QString sub = args.value(0);
+    const QStringList rest = args.mid(1);
+    if (sub == u"add"_s)
+        return noteAdd(homeArg, rest);
+    if (sub == u"show"_s)
+        return noteShow(homeArg, rest);
+    if (sub == u"audit"_s || sub == u"void"_s)
+        return noteChange(homeArg, sub, rest);
+    err() << QString::fromLatin1(kUsage);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -199,6 +514,16 @@ int main(int argc, char *argv[])
             return 0;
         } else if (command.isEmpty() && !a.startsWith(u'-')) {
             command = a;
+            if (command == u"note"_s) {
+                QStringList rest;
+                for (int j = i + 1; j < args.size(); ++j) {
+                    if (args.at(j) == u"--home"_s && j + 1 < args.size())
+                        home = args.at(++j);
+                    else
+                        rest.append(args.at(j));
+                }
+                return note(home, rest);
+            }
         } else {
             err() << u"shdctl: unknown argument %1\n"_s.arg(a) << QString::fromLatin1(kUsage);
             return 2;

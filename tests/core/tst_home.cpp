@@ -72,7 +72,11 @@ void TestHome::emptyHomeGetsDeliveredDatabase()
 
     shd::Database db;
     QVERIFY2(db.open(shd::Home::databasePath(home), &err), qPrintable(err));
-    QCOMPARE(db.schemaVersion(), 1);
+    // Brought up to the newest migration the program carries.
+    int newest = 1;
+    while (QFile::exists(u":/schema/schema-%1.sql"_s.arg(newest + 1)))
+        ++newest;
+    QCOMPARE(db.schemaVersion(), newest);
     QSqlQuery q(db.connection());
     QVERIFY(q.exec(u"insert into tunits (fName) values ('打')"_s));
     db.close();

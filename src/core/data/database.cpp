@@ -246,9 +246,11 @@ bool Database::beginIfNone()
 {
     if (m_inTransaction)
         return true;
-    QSqlDatabase db = connection();
-    if (!db.transaction()) {
-        m_lastError = DbError::fromSql(db.lastError());
+    // Immediate: the write lock is taken (and waited for) at the start. A deferred transaction
+    // that reads first and writes later fails at once when another connection wrote meanwhile.
+    QSqlQuery q(connection());
+    if (!q.exec(u"begin immediate"_s)) {
+        m_lastError = DbError::fromSql(q.lastError());
         return false;
     }
     m_inTransaction = true;

@@ -1,0 +1,105 @@
+#include "deliverynotequery.h"
+
+#include "data/sqldialect.h"
+
+using namespace Qt::StringLiterals;
+
+namespace shd {
+
+QString DeliveryNoteQuery::recentNotes()
+{
+    return u"select * from tsellout where substr(fDate,1,10)>=? order by fDate, fID"_s;
+}
+
+QString DeliveryNoteQuery::noteById()
+{
+    return u"select * from tsellout where fID=?"_s;
+}
+
+QString DeliveryNoteQuery::lines()
+{
+    return u"select * from tselloutsub where fID=:fID order by id"_s;
+}
+
+QString DeliveryNoteQuery::customers()
+{
+    return u"select fID,fCode,fName,faddress,ftel,fRelation,ffullname from tCustomer\norder by fname"_s;
+}
+
+QString DeliveryNoteQuery::salesmen()
+{
+    return u"select fcode,fname from tseller order by fcode"_s;
+}
+
+QString DeliveryNoteQuery::referenceList()
+{
+    return u"select * from trefcode where domain_no=? order by tag"_s;
+}
+
+QString DeliveryNoteQuery::colours()
+{
+    return u"select * from trefcode where domain_no='颜色' order by low_value"_s;
+}
+
+QString DeliveryNoteQuery::products()
+{
+    return u"select fID,fCode,fName,fSpec,fcolor,fUnitsName,fpreprice from tproduct where fstatus<>0 order by fname"_s;
+}
+
+QString DeliveryNoteQuery::specs()
+{
+    return u"select * from view_cpgg where fspec is not null and fspec<>'' order by fspec"_s;
+}
+
+QString DeliveryNoteQuery::units()
+{
+    return u"select * from view_units where funits is not null and funits<>'' order by funits"_s;
+}
+
+QString DeliveryNoteQuery::depots()
+{
+    return u"select fId,fCode,fName from tStorage order by fCode"_s;
+}
+
+QString DeliveryNoteQuery::printOptions()
+{
+    return u"select fsjxs from tCompanyInfo order by id limit 1"_s;
+}
+
+QString DeliveryNoteQuery::search(const Search &s, QVariantList *values)
+{
+    QString sql = u"select * from tsellout where "_s + SqlDialect::prefixLike(u"fNO"_s);
+    values->append(SqlDialect::prefixValue(s.number));
+    // A note without a hand-written number reads as empty text, so only an empty box lists it.
+    sql += u" and coalesce(rtrim(fHandWorkNO),'') like ?"_s;
+    values->append(SqlDialect::prefixValue(s.handNumber));
+    if (!s.customerId.isNull()) {
+        sql += u" and fCustomerID=?"_s;
+        values->append(s.customerId);
+    }
+    if (!s.depotId.isNull()) {
+        sql += u" and fOutDepot=?"_s;
+        values->append(s.depotId);
+    }
+    if (s.dateFrom.isValid()) {
+        sql += u" and substr(fDate,1,10) between ? and ?"_s;
+        values->append(s.dateFrom.toString(u"yyyy-MM-dd"_s));
+        values->append((s.dateTo.isValid() ? s.dateTo : s.dateFrom).toString(u"yyyy-MM-dd"_s));
+    }
+    if (s.submitFrom.isValid()) {
+        sql += u" and substr(fSubmitDate,1,10) between ? and ?"_s;
+        values->append(s.submitFrom.toString(u"yyyy-MM-dd"_s));
+        values->append((s.submitTo.isValid() ? s.submitTo : s.submitFrom).toString(u"yyyy-MM-dd"_s));
+    }
+    if (!s.maker.trimmed().isEmpty()) {
+        sql += u" and rtrim(fMaker)=?"_s;
+        values->append(s.maker.trimmed());
+    }
+    if (!s.submitUser.trimmed().isEmpty()) {
+        sql += u" and rtrim(fSubmitUser)=?"_s;
+        values->append(s.submitUser.trimmed());
+    }
+    return sql + u" order by fDate, fID"_s;
+}
+
+} // namespace shd

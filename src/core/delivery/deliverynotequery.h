@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVariantList>
+
+namespace shd {
+
+/// The statements of the delivery-note editor, its read-only view and its search dialog.
+class DeliveryNoteQuery
+{
+public:
+    /// Notes dated from `from` on, ordered by date and id (one value: from as yyyy-MM-dd).
+    static QString recentNotes();
+    /// One note by internal id.
+    static QString noteById();
+    /// The lines of the note in the parameter :fID, in the order they were written.
+    static QString lines();
+
+    // The lists behind the editor's drop-downs.
+    static QString customers();
+    static QString salesmen();
+    /// A list of trefcode rows of one domain ("送货车号", "快递物流", "付款方式", "送货方式"), by tag.
+    static QString referenceList();
+    static QString colours();
+    static QString products();
+    static QString specs();
+    static QString units();
+    static QString depots();
+    /// The company's print option "按实际行数打印" (fsjxs).
+    static QString printOptions();
+
+    /// The conditions of the search dialog. Empty texts and null dates leave their condition out
+    /// (except the note and hand numbers, which always take part as prefixes).
+    struct Search
+    {
+        QString number;
+        QString handNumber;
+        QVariant customerId;
+        QVariant depotId;
+        QDate dateFrom, dateTo;
+        QDate submitFrom, submitTo;
+        QString maker;
+        QString submitUser;
+    };
+    /// The statement and its values for a search, ordered by date and id.
+    static QString search(const Search &s, QVariantList *values);
+};
+
+} // namespace shd

@@ -1,0 +1,487 @@
+#include "data/database.h"
+#include "data/dataset.h"
+#include "delivery/billnumbering.h"
+#include "delivery/billservice.h"
+#include "delivery/deliverynotequery.h"
+#include "testdatabase.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using shd::BillService;
+using shd::Dataset;
+
+class TestBillService : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void numbering_data();
+    void numbering();
+    void missingBillTypeTakesNoNumber();
+    void noCustomerIsRefusedWithoutNumber();
+    void savesNoteWithNumbersAndTotal();
+    void failedLineBatchRollsBackAndRetries();
+    void cancelledNoteLeavesGaps();
+    void lineLimit_data();
+    void lineLimit();
+    void namelessLineIsDropped();
+    void amountReplacesTypedValue();
+    void masterDataAddedOnce();
+    void handNumberSequenceAndCollision();
+    void auditVoidSignBack();
+    void deleteRemovesLinesAndRefusesAudited();
+    void search_data();
+    void search();
+    void statementsUseIndexes_data();
+    void statementsUseIndexes();
+
+private:
+    /// A fresh editor-like pair of datasets with the service on them.
+    void openNotes();
+    /// A new note for customer C1 with the given lines (name, qty, price), not yet saved.
+    void newNote(const QList<std::tuple<QString, double, double>> &lines, const QString &customer = u"C1"_s);
+    int count(const QString &sql) const;
+    void exec(const QString &sql) const;
+
+    shd::TestDatabase m_testDb;
+    std::unique_ptr<Dataset> m_master;
+    std::unique_ptr<Dataset> m_detail;
+    std::unique_ptr<BillService> m_svc;
+};
+
+void TestBillService::init()
+{
+    QString err;
+    QVERIFY2(m_testDb.create(&err), qPrintable(err));
+    exec(u"insert into tcustomer (fCode, fName, fFullName, fRelation, fTel, fAddress) "
+         "values ('C1', '甲公司', '甲', '李四', '555', '一号路')"_s);
+    exec(u"insert into tcustomer (fCode, fName) values ('C2', '乙公司')"_s);
+    openNotes();
+}
+
+void TestBillService::cleanup()
+{
+    m_svc.reset();
+    m_detail.reset();
+    m_master.reset();
+    m_testDb.close();
+}
+
+void TestBillService::openNotes()
+{
+    m_svc.reset();
+    m_master = std::make_unique<Dataset>(&m_testDb.db());
+    m_detail = std::make_unique<Dataset>(&m_testDb.db());
+    m_master->setSql(u"select * from tsellout order by fDate, fID"_s);
+    m_detail->setSql(u"select * from tselloutsub where fID=:fID order by id"_s);
+    m_svc = std::make_unique<BillService>(m_testDb.db(), m_master.get(), m_detail.get());
+    m_svc->setOperatorName(u"王五"_s);
+    m_svc->setToday(QDate(2026, 12, 13));
+    QVERIFY(m_master->open());
+    QVERIFY(m_detail->open());
+}
+
+void TestBillService::newNote(const QList<std::tuple<QString, double, double>> &lines, const QString &customer)
+{
+    QVERIFY(m_svc->newBill().accepted);
+    QVERIFY(m_svc->fillCustomer(m_svc->customerByCode(customer)));
+    for (const auto &[name, qty, price] : lines) {
+        QVERIFY(m_svc->addLine().accepted);
+        m_detail->setValue(u"FNAME"_s, name);
+        m_detail->setValue(u"fQty"_s, qty);
+        m_detail->setValue(u"fUnitPrice"_s, price);
+        m_detail->post();
+    }
+}
+
+int TestBillService::count(const QString &sql) const
+{
+    QSqlQuery q(m_testDb.db().connection());
+    if (!q.exec(sql) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+void TestBillService::exec(const QString &sql) const
+{
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY2(q.exec(sql), qPrintable(q.lastError().text() + u" — "_s + sql));
+}
+
+void TestBillService::numbering_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<int>("counter");
+    QTest::addColumn<QString>("lastDate");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first of all") << u"SH"_s << 0 << QString() << u"SH2026120001"_s;
+    QTest::newRow("same month continues") << u"SH"_s << 6 << u"2026-12-01"_s << u"SH2026120007"_s;
+    QTest::newRow("first of a month") << u"SH"_s << 42 << u"2026-11-30"_s << u"SH2026120001"_s;
+    QTest::newRow("same month of a later year") << u"SH"_s << 42 << u"2025-12-20"_s << u"SH2026120001"_s;
+    QTest::newRow("counter 9999") << u"SH"_s << 9998 << u"2026-12-01"_s << u"SH2026129999"_s;
+    QTest::newRow("counter 10000 keeps five digits") << u"SH"_s << 9999 << u"2026-12-01"_s << u"SH20261210000"_s;
+    QTest::newRow("empty tag") << QString() << 0 << QString() << u"2026120001"_s;
+    QTest::newRow("tag with blanks") << u" SH  "_s << 0 << QString() << u"SH2026120001"_s;
+}
+
+void TestBillService::numbering()
+{
+    QFETCH(QString, tag);
+    QFETCH(int, counter);
+    QFETCH(QString, lastDate);
+    QFETCH(QString, expected);
+    QSqlQuery q(m_testDb.db().connection());
+    q.prepare(u"update tCompanyInfo set fXstag=?"_s);
+    q.addBindValue(tag);
+    QVERIFY(q.exec());
+    q.prepare(u"update tbilltype set foutnumber=?, fdate=? where fID=2"_s);
+    q.addBindValue(counter);
+    q.addBindValue(lastDate.isEmpty() ? QVariant() : QVariant(lastDate));
+    QVERIFY(q.exec());
+    shd::BillNumbering numbering(m_testDb.db());
+    QCOMPARE(numbering.drawBillNumber(QDate(2026, 12, 13)), expected);
+    QCOMPARE(count(u"select count(*) from tbilltype where fID=2 and fdate='2026-12-13'"_s), 1);
+}
+
+void TestBillService::missingBillTypeTakesNoNumber()
+{
+    newNote({{u"钉子"_s, 1, 1}});
+    exec(u"delete from tbilltype"_s);
+    const shd::RuleVerdict v = m_svc->post();
+    QVERIFY(!v.accepted);
+    QVERIFY2(v.message.startsWith(u"取单据号失败！\r\n"_s), qPrintable(v.message));
+    QCOMPARE(m_master->state(), Dataset::Insert);
+    QCOMPARE(count(u"select count(*) from tsellout"_s), 0);
+    QCOMPARE(count(u"select count(*) from tselloutsub"_s), 0);
+    // and a new note cannot reserve an id either
+    m_svc->cancel();
+    QVERIFY(m_svc->newBill().message.startsWith(u"新增单据失败！"_s));
+}
+
+void TestBillService::noCustomerIsRefusedWithoutNumber()
+{
+    QVERIFY(m_svc->newBill().accepted);
+    QVERIFY(m_svc->addLine().accepted);
+    m_detail->setValue(u"FNAME"_s, u"钉子"_s);
+    const shd::RuleVerdict v = m_svc->post();
+    QCOMPARE(v.message, u"请指定客户！"_s);
+    QCOMPARE(m_master->state(), Dataset::Insert);
+    QCOMPARE(count(u"select foutnumber from tbilltype where fID=2"_s), 0);
+    QCOMPARE(count(u"select count(*) from tsellout"_s), 0);
+}
+
+void TestBillService::savesNoteWithNumbersAndTotal()
+{
+    newNote({{u"钉子"_s, 3, 0.1}, {u"螺丝"_s, 7, 0.7}, {u"锤子"_s, 1, 19.99}});
+    QCOMPARE(m_master->value(u"fOutType"_s).toString(), u"1"_s);
+    QCOMPARE(m_master->value(u"fOutDepot"_s).toInt(), 31);
+    QCOMPARE(m_master->text(u"fMaker"_s), u"王五"_s);
+    const qint64 id = m_master->value(u"fID"_s).toLongLong();
+    QVERIFY(id > 0);
+    const shd::RuleVerdict v = m_svc->save();
+    QVERIFY2(v.accepted, qPrintable(v.message));
+    QVERIFY(!m_testDb.db().inTransaction());
+    QCOMPARE(m_master->state(), Dataset::Browse);
+    QCOMPARE(m_master->text(u"fNO"_s), u"SH2026120001"_s);
+    QCOMPARE(m_master->text(u"fHandWorkNO"_s), u"甲26120001"_s);
+    QCOMPARE(m_master->text(u"Fstate"_s), u"未打印"_s);
+    QCOMPARE(m_master->text(u"fkhmc"_s), u"甲公司"_s);
+    QCOMPARE(m_master->text(u"flxdz"_s), u"一号路"_s);
+    QCOMPARE(m_master->value(u"famountmoney"_s).toDouble(), 0.3 + 4.9 + 19.99);
+    QCOMPARE(count(u"select count(*) from tselloutsub where fID=%1"_s.arg(id)), 3);
+    QCOMPARE(m_detail->recordCount(), 3);
+    // A later edit re-totals without a new number.
+    QVERIFY(m_master->edit());
+    m_detail->first();
+    QVERIFY(m_detail->edit());
+    m_detail->setValue(u"fQty"_s, 30);
+    QVERIFY(m_svc->save().accepted);
+    QCOMPARE(m_master->text(u"fNO"_s), u"SH2026120001"_s);
+    QCOMPARE(m_master->value(u"famountmoney"_s).toDouble(), 3.0 + 4.9 + 19.99);
+    QCOMPARE(count(u"select foutnumber from tbilltype where fID=2"_s), 1);
+}
+
+void TestBillService::failedLineBatchRollsBackAndRetries()
+{
+    exec(u"create trigger refuse_lines before insert on tselloutsub begin select raise(abort, '行写入被拒绝'); end"_s);
+    newNote({{u"钉子"_s, 2, 1.5}, {u"螺丝"_s, 1, 1}});
+    const shd::RuleVerdict v = m_svc->post();
+    QVERIFY(!v.accepted);
+    QVERIFY2(v.message.startsWith(u"存盘失败！\r\n"_s) && v.message.contains(u"行写入被拒绝"_s), qPrintable(v.message));
+    QCOMPARE(m_master->state(), Dataset::Insert);
+    QVERIFY(m_detail->hasPendingUpdates());
+    QCOMPARE(m_detail->recordCount(), 2);
+    QVERIFY(!m_testDb.db().inTransaction());
+    QCOMPARE(count(u"select count(*) from tsellout"_s), 0);
+
+    // Nothing is left locked: another connection writes at once, without waiting.
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other"_s);
+        other.setDatabaseName(m_testDb.path());
+        other.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=0"_s);
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY2(q.exec(u"insert into tseller (fcode, fname) values ('9', '赵六')"_s), qPrintable(q.lastError().text()));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(u"other"_s);
+
+    exec(u"drop trigger refuse_lines"_s);
+    const shd::RuleVerdict retry = m_svc->post();
+    QVERIFY2(retry.accepted, qPrintable(retry.message));
+    QCOMPARE(count(u"select count(*) from tsellout"_s), 1);
+    QCOMPARE(count(u"select count(*) from tselloutsub"_s), 2);
+    // The number drawn for the failed attempt stays with the note.
+    QCOMPARE(count(u"select foutnumber from tbilltype where fID=2"_s), 1);
+    QCOMPARE(count(u"select count(*) from tsellout where fNO='SH2026120001' and famountmoney=4"_s), 1);
+}
+
+void TestBillService::cancelledNoteLeavesGaps()
+{
+    exec(u"create trigger refuse_lines before insert on tselloutsub begin select raise(abort, 'no'); end"_s);
+    newNote({{u"钉子"_s, 1, 1}});
+    const qint64 firstId = m_master->value(u"fID"_s).toLongLong();
+    QVERIFY(!m_svc->post().accepted); // numbered, then the lines failed
+    m_svc->cancel();
+    QVERIFY(!m_testDb.db().inTransaction());
+    QCOMPARE(m_detail->recordCount(), 0);
+    exec(u"drop trigger refuse_lines"_s);
+    newNote({{u"钉子"_s, 1, 1}});
+    QCOMPARE(m_master->value(u"fID"_s).toLongLong(), firstId + 1);
+    QVERIFY(m_svc->save().accepted);
+    QCOMPARE(m_master->text(u"fNO"_s), u"SH2026120002"_s);
+    QCOMPARE(count(u"select count(*) from tsellout"_s), 1);
+}
+
+void TestBillService::lineLimit_data()
+{
+    QTest::addColumn<int>("frows");
+    QTest::addColumn<int>("accepted");
+    QTest::newRow("three") << 3 << 3;
+    QTest::newRow("none") << 0 << 0;
+}
+
+void TestBillService::lineLimit()
+{
+    QFETCH(int, frows);
+    QFETCH(int, accepted);
+    exec(u"update tCompanyInfo set frows=%1"_s.arg(frows));
+    QString refused;
+    m_svc->lineRefused = [&refused](const shd::RuleVerdict &v) { refused = v.message; };
+    QVERIFY(m_svc->newBill().accepted);
+    for (int i = 0; i < accepted; ++i) {
+        QVERIFY(m_svc->addLine().accepted);
+        m_detail->setValue(u"FNAME"_s, u"P%1"_s.arg(i));
+        QVERIFY(m_detail->post());
+    }
+    QCOMPARE(m_svc->addLine().message, u"超过每张最多开单数！"_s);
+    // Inserting from the grid meets the same rule.
+    QVERIFY(!m_detail->append());
+    QCOMPARE(refused, u"超过每张最多开单数！"_s);
+    QCOMPARE(m_detail->recordCount(), accepted);
+}
+
+void TestBillService::namelessLineIsDropped()
+{
+    newNote({{u"钉子"_s, 1, 1}, {QString(), 5, 5}, {u"锤子"_s, 1, 2}});
+    QCOMPARE(m_detail->recordCount(), 2);
+    QVERIFY(m_svc->save().accepted);
+    QCOMPARE(count(u"select count(*) from tselloutsub"_s), 2);
+    QCOMPARE(m_master->value(u"famountmoney"_s).toDouble(), 3.0);
+}
+
+void TestBillService::amountReplacesTypedValue()
+{
+    newNote({});
+    QVERIFY(m_svc->addLine().accepted);
+    m_detail->setValue(u"FNAME"_s, u"钉子"_s);
+    m_detail->setValue(u"fUnitPrice"_s, 1.5);
+    m_detail->setValue(u"fQty"_s, 2);
+    QCOMPARE(m_detail->value(u"fMoney"_s).toDouble(), 3.0);
+    m_detail->setValue(u"fMoney"_s, 4);
+    QVERIFY(m_detail->post());
+    QCOMPARE(m_detail->value(u"fMoney"_s).toDouble(), 3.0);
+    QVERIFY(m_svc->save().accepted);
+    QCOMPARE(count(u"select count(*) from tselloutsub where fMoney=3"_s), 1);
+}
+
+void TestBillService::masterDataAddedOnce()
+{
+    const int products = count(u"select count(*) from tproduct"_s);
+    QVERIFY(m_svc->newBill().accepted);
+    m_master->setValue(u"fkhbh"_s, u"N1"_s);
+    m_master->setValue(u"fkhmc"_s, u"新客户 "_s);
+    m_master->setValue(u"flxr"_s, u"钱七"_s);
+    QVERIFY(m_svc->addLine().accepted);
+    m_detail->setValue(u"fcode"_s, u"X1"_s);
+    m_detail->setValue(u"FNAME"_s, u"新产品"_s);
+    m_detail->setValue(u"FUNITS"_s, u"箱"_s);
+    QVERIFY(m_detail->post());
+    QVERIFY(m_svc->addLine().accepted); // the same product once more on the note
+    m_detail->setValue(u"fcode"_s, u"X1"_s);
+    m_detail->setValue(u"FNAME"_s, u"新产品"_s);
+    m_detail->setValue(u"FUNITS"_s, u"箱"_s);
+    QVERIFY(m_detail->post());
+    QVERIFY(m_svc->save().accepted);
+    QVERIFY(m_master->edit());
+    QVERIFY(m_svc->save().accepted);
+    QCOMPARE(count(u"select count(*) from tproduct"_s), products + 1);
+    QCOMPARE(count(u"select count(*) from tproduct where fCode='X1' and fName='新产品' and fSpec='' and fUnitsName='箱' "
+                   "and fTypeCode='001' and fStatus=-1"_s), 1);
+    QCOMPARE(count(u"select count(*) from tcustomer where fName='新客户' and fCode='N1' and fRelation='钱七' "
+                   "and fAreaCode='001' and fStatus=-1"_s), 1);
+    QCOMPARE(count(u"select count(*) from tcustomer"_s), 3);
+}
+
+void TestBillService::handNumberSequenceAndCollision()
+{
+    QStringList hands;
+    for (int i = 0; i < 3; ++i) {
+        newNote({{u"钉子"_s, 1, 1}});
+        QVERIFY(m_svc->save().accepted);
+        hands << m_master->text(u"fHandWorkNO"_s);
+    }
+    QCOMPARE(hands, (QStringList{u"甲26120001"_s, u"甲26120002"_s, u"甲26120003"_s}));
+    // Customer C2 has no full name: its numbers begin with the year; a note of last month
+    // does not count.
+    exec(u"insert into tsellout (fID, fkhbh, fDate, fHandWorkNO) values (999, 'C2', '2026-11-30', '26110001')"_s);
+    newNote({{u"钉子"_s, 1, 1}}, u"C2"_s);
+    QVERIFY(m_svc->save().accepted);
+    QCOMPARE(m_master->text(u"fHandWorkNO"_s), u"26120001"_s);
+    // After deleting the first note of C1, the count points at 0003, which is still in use.
+    exec(u"delete from tsellout where fHandWorkNO='甲26120001'"_s);
+    newNote({{u"钉子"_s, 1, 1}});
+    QVERIFY(m_svc->save().accepted);
+    QCOMPARE(m_master->text(u"fHandWorkNO"_s), u"甲26120004"_s);
+}
+
+void TestBillService::auditVoidSignBack()
+{
+    newNote({{u"钉子"_s, 1, 1}});
+    QVERIFY(m_svc->save().accepted);
+    QVERIFY(m_svc->voidBill().message.size() > 0); // not audited yet
+    QVERIFY(m_svc->audit().accepted);
+    QCOMPARE(count(u"select count(*) from tsellout where fSubmitFlag<>0 and fSubmitUser='王五' "
+                   "and fSubmitDate='2026-12-13'"_s), 1);
+    QVERIFY(!m_svc->audit().accepted);
+    QVERIFY(m_svc->voidBill().accepted);
+    QCOMPARE(m_master->text(u"Fstate"_s), u"已作废"_s);
+    QVERIFY(m_master->toBool(u"fCancelFlag"_s));
+    QVERIFY(m_master->toBool(u"fBeCancel"_s));
+    QCOMPARE(m_master->text(u"fCancelNO"_s), QString());
+    QCOMPARE(m_master->text(u"fCancelUser"_s), u"王五"_s);
+    QVERIFY(m_svc->signBack().accepted);
+    QCOMPARE(m_master->text(u"Fstate"_s), u"已签回"_s);
+    QCOMPARE(count(u"select count(*) from tsellout where fpostingflag=0 and fpostinguser is null"_s), 1);
+    const shd::RuleVerdict again = m_svc->signBack();
+    QCOMPARE(again.message, u"单据号:[SH2026120001]已签回"_s);
+}
+
+void TestBillService::deleteRemovesLinesAndRefusesAudited()
+{
+    newNote({{u"钉子"_s, 1, 1}, {u"螺丝"_s, 1, 1}});
+    QVERIFY(m_svc->save().accepted);
+    newNote({{u"锤子"_s, 1, 1}});
+    QVERIFY(m_svc->save().accepted);
+    QVERIFY(m_svc->audit().accepted);
+    QVERIFY(!m_svc->remove().accepted);
+    QCOMPARE(count(u"select count(*) from tsellout"_s), 2);
+    QVERIFY(m_master->locate(u"fNO"_s, u"SH2026120001"_s));
+    QVERIFY(m_svc->remove().accepted);
+    QVERIFY(!m_testDb.db().inTransaction());
+    QCOMPARE(count(u"select count(*) from tsellout"_s), 1);
+    QCOMPARE(count(u"select count(*) from tselloutsub"_s), 1);
+    QCOMPARE(m_master->recordCount(), 1);
+}
+
+void TestBillService::search_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("hand");
+    QTest::addColumn<QString>("maker");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QStringList>("found");
+    const QStringList all{u"SH2026110001"_s, u"SH2026120001"_s, u"SH2026120002"_s, u"X'2026120003"_s};
+    QTest::newRow("all boxes empty: every numbered note, oldest first")
+        << QString() << QString() << QString() << QDate() << QDate() << all;
+    QTest::newRow("number prefix") << u"SH202612"_s << QString() << QString() << QDate() << QDate()
+                                   << QStringList{u"SH2026120001"_s, u"SH2026120002"_s};
+    QTest::newRow("hand number excludes notes without one")
+        << QString() << u"甲"_s << QString() << QDate() << QDate() << QStringList{u"SH2026120001"_s};
+    QTest::newRow("quote matches literally") << u"X'"_s << QString() << QString() << QDate() << QDate()
+                                             << QStringList{u"X'2026120003"_s};
+    QTest::newRow("quote in the maker box") << QString() << QString() << u"O'Hara"_s << QDate() << QDate()
+                                            << QStringList{u"SH2026120002"_s};
+    QTest::newRow("dates inclusive") << QString() << QString() << QString() << QDate(2026, 11, 30)
+                                     << QDate(2026, 12, 1) << QStringList{u"SH2026110001"_s, u"SH2026120001"_s};
+}
+
+void TestBillService::search()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, hand);
+    QFETCH(QString, maker);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QStringList, found);
+    exec(u"insert into tsellout (fID, fNO, fHandWorkNO, fDate, fMaker) values "
+         "(1, 'SH2026110001', null, '2026-11-30', 'a'), (2, 'SH2026120001', '甲26120001', '2026-12-01 10:00:00', 'a'), "
+         "(3, 'SH2026120002', '', '2026-12-02', 'O''Hara'), (4, 'X''2026120003', '', '2026-12-03', 'a'), "
+         "(5, null, '', '2026-12-03', 'a')"_s);
+    shd::DeliveryNoteQuery::Search s;
+    s.number = number;
+    s.handNumber = hand;
+    s.maker = maker;
+    s.dateFrom = from;
+    s.dateTo = to;
+    QVariantList values;
+    Dataset ds(&m_testDb.db());
+    ds.setSql(shd::DeliveryNoteQuery::search(s, &values));
+    ds.setParams(values);
+    QVERIFY2(ds.open(), qPrintable(ds.lastError().description));
+    QStringList numbers;
+    for (int i = 0; i < ds.recordCount(); ++i)
+        numbers << ds.value(i, u"fNO"_s).toString();
+    QCOMPARE(numbers, found);
+}
+
+void TestBillService::statementsUseIndexes_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("index");
+    QTest::newRow("number") << u"select * from tsellout where rtrim(fNO)=?"_s << u"ix_tsellout_fno"_s;
+    QTest::newRow("date range") << u"select * from tsellout where substr(fDate,1,10)>=? order by fDate, fID"_s
+                                << u"ix_tsellout_fdate"_s;
+    QTest::newRow("customer month")
+        << u"select count(*) from tsellout where rtrim(fkhbh)=? and substr(fDate,1,10) between ? and ?"_s
+        << u"ix_tsellout_f"_s;
+    QTest::newRow("hand number") << u"select 1 from tsellout where rtrim(fHandWorkNO)=? limit 1"_s
+                                 << u"ix_tsellout_fhandworkno"_s;
+    QTest::newRow("lines") << u"select * from tselloutsub where fID=? order by id"_s << u"ix_tselloutsub_fid"_s;
+}
+
+void TestBillService::statementsUseIndexes()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, index);
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.prepare(u"explain query plan "_s + sql));
+    const int marks = int(sql.count(u'?'));
+    for (int i = 0; i < marks; ++i)
+        q.addBindValue(u"x"_s);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    QString plan;
+    while (q.next())
+        plan += q.value(3).toString() + u'\n';
+    QVERIFY2(plan.contains(u"USING INDEX "_s + index), qPrintable(plan));
+}
+
+QTEST_GUILESS_MAIN(TestBillService)
+#include "tst_billservice.moc"

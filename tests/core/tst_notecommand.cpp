@@ -1,0 +1,172 @@
+// shdctl note: the command-line notes go through the editor's own save, and any number of
+// them may run at once against one database.
+#include "data/database.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestNoteCommand : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void addShowAuditVoid();
+    void badInputStoresNothing_data();
+    void badInputStoresNothing();
+    void concurrentProcesses();
+
+private:
+    int run(const QStringList &args, QString *out = nullptr, QString *err = nullptr) const;
+    int count(const QString &sql) const;
+
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+int TestNoteCommand::run(const QStringList &args, QString *out, QString *err) const
+{
+    QProcess p;
+    p.start(QStringLiteral(SHDCTL_BIN), QStringList{u"--home"_s, m_home->path()} + args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+    if (err)
+        *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitCode();
+}
+
+int TestNoteCommand::count(const QString &sql) const
+{
+    shd::Database db;
+    if (!db.open(m_home->filePath(u"Delivery.pmc"_s)))
+        return -1;
+    QSqlQuery q(db.connection());
+    const int n = q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+    return n;
+}
+
+void TestNoteCommand::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QCOMPARE(run({u"init"_s}), 0);
+    shd::Database db;
+    QVERIFY(db.open(m_home->filePath(u"Delivery.pmc"_s)));
+    QSqlQuery q(db.connection());
+    QVERIFY(q.exec(u"insert into tcustomer (fCode, fName, fFullName, fTel) values ('C1', '甲公司', '甲', '555')"_s));
+    QVERIFY(q.exec(u"insert into tcustomer (fCode, fName) values ('C2', '乙公司')"_s));
+    QVERIFY(q.exec(u"insert into tseller (fcode, fname) values ('01', '张三')"_s));
+    QVERIFY(q.exec(u"insert into tproduct (fCode, fName, fSpec, fUnitsName, fStatus) values ('P1', '钉子', '5cm', '盒', -1)"_s));
+    QVERIFY(q.exec(u"insert into tproduct (fCode, fName, fUnitsName, fStatus) values ('P2', '锤子', '把', -1)"_s));
+    QVERIFY(q.exec(u"update tCompanyInfo set frows=3"_s));
+}
+
+void TestNoteCommand::addShowAuditVoid()
+{
+    QString out, err;
+    QCOMPARE(run({u"note"_s, u"add"_s, u"--customer"_s, u"C1"_s, u"--salesman"_s, u"张三"_s, u"--remarks"_s, u"急'件"_s,
+                  u"--line"_s, u"P1:2:1.5"_s, u"--line"_s, u"P2:3:0.335"_s},
+                 &out, &err),
+             0);
+    const QString month = QDate::currentDate().toString(u"yyyyMM"_s);
+    const QString no = u"SH"_s + month + u"0001"_s;
+    QCOMPARE(out.trimmed(), no + u" 甲"_s + month.mid(2) + u"0001"_s);
+    QCOMPARE(count(u"select count(*) from tsellout where fkhmc='甲公司' and flxdh='555' and fseller='张三' "
+                   "and fRemarks='急''件' and famountmoney=4.02 and Fstate='未打印' and fMaker='admin'"_s),
+             1);
+    QCOMPARE(count(u"select count(*) from tselloutsub where FNAME='钉子' and FSPEC='5cm' and FUNITS='盒' and fMoney=3"_s), 1);
+
+    QCOMPARE(run({u"note"_s, u"show"_s, no, u"--json"_s}, &out), 0);
+    const QJsonObject shown = QJsonDocument::fromJson(out.toUtf8()).object();
+    QCOMPARE(shown.value(u"fNO"_s).toString(), no);
+    QCOMPARE(shown.value(u"lines"_s).toArray().size(), 2);
+
+    QCOMPARE(run({u"note"_s, u"void"_s, no}, nullptr, &err), 1); // not audited yet
+    QCOMPARE(run({u"note"_s, u"audit"_s, no}), 0);
+    QCOMPARE(run({u"note"_s, u"void"_s, no}), 0);
+    QCOMPARE(count(u"select count(*) from tsellout where fSubmitFlag<>0 and fCancelFlag<>0 and Fstate='已作废'"_s), 1);
+    QCOMPARE(run({u"note"_s, u"audit"_s, u"NOPE"_s}), 2);
+}
+
+void TestNoteCommand::badInputStoresNothing_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("unknown customer") << QStringList{u"--customer"_s, u"ZZ"_s, u"--line"_s, u"P1:1"_s};
+    QTest::newRow("unknown product") << QStringList{u"--customer"_s, u"C1"_s, u"--line"_s, u"P1:1"_s, u"--line"_s, u"PX:1"_s};
+    QTest::newRow("bad quantity") << QStringList{u"--customer"_s, u"C1"_s, u"--line"_s, u"P1:x"_s};
+    QTest::newRow("no line") << QStringList{u"--customer"_s, u"C1"_s};
+    QTest::newRow("too many lines") << QStringList{u"--customer"_s, u"C1"_s, u"--line"_s, u"P1:1"_s, u"--line"_s,
+                                                   u"P1:1"_s, u"--line"_s, u"P1:1"_s, u"--line"_s, u"P1:1"_s};
+    QTest::newRow("unknown salesman") << QStringList{u"--customer"_s, u"C1"_s, u"--salesman"_s, u"无人"_s, u"--line"_s, u"P1:1"_s};
+    QTest::newRow("bad date") << QStringList{u"--customer"_s, u"C1"_s, u"--date"_s, u"13/12/2026"_s, u"--line"_s, u"P1:1"_s};
+}
+
+void TestNoteCommand::badInputStoresNothing()
+{
+    QFETCH(QStringList, args);
+    QString err;
+    QCOMPARE(run(QStringList{u"note"_s, u"add"_s} + args, nullptr, &err), 2);
+    QVERIFY(!err.isEmpty());
+    QCOMPARE(count(u"select count(*) from tsellout"_s), 0);
+    QCOMPARE(count(u"select finnumber + foutnumber from tbilltype"_s), 0);
+}
+
+void TestNoteCommand::concurrentProcesses()
+{
+    constexpr int kWorkers = 4;
+    constexpr int kNotes = 100;
+    int failures = 0;
+    QStringList errors;
+    int finished = 0;
+    QEventLoop loop;
+    std::vector<std::unique_ptr<QProcess>> workers;
+    std::vector<int> done(kWorkers, 0);
+    for (int w = 0; w < kWorkers; ++w) {
+        auto p = std::make_unique<QProcess>();
+        QProcess *proc = p.get();
+        const QString customer = w % 2 ? u"C2"_s : u"C1"_s;
+        const auto start = [this, proc, customer, w] {
+            proc->start(QStringLiteral(SHDCTL_BIN),
+                        {u"--home"_s, m_home->path(), u"note"_s, u"add"_s, u"--customer"_s, customer, u"--line"_s,
+                         u"P1:%1:0.07"_s.arg(w + 1), u"--line"_s, u"P2:3:1.115"_s});
+        };
+        QObject::connect(proc, &QProcess::finished, proc, [&, proc, start, w](int code) {
+            if (code != 0) {
+                ++failures;
+                errors << QString::fromUtf8(proc->readAllStandardError());
+            }
+            if (++done[w] < kNotes)
+                start();
+            else if (++finished == kWorkers)
+                loop.quit();
+        });
+        workers.push_back(std::move(p));
+        start();
+    }
+    QTimer::singleShot(900000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCOMPARE(finished, kWorkers);
+    QVERIFY2(failures == 0, qPrintable(errors.join(u'\n')));
+
+    const int total = kWorkers * kNotes;
+    QCOMPARE(count(u"select count(*) from tsellout"_s), total);
+    QCOMPARE(count(u"select count(distinct fNO) from tsellout"_s), total);
+    QCOMPARE(count(u"select count(distinct fID) from tsellout"_s), total);
+    QCOMPARE(count(u"select count(distinct fHandWorkNO) from tsellout"_s), total);
+    QCOMPARE(count(u"select count(*) from tselloutsub"_s), 2 * total);
+    // Every total equals the sum of its lines, to the cent.
+    QCOMPARE(count(u"select count(*) from tsellout h where round(h.famountmoney*100) <> "
+                   "(select round(sum(s.fMoney)*100) from tselloutsub s where s.fID=h.fID)"_s),
+             0);
+    QCOMPARE(count(u"select foutnumber from tbilltype where fID=2"_s), total);
+}
+
+QTEST_GUILESS_MAIN(TestNoteCommand)
+#include "tst_notecommand.moc"
