@@ -13,7 +13,6 @@ class Dataset;
 /// it for the field names even when no note is open (the columns are there without rows).
 class DeliveryNotePrintData : public QObject
 {
-    Q_OBJECT
 public:
     explicit DeliveryNotePrintData(Database *db, QObject *parent = nullptr);
 

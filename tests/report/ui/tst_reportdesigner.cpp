@@ -192,7 +192,8 @@ void TestReportDesigner::droppedFieldBecomesATextObjectWithEmptyData()
     QMimeData mime;
     mime.setData(DesignCanvas::fieldMimeType(), "[Rpt_Detail.fQty]");
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(c, &drop);
+    // Straight to the canvas: a synthetic drop has no drag behind it for the application to route.
+    static_cast<QObject *>(c)->event(&drop);
     QCOMPARE(band->objects().size(), 1);
     ReportObject *o = band->objects().first();
     QCOMPARE(o->text(), u"[Rpt_Detail.fQty]"_s);
