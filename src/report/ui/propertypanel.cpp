@@ -58,6 +58,28 @@ void setButtonColor(QPushButton *b, const QColor &c)
     }
 }
 
+/// Whether an object of this kind uses the property (the rest stay in the file, unshown).
+bool appliesTo(ReportObject::Kind kind, const QString &name)
+{
+    static const QStringList textual = {u"text"_s, u"fontFamily"_s, u"fontSize"_s, u"bold"_s, u"italic"_s,
+                                        u"underline"_s, u"hAlign"_s, u"vAlign"_s, u"wordWrap"_s, u"stretch"_s,
+                                        u"displayFormat"_s};
+    static const QStringList picture = {u"pictureData"_s, u"keepAspect"_s, u"dataField"_s};
+    switch (kind) {
+    case ReportObject::Text:
+        return !picture.contains(name) && name != u"barcodeType"_s;
+    case ReportObject::Picture:
+        return !textual.contains(name) && name != u"barcodeType"_s;
+    case ReportObject::Line:
+    case ReportObject::Rect:
+        return !textual.contains(name) && !picture.contains(name) && name != u"barcodeType"_s
+               && (kind == ReportObject::Rect || (name != u"frames"_s && name != u"fillColor"_s));
+    case ReportObject::Barcode:
+        return !picture.contains(name) && name != u"wordWrap"_s && name != u"stretch"_s && name != u"displayFormat"_s;
+    }
+    return true;
+}
+
 } // namespace
 
 QString PropertyPanel::caption(const QString &property)
@@ -344,6 +366,8 @@ void PropertyPanel::rebuild()
     for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) {
         const QMetaProperty p = mo->property(i);
         if (std::any_of(std::begin(kHidden), std::end(kHidden), [&](const char *h) { return qstrcmp(h, p.name()) == 0; }))
+            continue;
+        if (auto *o = qobject_cast<ReportObject *>(t.first()); o && !appliesTo(o->kind(), QString::fromLatin1(p.name())))
             continue;
         QWidget *ed = makeEditor(p);
         ed->setObjectName(QString::fromLatin1(p.name()));

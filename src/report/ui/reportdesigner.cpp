@@ -58,14 +58,15 @@ ReportDesigner::ReportDesigner(QWidget *parent)
     bar->addAction(m_acPreview);
     bar->addAction(acPage);
     bar->addSeparator();
-    QAction *acUndo = m_undo->createUndoAction(this, tr("撤销"));
-    acUndo->setObjectName(u"acUndo"_s);
-    acUndo->setShortcut(QKeySequence::Undo);
-    QAction *acRedo = m_undo->createRedoAction(this, tr("重做"));
-    acRedo->setObjectName(u"acRedo"_s);
-    acRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo});
-    QDialog::addAction(acUndo);
-    QDialog::addAction(acRedo);
+    // Fixed captions: the step's name goes to the tooltip so the toolbar does not shift.
+    QAction *acUndo = addAction(u"acUndo"_s, tr("撤销"), QKeySequence::Undo, [this] { m_undo->undo(); });
+    QAction *acRedo = addAction(u"acRedo"_s, tr("重做"), QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { m_undo->redo(); });
+    acUndo->setEnabled(false);
+    acRedo->setEnabled(false);
+    connect(m_undo, &QUndoStack::canUndoChanged, acUndo, &QAction::setEnabled);
+    connect(m_undo, &QUndoStack::canRedoChanged, acRedo, &QAction::setEnabled);
+    connect(m_undo, &QUndoStack::undoTextChanged, acUndo, [acUndo](const QString &t) { acUndo->setToolTip(tr("撤销") + u' ' + t); });
+    connect(m_undo, &QUndoStack::redoTextChanged, acRedo, [acRedo](const QString &t) { acRedo->setToolTip(tr("重做") + u' ' + t); });
     bar->addAction(acUndo);
     bar->addAction(acRedo);
     bar->addSeparator();
