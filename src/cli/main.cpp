@@ -6,6 +6,7 @@
 #include "data/dataset.h"
 #include "data/home.h"
 #include "masterdata/masterdataimport.h"
+#include "report/templatestore.h"
 #include "delivery/billservice.h"
 
 #include <QCommandLineParser>
@@ -48,6 +49,10 @@ const char *kUsage =
     "            import customers or products from a UTF-8 CSV file whose header row names\n"
     "            the columns; every row is checked first and one bad row stores nothing\n"
     "            (exit 2); codes already stored are skipped, never overwritten\n"
+    "  template list                 the delivery-note print templates\n"
+    "  template export NAME FILE     write a template's layout to FILE (.rmf added without extension)\n"
+    "  template import NAME FILE     check FILE and store it as the layout of template NAME\n"
+    "  template validate FILE        check that FILE is a template; exit 2 with the reason if not\n"
     "  note add --customer CODE [--date YYYY-MM-DD] [--salesman NAME] [--vehicle TEXT]\n"
     "           [--remarks TEXT] --line CODE:QTY[:PRICE] [--line ...]\n"
     "            one delivery note through the editor's own save (numbering, hand-written\n"
@@ -161,6 +166,107 @@ int runImport(const QString &homeArg, const QStringList &params)
     out() << (dryRun ? u"would import %1\n"_s : u"imported %1\n"_s).arg(r.imported);
     if (r.skipped > 0)
         out() << u"skipped %1 existing\n"_s.arg(r.skipped);
+const char *kTemplateHelp =
+    "Usage: shdctl [--home DIR] template list\n"
+    "       shdctl [--home DIR] template export NAME FILE\n"
+    "       shdctl [--home DIR] template import NAME FILE\n"
+    "       shdctl template validate FILE\n"
+    "\n"
+    "The delivery-note print templates of the database (table treportfile), as the window\n"
+    "\"自定义打印模板\" keeps them. NAME is the template's name (打印模板名称).\n"
+    "  list       one line per template in creation order: id, name, default mark (√),\n"
+    "             bill kind, last change, and \"(empty)\" for a template never designed\n"
+    "  export     writes the stored layout unchanged\n"
+    "  import     the file is checked first; a file that is no template changes nothing\n"
+    "  validate   reads FILE as the report engine does\n"
+    "Exit status: 0 done, 1 the work failed (database, file), 2 bad usage or bad input.\n";
+
+int templateCommand(const QString &homeArg, const QStringList &args)
+{
+    if (args.isEmpty()) {
+        err() << QString::fromUtf8(kTemplateHelp);
+        return 2;
+    }
+    const QString sub = args.first();
+    auto usage = [] {
+        err() << QString::fromUtf8(kTemplateHelp);
+        return 2;
+    };
+    if (sub == u"validate"_s) {
+        if (args.size() != 2)
+            return usage();
+        QFile f(args.at(1));
+        if (!f.open(QIODevice::ReadOnly)) {
+            err() << u"shdctl: cannot read %1: %2\n"_s.arg(args.at(1), f.errorString());
+            return 2;
+        }
+        QString why;
+        if (!shd::report::TemplateStore::validate(f.readAll(), &why)) {
+            err() << u"shdctl: %1 is not a valid template: %2\n"_s.arg(args.at(1), why);
+            return 2;
+        }
+        out() << u"%1: valid template\n"_s.arg(args.at(1));
+        return 0;
+    }
+    const bool isList = sub == u"list"_s;
+    if (!isList && sub != u"export"_s && sub != u"import"_s)
+        return usage();
+    if ((isList && args.size() != 1) || (!isList && args.size() != 3))
+        return usage();
+
+    const QString home = shd::Home::resolve(homeArg);
+    const QString dbPath = shd::Home::databasePath(home);
+    shd::Database db;
+    QString error;
+    if (!db.open(dbPath, &error)) {
+        err() << u"shdctl: cannot open %1: %2\n"_s.arg(QDir::toNativeSeparators(dbPath), error);
+        return 1;
+    }
+    shd::report::TemplateStore store(db);
+    if (isList) {
+        bool ok = false;
+        const auto rows = store.list(shd::report::TemplateStore::Order::ById, &ok);
+        if (!ok) {
+            err() << u"shdctl: cannot read the templates\n"_s;
+            return 1;
+        }
+        for (const auto &r : rows)
+            out() << u"%1\t%2\t%3\t%4\t%5%6\n"_s.arg(QString::number(r.id), r.name.trimmed(),
+                                                     r.isDefault ? u"√"_s : u"-"_s,
+                                                     r.sign.trimmed().isEmpty() ? u"-"_s : r.sign.trimmed(),
+                                                     r.lastDate, r.hasLayout ? QString() : u"\t(empty)"_s);
+        return 0;
+    }
+    const auto row = store.findByName(args.at(1));
+    if (!row) {
+        err() << u"shdctl: no template named %1\n"_s.arg(args.at(1));
+        return 2;
+    }
+    if (sub == u"export"_s) {
+        QString written;
+        if (!store.exportFile(row->id, args.at(2), &written, &error)) {
+            err() << u"shdctl: %1\n"_s.arg(error);
+            return 1;
+        }
+        out() << u"exported %1 to %2\n"_s.arg(row->name.trimmed(), QDir::toNativeSeparators(written));
+        return 0;
+    }
+    // import: a file that cannot be read or is no template is bad input; nothing is changed.
+    QFile f(args.at(2));
+    if (!f.open(QIODevice::ReadOnly)) {
+        err() << u"shdctl: cannot read %1: %2\n"_s.arg(args.at(2), f.errorString());
+        return 2;
+    }
+    QString why;
+    if (!shd::report::TemplateStore::validate(f.readAll(), &why)) {
+        err() << u"shdctl: %1 is not a valid template: %2\n"_s.arg(args.at(2), why);
+        return 2;
+    }
+    if (!store.importFile(row->id, args.at(2), &error)) {
+        err() << u"shdctl: %1\n"_s.arg(error);
+        return 1;
+    }
+    out() << u"imported %1 into %2\n"_s.arg(QDir::toNativeSeparators(args.at(2)), row->name.trimmed());
     return 0;
 }
 
@@ -571,6 +677,7 @@ int main(int argc, char *argv[])
     QString home;
     QString command;
     QStringList params;
+    QStringList rest;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args.at(i);
         if (a == u"--home"_s && i + 1 < args.size()) {
@@ -582,8 +689,14 @@ int main(int argc, char *argv[])
                 out() << QString::fromUtf8(kImportHelp);
                 return 0;
             }
-            out() << QString::fromLatin1(kUsage);
+            if (a == u"help"_s && i + 1 < args.size() && args.at(i + 1) == u"template"_s) {
+                out() << QString::fromUtf8(kTemplateHelp);
+                return 0;
+            }
+            out() << QString::fromUtf8(kUsage);
             return 0;
+        } else if (command == u"template"_s) {
+            rest.append(a); // the sub-command and its arguments
         } else if (command.isEmpty() && !a.startsWith(u'-')) {
             command = a;
             const QStringList withArgs = {u"note"_s, u"backup"_s, u"restore"_s, u"compact"_s, u"check"_s};
@@ -618,6 +731,8 @@ int main(int argc, char *argv[])
         return init(home);
     if (command == u"import"_s)
         return runImport(home, params);
+    if (command == u"template"_s)
+        return templateCommand(home, rest);
     err() << QString::fromLatin1(kUsage);
     return 2;
 }

@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "admin/passwordhash.h"
+#include "deliveredtemplates.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -103,7 +104,8 @@ bool Database::createDelivered(const QString &filePath, QString *error)
                 QString err;
                 ok = db.transaction()
                      && runSqlScript(db, readResource(u":/schema/schema-1.sql"_s), &err)
-                     && runSqlScript(db, readResource(u":/schema/seed.sql"_s), &err);
+                     && runSqlScript(db, readResource(u":/schema/seed.sql"_s), &err)
+                     && DeliveredTemplates::seed(db, &err);
                 if (ok) {
                     const QString hashed = PasswordHash::hash(QString());
                     QSqlQuery q(db);

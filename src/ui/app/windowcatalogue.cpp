@@ -19,6 +19,8 @@
 #include "masterdata/tfrmfkfs.h"
 #include "masterdata/tfrmshch.h"
 #include "masterdata/tfrmwlgs.h"
+#include "reports/tfrm_printdesgin.h"
+#include "reports/tfrm_printselect.h"
 #include "taboutbox.h"
 #include "tfrmsupport.h"
 
@@ -63,6 +65,9 @@ void WindowRegistry::registerCatalogue()
     // Delivery notes and reports.
     f.insert(u"TfrmCustomerOut"_s, make<TfrmCustomerOut>());           // 10110
     f.insert(u"TfrmQueryCustomerOut"_s, make<TfrmQueryCustomerOut>());
+    // Delivery-note templates; the editor's print menu opens them with its own note.
+    f.insert(u"Tfrm_printselect"_s, make<Tfrm_printselect>());
+    f.insert(u"Tfrm_printDesgin"_s, make<Tfrm_printDesgin>());
     // Still to come: Tfrm_shdlb, Tfrm_hdsm,
     // Tfhmxform, Tfrmdzd, Tfrmyjd, Tfrmhzbb_cpmc, Tfrmhzbb_khmc, Tfrmhzbb_ywymc,
     // Tfrmhzbb_shchmc, Tfrmhzbb_ndtjcpmc, Tfrmhzbb_ndtjkhmc, Tfrmhzbb_ndtjywymc.
