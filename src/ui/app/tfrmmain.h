@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpwindow.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -16,7 +18,6 @@ class QTimer;
 
 namespace shd {
 
-class HelpWindow;
 class TEnter_F;
 class WindowRegistry;
 
