@@ -1,4 +1,7 @@
 // shdctl: the command-line companion of the desktop program.
+#include "admin/databasebackup.h"
+#include "admin/databasemaintenance.h"
+#include "admin/databaserestore.h"
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/home.h"
@@ -46,6 +49,16 @@ const char *kUsage =
     "  note show NO [--json]   header and lines of a note\n"
     "  note audit NO           audit a note (审核)\n"
     "  note void NO            void an audited note (作废)\n"
+    "  backup [--to DIR]\n"
+    "            a consistent copy of the database (taken while programs keep working) into\n"
+    "            DIR, by default the home's DataBackup/, as DataBak_yyyyMMdd_HHmm.bak (_2, _3 ...\n"
+    "            when that name is taken); prints the file written\n"
+    "  restore FILE\n"
+    "            puts the backup FILE in place of the database: FILE is checked first (exit 2\n"
+    "            when refused, nothing changed), the database as it was is kept in DataBackup/\n"
+    "            as DataBak_..._beforeRestore.bak\n"
+    "  compact   backs up, checks, then compacts the database (VACUUM)\n"
+    "  check     runs SQLite's integrity check; prints ok or the problems (exit 1)\n"
     "  help      show this text\n"
     "\n"
     "Options:\n"
@@ -93,6 +106,100 @@ std::unique_ptr<shd::Database> openHome(const QString &homeArg)
     }
     shd::Database::setCurrent(db.get());
     return db;
+}
+
+QString backupFolderOf(const QString &home)
+{
+    return QDir(home).filePath(u"DataBackup"_s);
+}
+
+int backup(const QString &homeArg, const QStringList &args)
+{
+    QString to;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == u"--to"_s && i + 1 < args.size()) {
+            to = args.at(++i);
+        } else if (args.at(i).startsWith(u"--to="_s)) {
+            to = args.at(i).mid(5);
+        } else {
+            err() << u"shdctl backup: unknown argument %1\nUsage: shdctl backup [--to DIR]\n"_s.arg(args.at(i));
+            return 2;
+        }
+    }
+    const QString home = shd::Home::resolve(homeArg);
+    const auto db = openHome(homeArg);
+    if (!db)
+        return 1;
+    const auto r = shd::DatabaseBackup(db.get()).backupTo(to.isEmpty() ? backupFolderOf(home) : to);
+    if (!r.ok) {
+        err() << u"shdctl: backup failed: %1\n"_s.arg(r.error);
+        return 1;
+    }
+    out() << QDir::toNativeSeparators(r.filePath) << u"\n"_s;
+    return 0;
+}
+
+int restore(const QString &homeArg, const QStringList &args)
+{
+    if (args.size() != 1 || args.first().startsWith(u'-')) {
+        err() << u"Usage: shdctl restore FILE\n"_s;
+        return 2;
+    }
+    const QString home = shd::Home::resolve(homeArg);
+    const auto db = openHome(homeArg);
+    if (!db)
+        return 1;
+    const auto r = shd::DatabaseRestore(db.get()).restore(args.first(), backupFolderOf(home));
+    if (!r.ok) {
+        err() << u"shdctl: restore failed: %1\n"_s.arg(r.error);
+        return r.refused ? 2 : 1;
+    }
+    out() << u"restored %1\n"_s.arg(QDir::toNativeSeparators(args.first()));
+    out() << u"the database before the restore: %1\n"_s.arg(QDir::toNativeSeparators(r.previousBackup));
+    return 0;
+}
+
+int compact(const QString &homeArg, const QStringList &args)
+{
+    if (!args.isEmpty()) {
+        err() << u"Usage: shdctl compact\n"_s;
+        return 2;
+    }
+    const QString home = shd::Home::resolve(homeArg);
+    const auto db = openHome(homeArg);
+    if (!db)
+        return 1;
+    const qint64 before = QFileInfo(db->filePath()).size();
+    const auto r = shd::DatabaseMaintenance(db.get()).compact(backupFolderOf(home));
+    if (!r.ok) {
+        err() << u"shdctl: compact failed: %1\n"_s.arg(r.error);
+        if (!r.backupFile.isEmpty())
+            err() << u"backup taken before: %1\n"_s.arg(QDir::toNativeSeparators(r.backupFile));
+        return 1;
+    }
+    out() << u"backup: %1\n"_s.arg(QDir::toNativeSeparators(r.backupFile));
+    out() << u"compacted: %1 -> %2 bytes\n"_s.arg(before).arg(QFileInfo(db->filePath()).size());
+    return 0;
+}
+
+int check(const QString &homeArg, const QStringList &args)
+{
+    if (!args.isEmpty()) {
+        err() << u"Usage: shdctl check\n"_s;
+        return 2;
+    }
+    const QString home = shd::Home::resolve(homeArg);
+    const auto db = openHome(homeArg);
+    if (!db)
+        return 1;
+    const QStringList problems = shd::DatabaseMaintenance(db.get()).check();
+    if (!problems.isEmpty()) {
+        for (const QString &p : problems)
+            err() << p << u"\n"_s;
+        return 1;
+    }
+    out() << u"ok\n"_s;
+    return 0;
 }
 
 /// Notes written from the command line carry the delivered administrator (operator 001) as maker.
@@ -397,14 +504,25 @@ int main(int argc, char *argv[])
             return 0;
         } else if (command.isEmpty() && !a.startsWith(u'-')) {
             command = a;
-            if (command == u"note"_s) {
+            const QStringList withArgs = {u"note"_s, u"backup"_s, u"restore"_s, u"compact"_s, u"check"_s};
+            if (withArgs.contains(command)) {
                 QStringList rest;
                 for (int j = i + 1; j < args.size(); ++j) {
                     if (args.at(j) == u"--home"_s && j + 1 < args.size())
                         home = args.at(++j);
+                    else if (args.at(j).startsWith(u"--home="_s))
+                        home = args.at(j).mid(7);
                     else
                         rest.append(args.at(j));
                 }
+                if (command == u"backup"_s)
+                    return backup(home, rest);
+                if (command == u"restore"_s)
+                    return restore(home, rest);
+                if (command == u"compact"_s)
+                    return compact(home, rest);
+                if (command == u"check"_s)
+                    return check(home, rest);
                 return note(home, rest);
             }
         } else {

@@ -210,6 +210,14 @@ int Database::schemaVersion() const
     return 0;
 }
 
+int Database::latestSchemaVersion()
+{
+    int v = 1;
+    while (QFile::exists(u":/schema/schema-%1.sql"_s.arg(v + 1)))
+        ++v;
+    return v;
+}
+
 bool Database::migrate(QString *error)
 {
     QSqlDatabase db = connection();

@@ -47,6 +47,8 @@ public:
     DbError lastError() const { return m_lastError; }
 
     int schemaVersion() const;
+    /// The newest schema this program knows (its highest migration).
+    static int latestSchemaVersion();
 
     /// The database the program works on (set by the program or a test after opening).
     static Database *current();

@@ -17,6 +17,14 @@ namespace shd {
 namespace {
 const QString kRowIdField = u"shd_rowid"_s;
 
+// The live datasets, so that a connection closed around work on the file (a restore) can close
+// and re-open them.
+QList<Dataset *> &liveDatasets()
+{
+    static QList<Dataset *> list;
+    return list;
+}
+
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
@@ -28,15 +36,30 @@ bool sameValue(const QVariant &a, const QVariant &b)
 Dataset::Dataset(QObject *parent)
     : QObject(parent)
 {
+    liveDatasets().append(this);
 }
 
 Dataset::Dataset(Database *db, QObject *parent)
     : QObject(parent)
     , m_db(db)
 {
+    liveDatasets().append(this);
 }
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset()
+{
+    liveDatasets().removeOne(this);
+}
+
+QList<Dataset *> Dataset::workingOn(const Database *db)
+{
+    QList<Dataset *> result;
+    for (Dataset *ds : std::as_const(liveDatasets())) {
+        if (db && ds->database() == db)
+            result.append(ds);
+    }
+    return result;
+}
 
 Database *Dataset::database() const
 {

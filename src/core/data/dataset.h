@@ -40,6 +40,8 @@ public:
 
     void setDatabase(Database *db) { m_db = db; }
     Database *database() const;
+    /// Every dataset that works on db now (its own or the current database), oldest first.
+    static QList<Dataset *> workingOn(const Database *db);
 
     // --- statement -------------------------------------------------------------------------
     void setSql(const QString &sql);

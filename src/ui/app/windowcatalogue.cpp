@@ -2,7 +2,11 @@
 // A class that is not listed opens nothing when chosen.
 #include "windowregistry.h"
 
+#include "admin/tform_databak.h"
+#include "admin/tform_databak2.h"
 #include "admin/tfrm_mmsg.h"
+#include "admin/tfrmczygl.h"
+#include "admin/tfrmlog.h"
 #include "masterdata/tfrmbaseproduct.h"
 #include "masterdata/tfrmbaseproducttype.h"
 #include "taboutbox.h"
@@ -27,7 +31,11 @@ void WindowRegistry::registerCatalogue()
     f.insert(u"Tfrm_mmsg"_s, make<Tfrm_mmsg>());
     f.insert(u"TAboutBox"_s, make<TAboutBox>());
     f.insert(u"TfrmSupport"_s, make<TfrmSupport>());
-    // Still to come here: Tfrm_XTCS, TForm_DataBak, TForm_DataBak2, Tfrmczygl, Tfrmlog.
+    f.insert(u"TForm_DataBak"_s, make<TForm_DataBak>());
+    f.insert(u"TForm_DataBak2"_s, make<TForm_DataBak2>());
+    f.insert(u"Tfrmczygl"_s, make<Tfrmczygl>());
+    f.insert(u"Tfrmlog"_s, make<Tfrmlog>());
+    // Still to come here: Tfrm_XTCS.
 
     // Master data. Add each window here as it is built, e.g.
     f.insert(u"TfrmBaseProductType"_s, make<TfrmBaseProductType>());

@@ -1,0 +1,142 @@
+// Backup and restore of a large database against `cp` of the same file, side by side.
+// Run by hand: build/bin/bench_backup [size in MB, default 1024] [work folder, default /tmp/shd-bench-backup].
+// The generated database is kept in the work folder and reused by the next run.
+#include "admin/databasebackup.h"
+#include "admin/databaserestore.h"
+#include "data/database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QTextStream out(stdout);
+
+// Notes with lines and remarks until the file reaches the size.
+bool generate(const QString &path, qint64 bytes)
+{
+    QString err;
+    if (!QFileInfo::exists(path) && !shd::Database::createDelivered(path, &err)) {
+        out << "cannot create: " << err << "\n";
+        return false;
+    }
+    shd::Database db;
+    if (!db.open(path, &err)) {
+        out << "cannot open: " << err << "\n";
+        return false;
+    }
+    QSqlQuery q(db.connection());
+    q.exec(u"pragma synchronous=OFF"_s);
+    // Notes of ten lines each, made by SQLite itself in chunks of 100,000 notes.
+    while (QFileInfo(path).size() + QFileInfo(path + u"-wal"_s).size() < bytes) {
+        int first = 0;
+        if (q.exec(u"select coalesce(max(fID), 0) from tsellout"_s) && q.next())
+            first = q.value(0).toInt();
+        q.finish();
+        db.connection().transaction();
+        const bool ok = q.exec(uR"(
+            with recursive n(x) as (select %1 union all select x + 1 from n where x < %1 + 99999)
+            insert into tsellout (fID, fNO, fkhbh, fkhmc, fDate, fRemarks)
+            select x, 'XS' || printf('%010d', x), 'C' || (x % 5000), '客户' || (x % 5000),
+                   date('2020-01-01', '+' || (x % 2000) || ' days'), hex(randomblob(30)) from n)"_s.arg(first + 1))
+            && q.exec(uR"(
+            with recursive n(x) as (select %1 union all select x + 1 from n where x < %1 + 999999)
+            insert into tselloutsub (fID, fcode, FNAME, fQty, fUnitPrice, fMoney, fnotes)
+            select %2 + x / 10, 'P' || (x % 20000), '产品名称' || (x % 20000), x % 100 + 1, 1.25,
+                   12.5, hex(randomblob(20)) from n)"_s.arg(0).arg(first + 1));
+        db.connection().commit();
+        if (!ok) {
+            out << "cannot fill the database\n";
+            return false;
+        }
+    }
+    q.exec(u"pragma wal_checkpoint(TRUNCATE)"_s);
+    return true;
+}
+
+struct CpTimes
+{
+    qint64 cp = 0;     ///< cp alone: the copy may still sit in the page cache
+    qint64 synced = 0; ///< cp, then the copy flushed to the disk (as our backups are)
+};
+
+CpTimes timeCp(const QString &from, const QString &to)
+{
+    CpTimes times;
+    QFile::remove(to);
+    QElapsedTimer t;
+    t.start();
+    QProcess::execute(u"cp"_s, {from, to});
+    times.cp = t.elapsed();
+    QProcess::execute(u"sync"_s, {to});
+    times.synced = t.elapsed();
+    QFile::remove(to);
+    return times;
+}
+
+QString ratio(qint64 ours, qint64 base)
+{
+    return QString::number(base > 0 ? double(ours) / double(base) : 0.0, 'f', 2);
+}
+
+void line(const QString &what, qint64 ours, const CpTimes &cp)
+{
+    out << what << ": " << ours << " ms; cp " << cp.cp << " ms, ratio " << ratio(ours, cp.cp) << "; cp + sync "
+        << cp.synced << " ms, ratio " << ratio(ours, cp.synced) << "\n";
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const qint64 mb = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 1024;
+    const QString work = argc > 2 ? QString::fromLocal8Bit(argv[2]) : u"/tmp/shd-bench-backup"_s;
+    QDir(work).mkpath(u"backups"_s);
+    const QString live = QDir(work).filePath(u"Delivery.pmc"_s);
+    const QString backups = QDir(work).filePath(u"backups"_s);
+    if (!generate(live, mb << 20))
+        return 1;
+    out << "database: " << QFileInfo(live).size() / (1 << 20) << " MB\n";
+    // Both sides start from a warm page cache.
+    QProcess::execute(u"sh"_s, {u"-c"_s, u"cat '%1' > /dev/null"_s.arg(live)});
+
+    shd::Database db;
+    QString err;
+    if (!db.open(live, &err)) {
+        out << err << "\n";
+        return 1;
+    }
+    const CpTimes cpLive = timeCp(live, QDir(work).filePath(u"cp.bak"_s));
+    QElapsedTimer t;
+    t.start();
+    const auto b = shd::DatabaseBackup(&db).backupTo(backups);
+    const qint64 backupMs = t.elapsed();
+    if (!b.ok) {
+        out << "backup failed: " << b.error << "\n";
+        return 1;
+    }
+    line(u"backup"_s, backupMs, cpLive);
+
+    const CpTimes cpBackup = timeCp(b.filePath, QDir(work).filePath(u"cp.bak"_s));
+    t.restart();
+    const auto r = shd::DatabaseRestore(&db).restore(b.filePath, backups);
+    const qint64 restoreMs = t.elapsed();
+    if (!r.ok) {
+        out << "restore failed: " << r.error << "\n";
+        return 1;
+    }
+    line(u"restore"_s, restoreMs, cpBackup);
+    // Keep the work folder small: the backups of this run go.
+    QFile::remove(b.filePath);
+    QFile::remove(r.previousBackup);
+    return 0;
+}

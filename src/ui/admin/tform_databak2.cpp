@@ -1,0 +1,153 @@
+#include "tform_databak2.h"
+
+#include "admin/databaserestore.h"
+#include "backupfiledialog.h"
+#include "data/session.h"
+#include "forms/dialogflags.h"
+#include "forms/plainbutton.h"
+#include "forms/prompter.h"
+#include "otherwindowsgate.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace shd {
+
+TForm_DataBak2::TForm_DataBak2(QWidget *parent)
+    : QDialog(parent, kFixedDialogFlags)
+{
+    setObjectName(u"Form_DataBak2"_s);
+    setWindowTitle(u"数据库恢复"_s);
+
+    auto *prompt = new QLabel(u"请选择要恢复的数据库备份文件"_s, this);
+    m_file = new QLineEdit(this);
+    m_file->setObjectName(u"Edit1"_s);
+    m_file->setMinimumWidth(360);
+    m_choose = plainButton(u"BtnChoose"_s, u"选择"_s, this);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(u"ProgressBar1"_s);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setVisible(false);
+    m_start = plainButton(u"BtnStart"_s, u"开始恢复"_s, this);
+    m_cancel = plainButton(u"BtnCancel"_s, u"取消"_s, this);
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(m_file, 1);
+    row->addWidget(m_choose);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_start);
+    buttons->addWidget(m_cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(10);
+    layout->addWidget(prompt);
+    layout->addLayout(row);
+    layout->addWidget(m_progress);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_choose, &QPushButton::clicked, this, &TForm_DataBak2::BtnChooseClick);
+    connect(m_start, &QPushButton::clicked, this, &TForm_DataBak2::BtnStartClick);
+    connect(m_cancel, &QPushButton::clicked, this, &TForm_DataBak2::BtnCancelClick);
+}
+
+QString TForm_DataBak2::backupFolder() const
+{
+    return Session::instance().programFolder + u"DataBackup"_s;
+}
+
+QString TForm_DataBak2::failureText(const QString &reason)
+{
+    QString text = u"提示:\n\r\r还原失败！\n\r可能原因:当前数据库没有备份!\n\r请及时备份数据库!"_s;
+    if (!reason.isEmpty())
+        text += u"\n\n"_s + reason;
+    return text;
+}
+
+void TForm_DataBak2::BtnChooseClick()
+{
+    const QString chosen = BackupFileDialog::chooseFile(this, u"请选择要恢复的数据库备份文件"_s, backupFolder());
+    if (!chosen.isEmpty())
+        m_file->setText(chosen);
+}
+
+void TForm_DataBak2::BtnStartClick()
+{
+    if (m_running)
+        return;
+    const QString file = m_file->text().trimmed();
+    if (file.isEmpty()) {
+        Prompter::inform(u"数据库备份文件不能为空!"_s, this);
+        return;
+    }
+    if (Prompter::instance().ask(this, u"确定要还原上次备份的内容吗？你的操作不可恢复！"_s, u"确认"_s,
+                                 Prompter::Question, Prompter::Yes | Prompter::No, Prompter::No)
+        != Prompter::Yes) {
+        hide();
+        return;
+    }
+    m_running = true;
+    m_previousBackup.clear();
+    m_start->setEnabled(false);
+    m_choose->setEnabled(false);
+    m_progress->setValue(0);
+    m_progress->setVisible(true);
+    DatabaseRestore::Result r;
+    {
+        // The connection is closed during the swap: nothing else may reach for it meanwhile.
+        OtherWindowsGate gate(this);
+        r = DatabaseRestore().restore(QDir::fromNativeSeparators(file), backupFolder(),
+                                      [this](qint64 done, qint64 total) {
+                                          m_progress->setValue(total > 0 ? int(done * 100 / total) : 100);
+                                          QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                                          return true;
+                                      });
+    }
+    m_running = false;
+    m_start->setEnabled(true);
+    m_choose->setEnabled(true);
+    if (r.ok) {
+        m_progress->setValue(100);
+        m_previousBackup = r.previousBackup;
+        Prompter::inform(u"数据还原成功"_s + u"\n\n"_s + u"还原前的数据库已备份为: "_s
+                             + QDir::toNativeSeparators(r.previousBackup),
+                         this);
+    } else {
+        Prompter::error(failureText(r.error), this);
+    }
+    m_progress->setVisible(false);
+    hide();
+}
+
+void TForm_DataBak2::BtnCancelClick()
+{
+    if (!m_running)
+        hide();
+}
+
+void TForm_DataBak2::reject()
+{
+    BtnCancelClick();
+}
+
+void TForm_DataBak2::closeEvent(QCloseEvent *event)
+{
+    if (m_running) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+} // namespace shd

@@ -1,0 +1,379 @@
+// Backup, restore, check and compaction of the live database, on real files and real processes.
+#include "admin/databasebackup.h"
+#include "admin/databasemaintenance.h"
+#include "admin/databaserestore.h"
+#include "data/database.h"
+#include "data/dataset.h"
+#include "testdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using shd::DatabaseBackup;
+using shd::DatabaseMaintenance;
+using shd::DatabaseRestore;
+
+class TestDatabaseCare : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void backupNamesNeverCollide();
+    void backupWhileAnotherProcessWrites();
+    void backupIntoReadOnlyFolderLeavesNoFile();
+    void restoreRefusesBadFiles_data();
+    void restoreRefusesBadFiles();
+    void restoreBringsBackTheBackup();
+    void restoreRefusedWhileEditing();
+    void compactShrinksAndKeepsRows();
+    void shdctlBackupRestoreCheckCompact();
+
+private:
+    int scalar(const QString &sql) const;
+    void addNotes(int count, int textSize, const QString &prefix = u"N"_s) const;
+    QString backupFolder() const { return m_db.filePath(u"DataBackup"_s); }
+    /// The live file's digest, read by another process (a descriptor of ours on the live file
+    /// would drop SQLite's locks when closed).
+    QByteArray digestOf(const QString &path) const;
+    static int countIn(const QString &file, const QString &sql);
+
+    shd::TestDatabase m_db;
+};
+
+void TestDatabaseCare::init()
+{
+    QString error;
+    QVERIFY2(m_db.create(&error), qPrintable(error));
+    QDir(backupFolder()).removeRecursively();
+}
+
+int TestDatabaseCare::scalar(const QString &sql) const
+{
+    QSqlQuery q(m_db.db().connection());
+    if (!q.exec(sql) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+void TestDatabaseCare::addNotes(int count, int textSize, const QString &prefix) const
+{
+    QSqlQuery q(m_db.db().connection());
+    QVERIFY(m_db.db().connection().transaction());
+    q.prepare(u"insert into tsellout (fNO, fkhbh, fRemarks) values (?, 'C001', ?)"_s);
+    for (int i = 0; i < count; ++i) {
+        q.addBindValue(prefix + QString::number(i));
+        // Text that does not compress into a few pages.
+        QString text;
+        text.reserve(textSize);
+        for (int k = 0; k < textSize; ++k)
+            text.append(QChar(u'a' + (i * 7 + k * 13 + k / 5) % 26));
+        q.addBindValue(text);
+        QVERIFY(q.exec());
+    }
+    QVERIFY(m_db.db().connection().commit());
+}
+
+QByteArray TestDatabaseCare::digestOf(const QString &path) const
+{
+    QProcess p;
+    p.start(u"sha256sum"_s, {path});
+    if (!p.waitForFinished(60000))
+        return {};
+    return p.readAllStandardOutput().left(64);
+}
+
+int TestDatabaseCare::countIn(const QString &file, const QString &sql)
+{
+    int n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"count-in"_s);
+        db.setDatabaseName(file);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                n = q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(u"count-in"_s);
+    return n;
+}
+
+void TestDatabaseCare::backupNamesNeverCollide()
+{
+    // Padded month and day: 1 November and 11 January differ.
+    QCOMPARE(DatabaseBackup::fileName(QDateTime(QDate(2024, 11, 1), QTime(9, 5))), u"DataBak_20241101_0905.bak"_s);
+    QCOMPARE(DatabaseBackup::fileName(QDateTime(QDate(2024, 1, 11), QTime(9, 5))), u"DataBak_20240111_0905.bak"_s);
+
+    const QDateTime minute(QDate(2024, 3, 15), QTime(9, 5));
+    DatabaseBackup backup(&m_db.db());
+    const auto first = backup.backupTo(backupFolder(), minute, {}, {});
+    QVERIFY2(first.ok, qPrintable(first.error));
+    addNotes(1, 10);
+    const auto second = backup.backupTo(backupFolder(), minute, {}, {});
+    QVERIFY2(second.ok, qPrintable(second.error));
+    QCOMPARE(QFileInfo(first.filePath).fileName(), u"DataBak_20240315_0905.bak"_s);
+    QCOMPARE(QFileInfo(second.filePath).fileName(), u"DataBak_20240315_0905_2.bak"_s);
+    // The folder was created; each file is its own backup, and nothing else was left behind.
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files).size(), 2);
+    QCOMPARE(countIn(first.filePath, u"select count(*) from tsellout"_s), 0);
+    QCOMPARE(countIn(second.filePath, u"select count(*) from tsellout"_s), 1);
+}
+
+void TestDatabaseCare::backupWhileAnotherProcessWrites()
+{
+    addNotes(3000, 8000); // several steps of the online backup
+    // A second program keeps writing notes, one transaction each, all through the backup.
+    QTemporaryDir scriptDir;
+    const QString script = scriptDir.filePath(u"writer.sql"_s);
+    {
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(".timeout 20000\n");
+        for (int i = 0; i < 4000; ++i)
+            f.write(QByteArray("insert into tsellout (fNO, fkhbh) values ('W") + QByteArray::number(i) + "', 'C');\n");
+    }
+    QProcess writer;
+    writer.setStandardInputFile(script);
+    writer.start(u"sqlite3"_s, {m_db.path()});
+    QVERIFY(writer.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(scalar(u"select count(*) from tsellout where fNO like 'W%'"_s) >= 20, 20000);
+
+    const int committedBefore = scalar(u"select count(*) from tsellout"_s);
+    const int lastIdBefore = scalar(u"select max(id) from tsellout"_s);
+    int steps = 0;
+    bool inRange = true;
+    const auto r = DatabaseBackup(&m_db.db()).backupTo(backupFolder(), [&](qint64 done, qint64 total) -> bool {
+        ++steps;
+        inRange = inRange && done <= total;
+        QThread::msleep(150); // give the writer time between steps
+        return true;
+    });
+    QVERIFY(inRange);
+    const int writtenDuring = scalar(u"select count(*) from tsellout"_s) - committedBefore;
+    writer.kill();
+    writer.waitForFinished();
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(steps >= 2);
+    QVERIFY2(writtenDuring > 0, "the writer was idle during the backup");
+
+    QSqlDatabase check = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"check"_s);
+    {
+        check.setDatabaseName(r.filePath);
+        QVERIFY(check.open());
+        QSqlQuery q(check);
+        QVERIFY(q.exec(u"pragma integrity_check"_s) && q.next());
+        QCOMPARE(q.value(0).toString(), u"ok"_s);
+        QVERIFY(q.exec(u"select count(*) from tsellout where id<=%1"_s.arg(lastIdBefore)) && q.next());
+        QCOMPARE(q.value(0).toInt(), committedBefore);
+        check.close();
+    }
+    check = {};
+    QSqlDatabase::removeDatabase(u"check"_s);
+}
+
+void TestDatabaseCare::backupIntoReadOnlyFolderLeavesNoFile()
+{
+    const QString folder = backupFolder();
+    QVERIFY(QDir().mkpath(folder));
+    // Permissions do not stop root: there the folder is made immutable instead.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        if (QProcess::execute(u"chattr"_s, {u"+i"_s, folder}) != 0)
+            QSKIP("chattr is not available to make a read-only folder");
+    } else {
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const auto r = DatabaseBackup(&m_db.db()).backupTo(folder);
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    if (root)
+        QProcess::execute(u"chattr"_s, {u"-i"_s, folder});
+    else
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!r.ok);
+    QVERIFY(!r.error.isEmpty());
+    QVERIFY(r.filePath.isEmpty());
+    QCOMPARE(left, QStringList());
+}
+
+void TestDatabaseCare::restoreRefusesBadFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("truncated") << u"truncated"_s << QString();
+    QTest::newRow("text file") << u"text"_s << u"不是有效的数据库文件"_s;
+    QTest::newRow("newer schema") << u"newer"_s << u"更新版本"_s;
+    QTest::newRow("missing") << u"missing"_s << u"找不到文件"_s;
+}
+
+void TestDatabaseCare::restoreRefusesBadFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    addNotes(400, 4000);
+    const QString candidate = m_db.filePath(u"candidate.bak"_s);
+    QFile::remove(candidate);
+    if (kind == u"text"_s) {
+        QFile f(candidate);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("备份\nthis is not a database\n");
+    } else if (kind != u"missing"_s) {
+        const auto b = DatabaseBackup(&m_db.db()).backupTo(m_db.filePath(u"elsewhere"_s));
+        QVERIFY2(b.ok, qPrintable(b.error));
+        QVERIFY(QFile::rename(b.filePath, candidate));
+        if (kind == u"truncated"_s) {
+            QVERIFY(QFile::resize(candidate, QFileInfo(candidate).size() / 2));
+        } else {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"newer"_s);
+            {
+                db.setDatabaseName(candidate);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec(u"insert into schema_version (version) values (%1)"_s.arg(
+                    shd::Database::latestSchemaVersion() + 1)));
+                db.close();
+            }
+            db = {};
+            QSqlDatabase::removeDatabase(u"newer"_s);
+        }
+    }
+    QSqlQuery(m_db.db().connection()).exec(u"pragma wal_checkpoint(TRUNCATE)"_s);
+    const QByteArray before = digestOf(m_db.path());
+    QVERIFY(!before.isEmpty());
+    const int notes = scalar(u"select count(*) from tsellout"_s);
+
+    const auto r = DatabaseRestore(&m_db.db()).restore(candidate, backupFolder());
+    QVERIFY(!r.ok);
+    QVERIFY(r.refused);
+    QVERIFY2(r.error.contains(reason), qPrintable(r.error));
+    QCOMPARE(digestOf(m_db.path()), before);
+    QVERIFY(m_db.db().isOpen());
+    QCOMPARE(scalar(u"select count(*) from tsellout"_s), notes);
+    QVERIFY(!QFileInfo::exists(m_db.path() + u".restoring"_s));
+    QVERIFY(!QDir(backupFolder()).exists() || QDir(backupFolder()).isEmpty());
+}
+
+void TestDatabaseCare::restoreBringsBackTheBackup()
+{
+    addNotes(3, 100);
+    const auto b = DatabaseBackup(&m_db.db()).backupTo(backupFolder());
+    QVERIFY2(b.ok, qPrintable(b.error));
+    addNotes(1, 100, u"LATE"_s);
+    // A window showing the notes, positioned on the second one.
+    shd::Dataset notes(&m_db.db());
+    notes.setSql(u"select * from tsellout order by id"_s);
+    QVERIFY(notes.open());
+    QCOMPARE(notes.recordCount(), 4);
+    notes.moveTo(1);
+    const QString current = notes.text(u"fNO"_s);
+
+    const auto r = DatabaseRestore(&m_db.db()).restore(b.filePath, backupFolder());
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(m_db.db().isOpen());
+    QVERIFY(notes.isActive());
+    QCOMPARE(notes.recordCount(), 3);
+    QCOMPARE(notes.text(u"fNO"_s), current);
+    QCOMPARE(scalar(u"select count(*) from tsellout where fNO='LATE0'"_s), 0);
+    // The database as it was before is kept, with the late note.
+    QVERIFY(QFileInfo(r.previousBackup).fileName().contains(u"_beforeRestore"_s));
+    QCOMPARE(countIn(r.previousBackup, u"select count(*) from tsellout where fNO='LATE0'"_s), 1);
+    QCOMPARE(countIn(b.filePath, u"select count(*) from tsellout"_s), 3);
+    QVERIFY(!QFileInfo::exists(m_db.path() + u".restoring"_s));
+    // The restored database takes writes.
+    addNotes(1, 10, u"AFTER"_s);
+    QCOMPARE(scalar(u"select count(*) from tsellout"_s), 4);
+}
+
+void TestDatabaseCare::restoreRefusedWhileEditing()
+{
+    addNotes(1, 10);
+    const auto b = DatabaseBackup(&m_db.db()).backupTo(backupFolder());
+    QVERIFY(b.ok);
+    shd::Dataset notes(&m_db.db());
+    notes.setSql(u"select * from tsellout"_s);
+    QVERIFY(notes.open());
+    QVERIFY(notes.edit());
+    QVERIFY(notes.setValue(u"fkhmc"_s, u"typed, not saved"_s));
+    const auto r = DatabaseRestore(&m_db.db()).restore(b.filePath, backupFolder());
+    QVERIFY(!r.ok);
+    QVERIFY(notes.isEditing());
+    QCOMPARE(notes.text(u"fkhmc"_s), u"typed, not saved"_s);
+    QVERIFY(notes.post());
+}
+
+void TestDatabaseCare::compactShrinksAndKeepsRows()
+{
+    addNotes(2000, 4000);
+    QVERIFY(QSqlQuery(m_db.db().connection()).exec(u"delete from tsellout where id > 10"_s));
+    QVERIFY(QSqlQuery(m_db.db().connection()).exec(u"pragma wal_checkpoint(TRUNCATE)"_s));
+    const qint64 before = QFileInfo(m_db.path()).size();
+    const int notes = scalar(u"select count(*) from tsellout"_s);
+    const int menu = scalar(u"select count(*) from TMENUOBJECT"_s);
+    const QString kept = scalar(u"select count(*) from tsellout where fNO='N5'"_s) == 1 ? u"N5"_s : QString();
+
+    const auto r = DatabaseMaintenance(&m_db.db()).compact(backupFolder());
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(QFileInfo(r.backupFile).isFile());
+    const qint64 after = QFileInfo(m_db.path()).size();
+    QVERIFY2(after < before / 4, qPrintable(u"%1 -> %2"_s.arg(before).arg(after)));
+    QCOMPARE(scalar(u"select count(*) from tsellout"_s), notes);
+    QCOMPARE(scalar(u"select count(*) from TMENUOBJECT"_s), menu);
+    QCOMPARE(kept, u"N5"_s);
+    QCOMPARE(scalar(u"select count(*) from tsellout where fNO='N5'"_s), 1);
+    QCOMPARE(DatabaseMaintenance(&m_db.db()).check(), QStringList());
+}
+
+void TestDatabaseCare::shdctlBackupRestoreCheckCompact()
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath(u"home"_s);
+    auto run = [&](const QStringList &args, QString *out = nullptr) {
+        QProcess p;
+        p.start(QString::fromUtf8(SHDCTL_BIN), QStringList{u"--home"_s, home} + args);
+        p.waitForFinished(120000);
+        if (out)
+            *out = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    };
+    QCOMPARE(run({u"init"_s}), 0);
+    QString out;
+    QCOMPARE(run({u"backup"_s}, &out), 0);
+    const QString backupFile = out.trimmed();
+    QVERIFY2(QFileInfo(backupFile).isFile() && backupFile.startsWith(home + u"/DataBackup/DataBak_"_s), qPrintable(out));
+    QCOMPARE(run({u"backup"_s, u"--to"_s, dir.filePath(u"usb"_s)}, &out), 0);
+    QVERIFY(QFileInfo(out.trimmed()).isFile());
+
+    const QString live = home + u"/Delivery.pmc"_s;
+    QCOMPARE(QProcess::execute(u"sqlite3"_s, {live, u"insert into tsellout (fNO, fkhbh) values ('X1', 'C');"_s}), 0);
+    QCOMPARE(countIn(live, u"select count(*) from tsellout"_s), 1);
+
+    QFile text(dir.filePath(u"notes.txt"_s));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not a backup\n");
+    text.close();
+    QCOMPARE(run({u"restore"_s, text.fileName()}), 2);
+    QCOMPARE(countIn(live, u"select count(*) from tsellout"_s), 1);
+    QCOMPARE(run({u"restore"_s}), 2);
+
+    QCOMPARE(run({u"restore"_s, backupFile}, &out), 0);
+    QVERIFY2(out.contains(u"beforeRestore"_s), qPrintable(out));
+    QCOMPARE(countIn(live, u"select count(*) from tsellout"_s), 0);
+    QCOMPARE(run({u"check"_s}, &out), 0);
+    QCOMPARE(out.trimmed(), u"ok"_s);
+    QCOMPARE(run({u"compact"_s}), 0);
+    QCOMPARE(run({u"check"_s, u"extra"_s}), 2);
+}
+
+QTEST_GUILESS_MAIN(TestDatabaseCare)
+#include "tst_databasecare.moc"

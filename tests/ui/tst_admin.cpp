@@ -1,0 +1,381 @@
+// The administration windows driven as a user would: operators and rights, the log, backup,
+// restore and compaction.
+#include "admin/passwordhash.h"
+#include "admin/tenter_f.h"
+#include "admin/tform_databak.h"
+#include "admin/tform_databak2.h"
+#include "admin/tfrmczygl.h"
+#include "admin/tfrmlog.h"
+#include "app/programend.h"
+#include "app/tfrmmain.h"
+#include "data/database.h"
+#include "data/datamodules.h"
+#include "data/dataset.h"
+#include "data/home.h"
+#include "data/session.h"
+#include "forms/prompter.h"
+#include "testdatabase.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using shd::Prompter;
+
+class TestAdmin : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void newOperatorWithNoteFunctions();
+    void ticksFollowTheCursorAndGroupsSaveWhole();
+    void nothingTickedShowsNoEntries();
+    void deleteAsksAndKeepsTheLastManager();
+    void logListsAndClears();
+    void backupWindow();
+    void restoreWindow();
+    void compactFromTheMenu();
+
+private:
+    void signIn(const QString &code, const QString &password = {});
+    QStringList visibleEntries() const;
+    void click(QWidget *w, const QString &button);
+    int scalar(const QString &sql) const;
+    QString backupFolder() const { return m_home + u"/DataBackup"_s; }
+
+    shd::TestDatabase m_testDb{shd::TestDatabase::Current::Set};
+    QString m_home;
+    std::unique_ptr<shd::ScriptedPrompter> m_prompter;
+    std::unique_ptr<shd::TDM> m_dm;
+    std::unique_ptr<shd::Tfrmmain> m_frm;
+};
+
+void TestAdmin::init()
+{
+    m_home = m_testDb.filePath(u"home"_s);
+    QDir(m_home).removeRecursively();
+    QString err;
+    QVERIFY2(shd::Home::ensure(m_home, &err), qPrintable(err));
+    QVERIFY2(m_testDb.open(shd::Home::databasePath(m_home), &err), qPrintable(err));
+    m_prompter = std::make_unique<shd::ScriptedPrompter>();
+    shd::ProgramEnd::setHandler([] {});
+    m_dm = std::make_unique<shd::TDM>(m_testDb.db());
+    m_frm = std::make_unique<shd::Tfrmmain>(m_home);
+    signIn(u"001"_s);
+}
+
+void TestAdmin::cleanup()
+{
+    m_frm.reset();
+    m_dm.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    shd::ProgramEnd::setHandler({});
+    m_prompter.reset();
+    m_testDb.close();
+}
+
+void TestAdmin::signIn(const QString &code, const QString &password)
+{
+    std::unique_ptr<shd::TEnter_F> dlg(m_frm->newSignInDialog());
+    dlg->show();
+    dlg->findChild<QLineEdit *>(u"EDT_USER"_s)->setText(code);
+    dlg->findChild<QLineEdit *>(u"EDT_PWD"_s)->setText(password);
+    dlg->findChild<QPushButton *>(u"BtnOK"_s)->click();
+    QVERIFY2(dlg->isSignedIn(), qPrintable(m_prompter->lastText()));
+}
+
+QStringList TestAdmin::visibleEntries() const
+{
+    QStringList out;
+    const QList<QAction *> tops = m_frm->menuBar()->actions();
+    for (QAction *top : tops) {
+        const QList<QAction *> entries = top->menu()->actions();
+        for (QAction *a : entries) {
+            if (!a->isSeparator() && a->isVisible())
+                out << a->text();
+        }
+    }
+    return out;
+}
+
+void TestAdmin::click(QWidget *w, const QString &button)
+{
+    QAbstractButton *b = w->findChild<QAbstractButton *>(button);
+    QVERIFY2(b, qPrintable(button));
+    b->click();
+}
+
+int TestAdmin::scalar(const QString &sql) const
+{
+    QSqlQuery q(m_testDb.db().connection());
+    return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+}
+
+void TestAdmin::newOperatorWithNoteFunctions()
+{
+    shd::Tfrmczygl w;
+    w.show();
+    click(&w, u"BtnNew"_s);
+    w.codeEdit()->setText(u" 005 "_s);
+    w.nameEdit()->setText(u"小王"_s);
+    w.passwordEdit()->setText(u"pw5"_s);
+    click(&w, u"BtnSave"_s);
+    QVERIFY2(!w.QUser()->isEditing(), qPrintable(m_prompter->texts().join(u'|')));
+    QVERIFY(w.passwordEdit()->text().isEmpty());
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"select fcode, fpwd from tuser where fname='小王'"_s) && q.next());
+    QCOMPARE(q.value(0).toString(), u"005"_s);
+    QVERIFY(q.value(1).toString().startsWith(u"$argon2id$"_s));
+    const QString hash = q.value(1).toString();
+
+    // Only the note functions: the whole 业务管理 group.
+    w.node(u"业务管理(&J)"_s)->setCheckState(0, Qt::Checked);
+    click(&w, u"tbtSaveRights"_s);
+    QCOMPARE(m_prompter->lastText(), u"保存完成!"_s);
+
+    // Renaming without typing a password keeps the password.
+    w.nameEdit()->setText(u"小王2"_s);
+    click(&w, u"BtnSave"_s);
+    QVERIFY(q.exec(u"select fpwd from tuser where fname='小王2'"_s) && q.next());
+    QCOMPARE(q.value(0).toString(), hash);
+
+    // A duplicate code is refused.
+    click(&w, u"BtnNew"_s);
+    w.codeEdit()->setText(u"001"_s);
+    click(&w, u"BtnSave"_s);
+    QVERIFY(w.QUser()->isEditing());
+    QVERIFY(m_prompter->lastText().contains(u"已存在"_s));
+    w.QUser()->cancel();
+
+    signIn(u"005"_s, u"pw5"_s);
+    QCOMPARE(visibleEntries(), (QStringList{u"送货单"_s, u"送货单列表"_s, u"回单扫描"_s}));
+}
+
+void TestAdmin::ticksFollowTheCursorAndGroupsSaveWhole()
+{
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"insert into tuser (fcode, fname, fpwd) values ('002', 'b', '')"_s));
+    QVERIFY(q.exec(u"insert into tuseraction (fuserid, ffunctionname) values ('002', '送货单')"_s));
+    shd::Tfrmczygl w;
+    w.show();
+    QCOMPARE(w.QUser()->text(u"fcode"_s), u"001"_s);
+    QCOMPARE(w.node(u"送货单列表"_s)->checkState(0), Qt::Checked);
+    QVERIFY(w.passwordEdit()->text().isEmpty());
+
+    // Moving to another operator, by mouse or by keyboard, shows that operator's ticks.
+    QVERIFY(w.QUser()->moveTo(1));
+    QCOMPARE(w.codeEdit()->text(), u"002"_s);
+    QCOMPARE(w.node(u"送货单"_s)->checkState(0), Qt::Checked);
+    QCOMPARE(w.node(u"送货单列表"_s)->checkState(0), Qt::Unchecked);
+    QCOMPARE(w.node(u"业务管理(&J)"_s)->checkState(0), Qt::PartiallyChecked);
+
+    w.node(u"报表管理[R]"_s)->setCheckState(0, Qt::Checked);
+    w.node(u"备份数据库"_s)->setCheckState(0, Qt::Checked);
+    click(&w, u"tbtSaveRights"_s);
+    QCOMPARE(m_prompter->lastText(), u"保存完成!"_s);
+    auto has = [&](const QString &f) {
+        QSqlQuery c(m_testDb.db().connection());
+        c.prepare(u"select count(*) from tuseraction where fuserid='002' and ffunctionname=?"_s);
+        c.addBindValue(f);
+        return c.exec() && c.next() && c.value(0).toInt() == 1;
+    };
+    QVERIFY(has(u"报表管理[R]"_s));      // fully ticked group
+    QVERIFY(has(u"汇总表(按货品)"_s));
+    QVERIFY(has(u"送货单"_s));
+    QVERIFY(has(u"备份数据库"_s));
+    QVERIFY(!has(u"系统管理(&S)"_s));    // partly ticked group
+    QVERIFY(!has(u"业务管理(&J)"_s));
+    // 001 kept its rights.
+    QVERIFY(w.QUser()->moveTo(0));
+    QCOMPARE(w.node(u"系统管理(&S)"_s)->checkState(0), Qt::Checked);
+}
+
+void TestAdmin::nothingTickedShowsNoEntries()
+{
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"insert into tuser (fcode, fname, fpwd) values ('002', 'b', '')"_s));
+    QVERIFY(q.exec(u"insert into tuseraction (fuserid, ffunctionname) values ('002', '送货单')"_s));
+    shd::Tfrmczygl w;
+    w.show();
+    QVERIFY(w.QUser()->moveTo(1));
+    click(&w, u"tbtClear"_s);
+    click(&w, u"tbtSaveRights"_s);
+    QCOMPARE(m_prompter->lastText(), u"保存完成!"_s);
+    QCOMPARE(scalar(u"select count(*) from tuseraction where fuserid='002'"_s), 0);
+    signIn(u"002"_s);
+    QCOMPARE(visibleEntries(), QStringList());
+}
+
+void TestAdmin::deleteAsksAndKeepsTheLastManager()
+{
+    shd::Tfrmczygl w;
+    w.show();
+    // The only operator, and the only one who may manage operators.
+    m_prompter->answer(Prompter::Ok);
+    click(&w, u"BtnDelete"_s);
+    QCOMPARE(m_prompter->shown().at(m_prompter->shown().size() - 2).text, u"您确认要删除[ admin ]吗？"_s);
+    QVERIFY(m_prompter->lastText().contains(u"操作员管理及授权"_s));
+    QCOMPARE(scalar(u"select count(*) from tuser"_s), 1);
+    click(&w, u"tbtClear"_s);
+    click(&w, u"tbtSaveRights"_s);
+    QVERIFY(m_prompter->lastText().contains(u"操作员管理及授权"_s));
+    QVERIFY(scalar(u"select count(*) from tuseraction where fuserid='001'"_s) > 30);
+
+    // Cancel keeps the operator; OK deletes it with its rights.
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"insert into tuser (fcode, fname, fpwd) values ('002', 'b', '')"_s));
+    QVERIFY(q.exec(u"insert into tuseraction (fuserid, ffunctionname) values ('002', '送货单')"_s));
+    w.QUser()->refresh();
+    QVERIFY(w.QUser()->moveTo(1));
+    m_prompter->answer(Prompter::Cancel);
+    click(&w, u"BtnDelete"_s);
+    QCOMPARE(scalar(u"select count(*) from tuser"_s), 2);
+    m_prompter->answer(Prompter::Ok);
+    click(&w, u"BtnDelete"_s);
+    QCOMPARE(scalar(u"select count(*) from tuser"_s), 1);
+    QCOMPARE(scalar(u"select count(*) from tuseraction where fuserid='002'"_s), 0);
+    QCOMPARE(w.QUser()->recordCount(), 1);
+}
+
+void TestAdmin::logListsAndClears()
+{
+    signIn(u"001"_s);
+    shd::Tfrmlog w;
+    w.show();
+    QCOMPARE(w.fromDate()->date(), QDate::currentDate());
+    QCOMPARE(w.toDate()->date(), QDate::currentDate());
+    QVERIFY(!w.ADOQuery1()->isActive());
+    click(&w, u"ToolButton6"_s);
+    QCOMPARE(w.ADOQuery1()->recordCount(), 2);
+    QCOMPARE(w.countText(), u"记录数：2"_s);
+    w.operatorBox()->setCurrentIndex(1);
+    QCOMPARE(w.operatorCode(), u"001"_s);
+    click(&w, u"ToolButton6"_s);
+    QCOMPARE(w.ADOQuery1()->recordCount(), 2);
+
+    m_prompter->answer(Prompter::Cancel);
+    click(&w, u"ToolButton3"_s);
+    QCOMPARE(m_prompter->lastText(), u"您确认要清空操作登录信息吗？"_s);
+    QCOMPARE(m_testDb.logRows(u"登录系统"_s), 2);
+    m_prompter->answer(Prompter::Ok);
+    click(&w, u"ToolButton3"_s);
+    QCOMPARE(m_testDb.logRows(u"登录系统"_s), 0);
+    QCOMPARE(w.countText(), u"记录数：0"_s);
+    // The next sign-in writes the first row of the emptied log.
+    signIn(u"001"_s);
+    click(&w, u"ToolButton6"_s);
+    QCOMPARE(w.countText(), u"记录数：1"_s);
+}
+
+void TestAdmin::backupWindow()
+{
+    shd::TForm_DataBak w(m_frm.get());
+    w.show();
+    QCOMPARE(QDir::fromNativeSeparators(w.folderEdit()->text()), backupFolder());
+    w.folderEdit()->setText(u"  "_s);
+    click(&w, u"BtnStart"_s);
+    QCOMPARE(m_prompter->lastText(), u"备份路径不能为空!"_s);
+
+    // Shown again, the folder is the home's DataBackup/ again.
+    w.hide();
+    w.show();
+    click(&w, u"BtnStart"_s);
+    QVERIFY2(m_prompter->lastText().startsWith(u"备份成功！"_s), qPrintable(m_prompter->lastText()));
+    QVERIFY(QFileInfo(w.lastBackup()).isFile());
+    QVERIFY(QFileInfo(w.lastBackup()).fileName().startsWith(u"DataBak_"_s));
+    QVERIFY(!w.isVisible());
+
+    // A folder that cannot be made.
+    w.show();
+    w.folderEdit()->setText(w.lastBackup() + u"/sub"_s);
+    click(&w, u"BtnStart"_s);
+    QVERIFY(m_prompter->lastText().startsWith(u"备份失败！"_s));
+}
+
+void TestAdmin::restoreWindow()
+{
+    shd::TForm_DataBak2 w(m_frm.get());
+    w.show();
+    click(&w, u"BtnStart"_s);
+    QCOMPARE(m_prompter->lastText(), u"数据库备份文件不能为空!"_s);
+
+    shd::TForm_DataBak backup(m_frm.get());
+    backup.show();
+    click(&backup, u"BtnStart"_s);
+    const QString file = backup.lastBackup();
+    QVERIFY(!file.isEmpty());
+
+    // Work after the backup, shown in an open window.
+    signIn(u"001"_s);
+    shd::Tfrmlog log;
+    log.show();
+    click(&log, u"ToolButton6"_s);
+    QCOMPARE(log.countText(), u"记录数：2"_s);
+
+    // No: nothing is copied.
+    w.show();
+    w.fileEdit()->setText(file);
+    m_prompter->answer(Prompter::No);
+    click(&w, u"BtnStart"_s);
+    QCOMPARE(m_prompter->lastText(), u"确定要还原上次备份的内容吗？你的操作不可恢复！"_s);
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files).size(), 1);
+    QCOMPARE(m_testDb.logRows(u"登录系统"_s), 2);
+
+    // A file that is no backup: refused with the reason.
+    const QString text = m_testDb.filePath(u"readme.txt"_s);
+    QFile f(text);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("hello\n");
+    f.close();
+    w.show();
+    w.fileEdit()->setText(text);
+    m_prompter->answer(Prompter::Yes);
+    click(&w, u"BtnStart"_s);
+    QVERIFY(m_prompter->lastText().startsWith(u"提示:"_s));
+    QVERIFY(m_prompter->lastText().contains(u"还原失败！"_s));
+    QVERIFY(m_prompter->lastText().contains(u"不是有效的数据库文件"_s));
+    QCOMPARE(m_testDb.logRows(u"登录系统"_s), 2);
+
+    // Yes: the backup comes back and the open window shows it.
+    w.show();
+    w.fileEdit()->setText(file);
+    m_prompter->answer(Prompter::Yes);
+    click(&w, u"BtnStart"_s);
+    QVERIFY2(m_prompter->lastText().startsWith(u"数据还原成功"_s), qPrintable(m_prompter->lastText()));
+    QVERIFY(!w.isVisible());
+    QCOMPARE(m_testDb.logRows(u"登录系统"_s), 1);
+    QVERIFY(log.ADOQuery1()->isActive());
+    QCOMPARE(log.countText(), u"记录数：1"_s);
+    QVERIFY(QFileInfo(w.previousBackup()).isFile());
+    // The data modules work on the restored file.
+    QVERIFY(m_dm->LogData->open());
+    signIn(u"001"_s);
+    QCOMPARE(m_testDb.logRows(u"登录系统"_s), 2);
+}
+
+void TestAdmin::compactFromTheMenu()
+{
+    m_prompter->answer(Prompter::Cancel);
+    m_frm->runEntry(u"数据库压缩与修复"_s);
+    QVERIFY(!QDir(backupFolder()).exists() || QDir(backupFolder()).isEmpty());
+    m_prompter->answer(Prompter::Ok);
+    m_frm->runEntry(u"数据库压缩与修复"_s);
+    QCOMPARE(m_prompter->lastText(), u"修复完成!"_s);
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files).size(), 1);
+
+    m_frm->runEntry(u"数据库更新"_s);
+    QCOMPARE(m_prompter->lastText(), u"你现在使用的为当前最新版本，无数据包更新!"_s);
+}
+
+QTEST_MAIN(TestAdmin)
+#include "tst_admin.moc"
