@@ -166,6 +166,9 @@ int runImport(const QString &homeArg, const QStringList &params)
     out() << (dryRun ? u"would import %1\n"_s : u"imported %1\n"_s).arg(r.imported);
     if (r.skipped > 0)
         out() << u"skipped %1 existing\n"_s.arg(r.skipped);
+    return 0;
+}
+
 const char *kTemplateHelp =
     "Usage: shdctl [--home DIR] template list\n"
     "       shdctl [--home DIR] template export NAME FILE\n"

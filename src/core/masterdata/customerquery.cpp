@@ -9,7 +9,7 @@ namespace shd {
 
 namespace {
 
-QString contains(const QString &input)
+QString likeContains(const QString &input)
 {
     return u'%' + input.trimmed() + u'%';
 }
@@ -57,13 +57,13 @@ CustomerQuery::Statement CustomerQuery::customerList(const QString &areaCode)
 CustomerQuery::Statement CustomerQuery::lookupFilter(const QString &areaCode, const QString &code, const QString &name)
 {
     return {u"Select * from tcustomer"_s + conditions(),
-            {SqlDialect::prefixValue(areaCode), contains(code), contains(name)}};
+            {SqlDialect::prefixValue(areaCode), likeContains(code), likeContains(name)}};
 }
 
 CustomerQuery::Statement CustomerQuery::search(const QString &areaCode, const QString &code, const QString &name)
 {
     return {u"Select fid,fCode,fAreaCode,fName from vCustomer"_s + conditions(),
-            {SqlDialect::prefixValue(areaCode), contains(code), contains(name)}};
+            {SqlDialect::prefixValue(areaCode), likeContains(code), likeContains(name)}};
 }
 
 bool CustomerQuery::takeSelection(const ResultSet &result, int row)

@@ -14,6 +14,7 @@
 #include "forms/numberbinder.h"
 #include "forms/plainbutton.h"
 #include "forms/prompter.h"
+#include "masterdata/tfrmcustomerfilter.h"
 #include "masterdata/tfrmproductfilter.h"
 
 #include "data/dataset.h"
@@ -446,13 +447,9 @@ void TfrmCustomerOut::FlatButton1Click()
 {
     if (!QMaster->isEditing())
         return;
-    // The customer search reports the chosen id through the session.
+    // The customer search reports the chosen id; 0 after 取消.
     Session::instance().selectedId = 0;
-    auto *search = qobject_cast<TfrmBase *>(WindowRegistry::create(u"TfrmCustomerFilter"_s, this));
-    if (!search)
-        return;
-    search->exec();
-    const qint64 id = Session::instance().selectedId;
+    const qint64 id = TfrmCustomerFilter::choose(this);
     if (id == 0)
         return;
     billService()->fillCustomer(billService()->customerById(id), true);
