@@ -150,8 +150,9 @@ void TestDatabaseCare::backupWhileAnotherProcessWrites()
     QVERIFY(writer.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(scalar(u"select count(*) from tsellout where fNO like 'W%'"_s) >= 20, 20000);
 
-    const int committedBefore = scalar(u"select count(*) from tsellout"_s);
+    // Both read from one snapshot: the writer may commit between two statements.
     const int lastIdBefore = scalar(u"select max(id) from tsellout"_s);
+    const int committedBefore = scalar(u"select count(*) from tsellout where id<=%1"_s.arg(lastIdBefore));
     int steps = 0;
     bool inRange = true;
     const auto r = DatabaseBackup(&m_db.db()).backupTo(backupFolder(), [&](qint64 done, qint64 total) -> bool {
