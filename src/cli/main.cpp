@@ -56,7 +56,8 @@ const char *kUsage =
     "  note add --customer CODE [--date YYYY-MM-DD] [--salesman NAME] [--vehicle TEXT]\n"
     "           [--remarks TEXT] --line CODE:QTY[:PRICE] [--line ...]\n"
     "            one delivery note through the editor's own save (numbering, hand-written\n"
-    "            number, totals, master data); prints \"<number> <hand-written number>\"\n"
+    "            number, totals, master data, the customer's prices); a line without PRICE\n"
+    "            takes the customer's stored price; prints \"<number> <hand-written number>\"\n"
     "  note show NO [--json]   header and lines of a note\n"
     "  note audit NO           audit a note (审核)\n"
     "  note void NO            void an audited note (作废)\n"
@@ -561,6 +562,8 @@ int noteAdd(const QString &homeArg, const QStringList &args)
             svc.cancel();
         return 1;
     }
+    if (!svc.priceNotice().isEmpty())
+        err() << u"shdctl note add: "_s << svc.priceNotice() << u"\n"_s;
     out() << work.master.text(u"fNO"_s).trimmed() << u' ' << work.master.text(u"fHandWorkNO"_s).trimmed() << u'\n';
     return 0;
 }

@@ -36,6 +36,11 @@ private Q_SLOTS:
     void handNumberSequenceAndCollision();
     void auditVoidSignBack();
     void deleteRemovesLinesAndRefusesAudited();
+    void priceLookup_data();
+    void priceLookup();
+    void priceStoredOnceAndUpdated();
+    void unpricedLineIsSkippedAndNamed();
+    void failedPriceWriteRollsBackTheNote();
     void search_data();
     void search();
     void statementsUseIndexes_data();
@@ -398,6 +403,111 @@ void TestBillService::deleteRemovesLinesAndRefusesAudited()
     QCOMPARE(count(u"select count(*) from tsellout"_s), 1);
     QCOMPARE(count(u"select count(*) from tselloutsub"_s), 1);
     QCOMPARE(m_master->recordCount(), 1);
+}
+
+void TestBillService::priceLookup_data()
+{
+    QTest::addColumn<QString>("customer"); // empty: no customer chosen
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("stored");   // rows put into the price table first
+    QTest::addColumn<QVariant>("price");   // the line's unit price afterwards (typed 1 before)
+    QTest::addColumn<QString>("message");
+    const QString a125 = u"('甲公司', 'C1', 'P9', '钉子', '5cm', '', '盒', 12.5)"_s;
+    QTest::newRow("customer A fills its price") << u"C1"_s << u"5cm"_s << a125 << QVariant(12.5) << QString();
+    QTest::newRow("customer B keeps the typed price") << u"C2"_s << u"5cm"_s << a125 << QVariant(1.0) << QString();
+    QTest::newRow("code plays no part, trailing blanks do not count")
+        << u"C1"_s << u"5cm "_s << u"('甲公司 ', 'C1', 'other', '钉子 ', '5cm', '', '盒 ', 7)"_s << QVariant(7.0) << QString();
+    QTest::newRow("first row in id order")
+        << u"C1"_s << u"5cm"_s << a125 + u", ('甲公司', 'C1', 'P9', '钉子', '5cm', '', '盒', 99)"_s << QVariant(12.5)
+        << QString();
+    QTest::newRow("null spec is not an empty spec")
+        << u"C1"_s << QString() << u"('甲公司', 'C1', 'P9', '钉子', null, '', '盒', 3)"_s << QVariant(1.0) << QString();
+    QTest::newRow("null spec reads as 0")
+        << u"C1"_s << u"0"_s << u"('甲公司', 'C1', 'P9', '钉子', null, '', '盒', 3)"_s << QVariant(3.0) << QString();
+    QTest::newRow("no customer") << QString() << u"5cm"_s << a125 << QVariant(1.0) << u"请先选择客户!"_s;
+    QTest::newRow("no product") << u"C1"_s << u"-"_s << a125 << QVariant(1.0) << u"请先选择产品!"_s;
+}
+
+void TestBillService::priceLookup()
+{
+    QFETCH(QString, customer);
+    QFETCH(QString, spec);
+    QFETCH(QString, stored);
+    QFETCH(QVariant, price);
+    QFETCH(QString, message);
+    exec(u"insert into tproduct_customprice (fkhNAME, fkhCODE, fCODE, fname, fspec, fcolor, funits, funitprice) "
+         "values "_s + stored);
+    QStringList told;
+    m_svc->priceRefused = [&told](const shd::RuleVerdict &v) { told << v.message; };
+    QVERIFY(m_svc->newBill().accepted);
+    if (!customer.isEmpty())
+        QVERIFY(m_svc->fillCustomer(m_svc->customerByCode(customer)));
+    QVERIFY(m_svc->addLine().accepted);
+    if (spec != u"-"_s) {
+        m_detail->setValue(u"FNAME"_s, u"钉子"_s);
+        m_detail->setValue(u"FSPEC"_s, spec.isNull() ? QVariant() : QVariant(spec));
+        m_detail->setValue(u"FUNITS"_s, u"盒"_s);
+    }
+    m_detail->setValue(u"fUnitPrice"_s, 1);
+    m_detail->setValue(u"fQty"_s, 4);
+    QCOMPARE(told, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(m_detail->value(u"fQty"_s).toDouble(), 4.0); // the quantity stays in every case
+    QCOMPARE(m_detail->value(u"fUnitPrice"_s).toDouble(), price.toDouble());
+    QCOMPARE(m_detail->value(u"fMoney"_s).toDouble(), 4 * price.toDouble());
+}
+
+void TestBillService::priceStoredOnceAndUpdated()
+{
+    // The same product twice on one note, and a second product: one row each.
+    newNote({{u"钉子"_s, 2, 12.5}, {u"钉子"_s, 1, 12.5}, {u"锤子"_s, 1, 30}});
+    QVERIFY(m_svc->save().accepted);
+    QCOMPARE(m_svc->priceNotice(), QString());
+    QCOMPARE(count(u"select count(*) from tproduct_customprice"_s), 2);
+    QCOMPARE(count(u"select count(*) from tproduct_customprice where fkhNAME='甲公司' and fkhCODE='C1' and fname='钉子' "
+                   "and fCODE='' and fspec='' and funitprice=12.5"_s), 1);
+    // The next note of the same customer picks the price up; 13 then replaces it.
+    newNote({});
+    QVERIFY(m_svc->addLine().accepted);
+    m_detail->setValue(u"FNAME"_s, u"钉子"_s);
+    m_detail->setValue(u"fQty"_s, 3);
+    QCOMPARE(m_detail->value(u"fUnitPrice"_s).toDouble(), 12.5);
+    m_detail->setValue(u"fUnitPrice"_s, 13);
+    QVERIFY(m_svc->save().accepted);
+    QCOMPARE(count(u"select count(*) from tproduct_customprice where fname='钉子'"_s), 1);
+    QCOMPARE(count(u"select funitprice*10 from tproduct_customprice where fname='钉子'"_s), 130);
+}
+
+void TestBillService::unpricedLineIsSkippedAndNamed()
+{
+    newNote({{u"钉子"_s, 2, 1.5}});
+    QVERIFY(m_svc->addLine().accepted);
+    m_detail->setValue(u"FNAME"_s, u"螺丝"_s);
+    m_detail->setValue(u"fQty"_s, 5);
+    QVERIFY(m_detail->value(u"fUnitPrice"_s).isNull());
+    const shd::RuleVerdict v = m_svc->save();
+    QVERIFY2(v.accepted, qPrintable(v.message));
+    QCOMPARE(m_master->text(u"fNO"_s), u"SH2026120001"_s);
+    QCOMPARE(count(u"select count(*) from tselloutsub"_s), 2);
+    QVERIFY2(m_svc->priceNotice().contains(u"第2行 螺丝"_s), qPrintable(m_svc->priceNotice()));
+    QCOMPARE(count(u"select count(*) from tproduct_customprice"_s), 1);
+    QCOMPARE(count(u"select count(*) from tproduct_customprice where fname='螺丝'"_s), 0);
+}
+
+void TestBillService::failedPriceWriteRollsBackTheNote()
+{
+    exec(u"create trigger refuse_prices before insert on tproduct_customprice "
+         "begin select raise(abort, '价格写入被拒绝'); end"_s);
+    newNote({{u"钉子"_s, 2, 1.5}});
+    const shd::RuleVerdict v = m_svc->post();
+    QVERIFY(v.message.contains(u"价格写入被拒绝"_s));
+    QCOMPARE(m_master->state(), Dataset::Insert);
+    QVERIFY(m_detail->hasPendingUpdates());
+    QCOMPARE(count(u"select count(*) from tsellout"_s), 0);
+    QCOMPARE(count(u"select count(*) from tselloutsub"_s), 0);
+    exec(u"drop trigger refuse_prices"_s);
+    QVERIFY(m_svc->post().accepted);
+    QCOMPARE(count(u"select count(*) from tselloutsub"_s), 1);
+    QCOMPARE(count(u"select count(*) from tproduct_customprice"_s), 1);
 }
 
 void TestBillService::search_data()

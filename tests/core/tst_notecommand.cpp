@@ -22,6 +22,7 @@ private Q_SLOTS:
     void badInputStoresNothing_data();
     void badInputStoresNothing();
     void concurrentProcesses();
+    void concurrentNotesStoreOnePrice();
 
 private:
     int run(const QStringList &args, QString *out = nullptr, QString *err = nullptr) const;
@@ -166,6 +167,34 @@ void TestNoteCommand::concurrentProcesses()
                    "(select round(sum(s.fMoney)*100) from tselloutsub s where s.fID=h.fID)"_s),
              0);
     QCOMPARE(count(u"select foutnumber from tbilltype where fID=2"_s), total);
+}
+
+void TestNoteCommand::concurrentNotesStoreOnePrice()
+{
+    // Several workstations save a note with the same new price at the same moment.
+    constexpr int kWorkers = 6;
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral(SHDCTL_BIN), {u"--home"_s, m_home->path(), u"note"_s, u"add"_s, u"--customer"_s, u"C1"_s,
+                                              u"--line"_s, u"P2:1:7.5"_s, u"--line"_s, u"P1:1:2"_s});
+        workers.push_back(std::move(p));
+    }
+    for (auto &p : workers) {
+        QVERIFY(p->waitForFinished(60000));
+        QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+    }
+    QCOMPARE(count(u"select count(*) from tsellout"_s), kWorkers);
+    QCOMPARE(count(u"select count(*) from tproduct_customprice"_s), 2);
+    QCOMPARE(count(u"select count(*) from tproduct_customprice where fkhNAME='甲公司' and fCODE='P2' and funitprice=7.5"_s), 1);
+
+    // A note without a price takes the customer's; one without a stored price says which line has none.
+    QString out, err;
+    QCOMPARE(run({u"note"_s, u"add"_s, u"--customer"_s, u"C1"_s, u"--line"_s, u"P2:2"_s}), 0);
+    QCOMPARE(count(u"select count(*) from tselloutsub where fcode='P2' and fQty=2 and fUnitPrice=7.5 and fMoney=15"_s), 1);
+    QCOMPARE(run({u"note"_s, u"add"_s, u"--customer"_s, u"C2"_s, u"--line"_s, u"P2:2"_s}, &out, &err), 0);
+    QVERIFY2(err.contains(u"第1行 锤子"_s), qPrintable(err));
+    QCOMPARE(count(u"select count(*) from tproduct_customprice where fkhNAME='乙公司'"_s), 0);
 }
 
 QTEST_GUILESS_MAIN(TestNoteCommand)

@@ -38,6 +38,8 @@ private Q_SLOTS:
     void closeQueryYesStoresHeaderAndLines();
     void searchDialog();
     void viewOffersNoEditing();
+    void optionsHideHeaderGroups();
+    void secondNotePicksUpThePrice();
 
 private:
     template<typename W>
@@ -245,6 +247,59 @@ void TestCustomerOut::viewOffersNoEditing()
     QTest::keyClick(w, Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(w->QMaster->state(), Dataset::Browse);
     QCOMPARE(count(u"select count(*) from tsellout"_s), 1);
+}
+
+void TestCustomerOut::optionsHideHeaderGroups()
+{
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"insert into trefcode (domain_no, parent_id, mid_value, high_value) values "
+                   "('系统参数', '0', 'False', '133'), ('系统参数', '0', 'False', '127'), ('系统参数', '0', 'True', '134'), "
+                   "('送货车号', null, 'False', '130')"_s));
+    auto *w = open<shd::TfrmCustomerOut>();
+    for (QWidget *hidden : std::initializer_list<QWidget *>{w->LB_YF, w->EDT_YF, w->LB_HTH, w->EDT_HTH})
+        QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
+    for (QWidget *shown : std::initializer_list<QWidget *>{w->LB_YWY, w->DBLK_SELLER, w->LB_SHCH, w->DBLK_SHCH,
+                                                           w->BTN_SHCH, w->LB_WLDH, w->EDT_WLDH})
+        QVERIFY2(!shown->isHidden(), qPrintable(shown->objectName()));
+    // A hidden field is still saved with the note.
+    writeNote(w, {{u"钉子"_s, 1, 1}});
+    w->QMaster->setValue(u"FfreightMoney"_s, 8);
+    w->acSave->trigger();
+    QCOMPARE(count(u"select count(*) from tsellout where FfreightMoney=8"_s), 1);
+}
+
+void TestCustomerOut::secondNotePicksUpThePrice()
+{
+    auto *w = open<shd::TfrmCustomerOut>();
+    shd::DatasetTableModel *m = w->grdDetail->model();
+    // Without a customer the quantity only brings the hint.
+    w->acNew->trigger();
+    w->acAddLine->trigger();
+    QVERIFY(m->setData(m->index(0, 1), u"钉子"_s));
+    QVERIFY(m->setData(m->index(0, 5), 2));
+    QCOMPARE(m_prompter->lastText(), u"请先选择客户!"_s);
+    QCOMPARE(m->data(m->index(0, 5)).toDouble(), 2.0);
+    w->acCancel->trigger();
+    m_prompter->clear();
+
+    writeNote(w, {{u"钉子"_s, 2, 12.5}});
+    w->acSave->trigger();
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(u'|')));
+    writeNote(w, {});
+    w->acAddLine->trigger();
+    QVERIFY(m->setData(m->index(0, 1), u"钉子"_s));
+    QVERIFY(m->setData(m->index(0, 5), 3));
+    QCOMPARE(w->QDetail->value(u"fUnitPrice"_s).toDouble(), 12.5);
+    QCOMPARE(w->QDetail->value(u"fMoney"_s).toDouble(), 37.5);
+    // A line left without a price: the note is saved, and the user learns which line kept no price.
+    w->acAddLine->trigger();
+    QVERIFY(m->setData(m->index(1, 1), u"新品"_s));
+    QVERIFY(m->setData(m->index(1, 5), 1));
+    w->acSave->trigger();
+    QCOMPARE(w->QMaster->state(), Dataset::Browse);
+    QVERIFY2(m_prompter->lastText().contains(u"第2行 新品"_s), qPrintable(m_prompter->lastText()));
+    QCOMPARE(count(u"select count(*) from tsellout"_s), 2);
+    QCOMPARE(count(u"select count(*) from tproduct_customprice"_s), 1);
 }
 
 QTEST_MAIN(TestCustomerOut)

@@ -43,6 +43,13 @@ HeaderLinesSave::Outcome HeaderLinesSave::save()
     }
     // Leaving the scope without commit() rolls back a transaction this save began; the datasets
     // then take back what they wrote.
+    if (m_beforeHeader) {
+        DbError err;
+        if (!m_beforeHeader(&err)) {
+            m_lastError = err;
+            return Failed;
+        }
+    }
     if (m_header.isEditing() && !m_header.post()) {
         if (!m_header.lastError().isValid())
             return Refused; // the check has told the user

@@ -40,6 +40,9 @@ public:
     using Step = std::function<bool(DbError *error)>;
     /// A step run after the lines, inside the transaction; false with *error stops the save.
     void addStep(Step step);
+    /// A step run inside the transaction before the header is posted (values the header takes
+    /// from what is stored: a running number, a total); false with *error stops the save.
+    void setBeforeHeader(Step step) { m_beforeHeader = std::move(step); }
     /// A step run after the header is posted and before the lines are written (giving the lines
     /// the header's new key, say); false with *error stops the save.
     void setAfterHeader(Step step) { m_afterHeader = std::move(step); }
@@ -54,6 +57,7 @@ private:
     Dataset &m_header;
     QList<QPointer<Dataset>> m_lines;
     QList<Step> m_steps;
+    Step m_beforeHeader;
     Step m_afterHeader;
     DbError m_lastError;
     bool m_headerFailed = false;

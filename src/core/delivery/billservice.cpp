@@ -1,6 +1,7 @@
 #include "billservice.h"
 
 #include "data/decimal.h"
+#include "data/headerlinessave.h"
 #include "data/session.h"
 #include "data/sqldialect.h"
 #include "data/transaction.h"
@@ -75,6 +76,9 @@ BillService::BillService(Database &db, Dataset *master, Dataset *detail, int bil
         } else if (field.compare(u"fQty"_s, Qt::CaseInsensitive) == 0) {
             if (quantityEntered)
                 quantityEntered();
+            const RuleVerdict v = lookupPrice();
+            if (!v.accepted && priceRefused)
+                priceRefused(v);
             recomputeAmount();
         }
     });
@@ -281,6 +285,7 @@ QString BillService::nextHandNumber(const QString &fkhbh, QString *error) const
 
 RuleVerdict BillService::post()
 {
+    m_priceNotice.clear();
     if (!m_master->isEditing())
         return RuleVerdict::ok();
     // The line being typed belongs to the save (a nameless one is dropped by the line rule).
@@ -301,37 +306,103 @@ RuleVerdict BillService::post()
         setHeader(u"fNO"_s, no);
     }
 
-    Transaction tx(m_db);
-    if (!tx.isValid())
-        return refusedError(u"存盘失败！"_s + kCrLf + m_db.lastError().description);
-    if (inserting) {
-        QString error;
-        const QString hand = nextHandNumber(trimmedText(m_master->value(u"fkhbh"_s)), &error);
-        if (hand.isEmpty())
-            return refusedError(u"存盘失败！"_s + kCrLf + error);
-        setHeader(u"fHandWorkNO"_s, hand);
+    // Header, lines and the customer's prices in one transaction. A failure rolls it back and
+    // the datasets take back what they wrote: the header is in its edit or insert state again
+    // with what was typed, every cached line pending.
+    HeaderLinesSave unit(*m_master);
+    unit.setBeforeHeader([this, inserting](DbError *error) {
+        if (inserting) {
+            QString reason;
+            const QString hand = nextHandNumber(trimmedText(m_master->value(u"fkhbh"_s)), &reason);
+            if (hand.isEmpty()) {
+                error->description = reason;
+                return false;
+            }
+            setHeader(u"fHandWorkNO"_s, hand);
+        }
+        setHeader(u"famountmoney"_s, linesTotal());
+        return true;
+    });
+    unit.addLines(*m_detail);
+    // Read before the lines are written: a written line reads back the column's default price.
+    QSet<int> unpriced;
+    for (int i = 0; i < m_detail->recordCount(); ++i) {
+        const QVariant price = m_detail->value(i, u"fUnitPrice"_s);
+        if (price.isNull() || price.toString().trimmed().isEmpty())
+            unpriced.insert(i);
     }
-    setHeader(u"famountmoney"_s, linesTotal());
+    QString notice;
+    unit.addStep([this, &notice, &unpriced](DbError *error) { return storePrices(unpriced, &notice, error); });
 
-    // Lines first: a batch that fails leaves the header unposted and every cached line pending.
     m_detail->detachMaster();
-    if (!m_detail->applyUpdates())
-        return refusedError(u"存盘失败！"_s + kCrLf + m_detail->lastError().description);
     const auto onPostError = m_master->onPostError;
     m_master->onPostError = nullptr;
-    const bool posted = m_master->post();
+    const HeaderLinesSave::Outcome outcome = unit.save();
     m_master->onPostError = onPostError;
-    if (!posted)
-        return refusedError(u"存盘失败!"_s + m_master->lastError().text());
-    if (!tx.commit()) {
-        // The rollback has given the header back its edit or insert state and the lines their
-        // pending changes: nothing to re-read.
-        const DbError e = m_db.lastError();
-        m_detail->attachMaster();
-        return refusedError(u"存盘失败!"_s + e.text());
-    }
     m_detail->attachMaster();
+    switch (outcome) {
+    case HeaderLinesSave::Saved:
+        m_priceNotice = notice;
+        return RuleVerdict::ok();
+    case HeaderLinesSave::Refused:
+        return RuleVerdict::refused(QString(), RuleVerdict::NoBox);
+    case HeaderLinesSave::Failed:
+        break;
+    }
+    if (unit.headerFailed())
+        return refusedError(u"存盘失败!"_s + unit.lastError().text());
+    return refusedError(u"存盘失败！"_s + kCrLf + unit.lastError().description);
+}
+
+RuleVerdict BillService::lookupPrice()
+{
+    if (trimmedText(m_master->value(u"fkhmc"_s)).isEmpty())
+        return RuleVerdict::refused(u"请先选择客户!"_s, RuleVerdict::Plain);
+    if (trimmedText(m_detail->value(u"FNAME"_s)).isEmpty())
+        return RuleVerdict::refused(u"请先选择产品!"_s, RuleVerdict::Plain);
+    if (!m_detail->isEditing())
+        return RuleVerdict::ok();
+    DbError error;
+    const QVariant price = CustomerPriceBook(m_db).lookup(m_master->value(u"fkhmc"_s).toString(), lineItem(-1), &error);
+    if (error.isValid())
+        return refusedError(u"操作失败！"_s + kCrLf + error.description);
+    if (!price.isNull())
+        m_detail->setValue(u"fUnitPrice"_s, price);
     return RuleVerdict::ok();
+}
+
+CustomerPriceBook::Item BillService::lineItem(int row) const
+{
+    const auto at = [this, row](const QString &field) {
+        return trimmedText(row < 0 ? m_detail->value(field) : m_detail->value(row, field));
+    };
+    return {at(u"fcode"_s), at(u"FNAME"_s), at(u"FSPEC"_s), at(u"FCOLOR"_s), at(u"FUNITS"_s)};
+}
+
+bool BillService::storePrices(const QSet<int> &unpricedRows, QString *notice, DbError *error)
+{
+    const QString customerName = trimmedText(m_master->value(u"fkhmc"_s));
+    if (customerName.isEmpty()) {
+        *notice = u"单据没有客户名称，单价未存入客户报价。"_s;
+        return true;
+    }
+    const QString customerCode = trimmedText(m_master->value(u"fkhbh"_s));
+    CustomerPriceBook book(m_db);
+    QStringList unpriced;
+    for (int i = 0; i < m_detail->recordCount(); ++i) {
+        const CustomerPriceBook::Item item = lineItem(i);
+        if (item.name.isEmpty())
+            continue;
+        if (unpricedRows.contains(i)) {
+            unpriced << u"第%1行 %2"_s.arg(i + 1).arg(item.name);
+            continue;
+        }
+        if (!book.store(customerName, customerCode, item, m_detail->value(i, u"fUnitPrice"_s).toDouble(), error))
+            return false;
+    }
+    if (!unpriced.isEmpty())
+        *notice = u"以下行没有单价，未存入客户报价："_s + kCrLf + unpriced.join(kCrLf);
+    return true;
 }
 
 RuleVerdict BillService::save()

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "billnumbering.h"
+#include "customerpricebook.h"
 #include "data/dataset.h"
 #include "masterdata/ruleverdict.h"
 
 #include <QDate>
+#include <QSet>
 #include <QVariantHash>
 
 #include <functional>
@@ -59,17 +61,27 @@ public:
     /// An enabled product (fstatus<>0) by trimmed code, or any product by id; empty when none.
     QVariantHash productByCode(const QString &code) const;
     QVariantHash productById(const QVariant &id) const;
-    /// Called after a quantity was entered on the current line (the customer-price lookup).
+    /// Called after a quantity was entered on the current line, before the price lookup.
     std::function<void()> quantityEntered;
+    /// The customer's price for the current line: the first matching stored price becomes its
+    /// unit price; no match leaves it. Refused with "请先选择客户!" / "请先选择产品!" (the line
+    /// keeps what was typed). Runs by itself whenever a quantity is entered.
+    RuleVerdict lookupPrice();
+    /// Called when the lookup run by an entered quantity is refused (the window shows it).
+    std::function<void(const RuleVerdict &)> priceRefused;
     /// Called when an insert of a line is refused (the window shows the message).
     std::function<void(const RuleVerdict &)> lineRefused;
 
     // --- save and the other bill operations ---------------------------------------------------
     /// Writes the header being edited and all cached lines in one transaction: customer check,
-    /// bill number of a new note (drawn before, in its own transaction), hand-written number
-    /// and total inside. On any failure the transaction is rolled back at once and the header
-    /// and lines stay as the user had them, ready to save again or to cancel.
+    /// bill number of a new note (drawn before, in its own transaction), hand-written number,
+    /// total and the customer's prices of every line inside. On any failure the transaction is
+    /// rolled back at once and the header and lines stay as the user had them, ready to save
+    /// again or to cancel.
     RuleVerdict post();
+    /// After a successful post: which lines had no unit price and so stored none (empty when
+    /// every price was stored). The note itself is saved all the same.
+    QString priceNotice() const { return m_priceNotice; }
     /// post(), then re-reads the header, keeps the master data up to date and runs the further
     /// save steps (added by other parts of the program, e.g. storing prices).
     RuleVerdict save();
@@ -97,6 +109,10 @@ public:
 
 private:
     bool lineBeforePost();
+    /// The customer price of every line, inside the save's transaction.
+    bool storePrices(const QSet<int> &unpricedRows, QString *notice, DbError *error);
+    /// The product of a line (the current one for row -1), trimmed.
+    CustomerPriceBook::Item lineItem(int row) const;
     void recomputeAmount();
     bool setHeader(const QString &field, const QVariant &value);
     RuleVerdict changeHeader(const QVariantHash &values, bool reread);
@@ -109,6 +125,7 @@ private:
     QDate m_today;
     std::vector<std::function<RuleVerdict()>> m_saveSteps;
     bool m_inAmount = false;
+    QString m_priceNotice;
 };
 
 } // namespace shd

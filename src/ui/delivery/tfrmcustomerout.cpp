@@ -17,6 +17,7 @@
 #include "masterdata/tfrmcustomerfilter.h"
 #include "masterdata/tfrmproductfilter.h"
 
+#include "admin/systemparameters.h"
 #include "data/dataset.h"
 #include "data/session.h"
 #include "delivery/billservice.h"
@@ -304,6 +305,10 @@ void TfrmCustomerOut::buildHeader()
     connect(BTN_WLGS, &QPushButton::clicked, this, [this] { runGuarded([this] { BTN_WLGSClick(); }); });
     connect(BTN_FKFS, &QPushButton::clicked, this, [this] { runGuarded([this] { BTN_FKFSClick(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { runGuarded([this] { showVerdict(billService()->updateMasterData()); }); });
+    connect(btnGetPrice, &QPushButton::clicked, this, [this] { runGuarded([this] { bt_getpriceClick(); }); });
+    connect(btnOptions, &QPushButton::clicked, this, [this] { runGuarded([this] { BTN_kgnClick(); }); });
+    // Entering a quantity looks the customer's price up; a refusal is only a hint.
+    billService()->priceRefused = [this](const RuleVerdict &v) { showVerdict(v); };
 }
 
 void TfrmCustomerOut::buildGrid()
@@ -379,6 +384,7 @@ void TfrmCustomerOut::openLists()
 void TfrmCustomerOut::FormCreate()
 {
     try {
+        BTN_kgnClick();
         openLists();
         Dataset company;
         company.setSql(DeliveryNoteQuery::printOptions());
@@ -397,6 +403,22 @@ void TfrmCustomerOut::FormCreate()
         return;
     }
     dsMasterStateChange();
+}
+
+void TfrmCustomerOut::bt_getpriceClick()
+{
+    showVerdict(billService()->lookupPrice());
+}
+
+void TfrmCustomerOut::BTN_kgnClick()
+{
+    Database *db = QMaster->database();
+    if (!db)
+        return;
+    const std::pair<int, const char16_t *> options[] = {{127, u"HTH"}, {134, u"YWY"}, {129, u"FKFS"}, {133, u"YF"},
+                                                        {131, u"SHFS"}, {130, u"SHCH"}, {128, u"WLGS"}, {132, u"WLDH"}};
+    for (const auto &[code, group] : options)
+        setFieldGroupVisible(QString::fromUtf16(group), SystemParameters::showsField(*db, code));
 }
 
 void TfrmCustomerOut::setFieldGroupVisible(const QString &group, bool visible)
@@ -559,6 +581,9 @@ void TfrmCustomerOut::acSaveExecute()
     RuleVerdict v = billService()->save();
     if (!showVerdict(v))
         return;
+    // The note is stored; a line without a price only kept its price out of the price table.
+    if (!billService()->priceNotice().isEmpty())
+        Prompter::inform(billService()->priceNotice(), this);
     offerPrint();
     // Products and customers added by the save appear in the drop-downs.
     for (Dataset *ds : {QProducts, QCustomers, QSpecs, QUnits}) {

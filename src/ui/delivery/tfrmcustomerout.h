@@ -61,6 +61,10 @@ public Q_SLOTS:
     void acplclExecute() override;
 
     void FlatButton1Click();
+    /// "取价格": the customer's stored price for the current line.
+    void bt_getpriceClick();
+    /// "开功能": shows or hides the header field groups as the system parameters say.
+    void BTN_kgnClick();
     void BTN_SHCHClick();
     void BTN_WLGSClick();
     void BTN_FKFSClick();

@@ -1,0 +1,116 @@
+#include "customerpricebook.h"
+
+#include "data/decimal.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace shd {
+
+namespace {
+// The product columns as the statements compare them: right-trimmed, null read as "0".
+const QString kMatchItem = u" and rtrim(coalesce(fname,'0'))=? and rtrim(coalesce(fspec,'0'))=? "
+                           "and rtrim(coalesce(fcolor,'0'))=? and rtrim(coalesce(funits,'0'))=?"_s;
+
+void bindPriceItem(QSqlQuery &q, const CustomerPriceBook::Item &item)
+{
+    q.addBindValue(item.name.trimmed());
+    q.addBindValue(item.spec.trimmed());
+    q.addBindValue(item.colour.trimmed());
+    q.addBindValue(item.unit.trimmed());
+}
+
+bool priceBookFailed(const QSqlQuery &q, DbError *error)
+{
+    if (error)
+        *error = DbError::fromSql(q.lastError());
+    return false;
+}
+} // namespace
+
+CustomerPriceBook::CustomerPriceBook(Database &db)
+    : m_db(db)
+{
+}
+
+QVariant CustomerPriceBook::lookup(const QString &customerName, const Item &item, DbError *error) const
+{
+    QSqlQuery q(m_db.connection());
+    q.prepare(u"select funitprice from tproduct_customprice where rtrim(fkhname)=?"_s + kMatchItem
+              + u" order by id limit 1"_s);
+    q.addBindValue(customerName.trimmed());
+    bindPriceItem(q, item);
+    if (!q.exec()) {
+        priceBookFailed(q, error);
+        return {};
+    }
+    return q.next() ? q.value(0) : QVariant();
+}
+
+bool CustomerPriceBook::store(const QString &customerName, const QString &customerCode, const Item &item,
+                              double price, DbError *error)
+{
+    const double rounded = dec::round(price, 2);
+    QSqlQuery find(m_db.connection());
+    find.prepare(u"select id from tproduct_customprice where rtrim(fkhname)=? and rtrim(coalesce(fcode,'0'))=?"_s
+                 + kMatchItem + u" order by id limit 1"_s);
+    find.addBindValue(customerName.trimmed());
+    find.addBindValue(item.code.trimmed());
+    bindPriceItem(find, item);
+    if (!find.exec())
+        return priceBookFailed(find, error);
+    if (find.next())
+        return setPrice(find.value(0).toLongLong(), rounded, error);
+    QSqlQuery add(m_db.connection());
+    add.prepare(u"insert into tproduct_customprice (fkhNAME, fkhCODE, fCODE, fname, fspec, fcolor, funits, funitprice) "
+                "values (?, ?, ?, ?, ?, ?, ?, ?)"_s);
+    add.addBindValue(customerName.trimmed());
+    add.addBindValue(customerCode.trimmed());
+    add.addBindValue(item.code.trimmed());
+    bindPriceItem(add, item);
+    add.addBindValue(rounded);
+    if (!add.exec())
+        return priceBookFailed(add, error);
+    return true;
+}
+
+bool CustomerPriceBook::setPrice(qint64 id, const QVariant &price, DbError *error)
+{
+    QSqlQuery q(m_db.connection());
+    q.prepare(u"update tproduct_customprice set funitprice=? where id=?"_s);
+    q.addBindValue(price.isNull() ? QVariant() : QVariant(dec::round(price.toDouble(), 2)));
+    q.addBindValue(id);
+    if (!q.exec())
+        return priceBookFailed(q, error);
+    if (q.numRowsAffected() != 1) {
+        if (error)
+            *error = DbError{u"报价已不存在(id %1)"_s.arg(id), QString()};
+        return false;
+    }
+    return true;
+}
+
+QString CustomerPriceBook::quotes()
+{
+    return u"select id, fkhname, fkhcode, fcode, fname, fspec, fcolor, funits, funitprice "
+           "from tproduct_customprice order by fkhname"_s;
+}
+
+QString CustomerPriceBook::search(const Search &s, QVariantList *values)
+{
+    const auto wrapped = [](const QString &text) { return u"%"_s + text.trimmed() + u"%"_s; };
+    *values = {wrapped(s.name), wrapped(s.spec), wrapped(s.colour), wrapped(s.customerName), wrapped(s.code)};
+    return u"select id, fkhname, fkhcode, fcode, fname, fspec, fcolor, funits, funitprice "
+           "from tproduct_customprice where rtrim(fname) like ? and rtrim(fspec) like ? "
+           "and rtrim(fcolor) like ? and rtrim(fkhname) like ? and rtrim(fcode) like ? "
+           "order by fkhname, fname, fspec, fcolor"_s;
+}
+
+QString CustomerPriceBook::customers()
+{
+    return u"select fcode, fname from tcustomer order by fname"_s;
+}
+
+} // namespace shd
