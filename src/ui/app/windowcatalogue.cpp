@@ -5,6 +5,7 @@
 #include "admin/tform_databak.h"
 #include "admin/tform_databak2.h"
 #include "admin/tfrm_mmsg.h"
+#include "admin/tfrm_xtcs.h"
 #include "admin/tfrmczygl.h"
 #include "admin/tfrmlog.h"
 #include "delivery/tfrmcustomerout.h"
@@ -19,6 +20,7 @@
 #include "masterdata/tfrmfkfs.h"
 #include "masterdata/tfrmshch.h"
 #include "masterdata/tfrmwlgs.h"
+#include "masterdata/tkhbjform.h"
 #include "reports/tfrm_printdesgin.h"
 #include "reports/tfrm_printselect.h"
 #include "taboutbox.h"
@@ -47,7 +49,7 @@ void WindowRegistry::registerCatalogue()
     f.insert(u"TForm_DataBak2"_s, make<TForm_DataBak2>());
     f.insert(u"Tfrmczygl"_s, make<Tfrmczygl>());
     f.insert(u"Tfrmlog"_s, make<Tfrmlog>());
-    // Still to come here: Tfrm_XTCS.
+    f.insert(u"Tfrm_XTCS"_s, make<Tfrm_XTCS>());                   // 40110
 
     // Master data. Add each window here as it is built, e.g.
     f.insert(u"TfrmBaseProductType"_s, make<TfrmBaseProductType>());
@@ -60,7 +62,7 @@ void WindowRegistry::registerCatalogue()
     f.insert(u"TfrmBaseArea"_s, make<TfrmBaseArea>());             // 30130
     f.insert(u"TfrmBaseCustomer"_s, make<TfrmBaseCustomer>());     // 30140
     f.insert(u"TfrmBaseCompanyInfo"_s, make<TfrmBaseCompanyInfo>()); // 30170
-    // Still to come: Tkhbjform.
+    f.insert(u"Tkhbjform"_s, make<Tkhbjform>());                   // 30180
 
     // Delivery notes and reports.
     f.insert(u"TfrmCustomerOut"_s, make<TfrmCustomerOut>());           // 10110

@@ -26,6 +26,7 @@
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -359,6 +360,39 @@ void DataGrid::setFooterVisible(bool on)
     m_footer->setVisible(on);
 }
 
+void DataGrid::setRowWriter(std::function<bool(const QVariant &key, const QHash<QString, QVariant> &values)> writer)
+{
+    ensureResultTable();
+    m_results->setRowWriter(std::move(writer));
+    m_resultTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                   | QAbstractItemView::AnyKeyPressed);
+    connect(m_resultTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (!m_results->hasPendingRow() || !m_results->resultSet())
+                    return;
+                ResultSet *rs = m_results->resultSet();
+                if (current.isValid() && rs->value(current.row(), rs->keyField()).toString()
+                                             == m_results->pendingKey().toString())
+                    return;
+                if (m_results->writePendingRow())
+                    return;
+                // Refused: back to the row that is still pending.
+                const QVariant key = m_results->pendingKey();
+                QTimer::singleShot(0, this, [this, key] {
+                    ResultSet *rs = m_results->resultSet();
+                    const int row = rs ? rs->rowOfKey(key) : -1;
+                    if (row >= 0)
+                        m_resultTable->setCurrentIndex(m_results->index(row, qMax(0, m_resultTable->currentIndex().column())));
+                });
+            });
+}
+
+bool DataGrid::postPendingRow()
+{
+    commitEdit();
+    return !m_results || m_results->writePendingRow();
+}
+
 void DataGrid::setEditable(bool on)
 {
     if (m_results)
@@ -377,7 +411,8 @@ bool DataGrid::isEditable() const
 
 void DataGrid::commitEdit()
 {
-    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_table), static_cast<QAbstractItemView *>(m_tree)}) {
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_table), static_cast<QAbstractItemView *>(m_tree),
+                                    static_cast<QAbstractItemView *>(m_resultTable)}) {
         if (!view)
             continue;
         QWidget *editor = view->indexWidget(view->currentIndex());

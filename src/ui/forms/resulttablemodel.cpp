@@ -82,6 +82,11 @@ void ResultTableModel::mapFields()
 void ResultTableModel::reset()
 {
     beginResetModel();
+    // Read again: written values come from the statement now. A pending row is the window's
+    // to write before it re-runs the statement.
+    m_written.clear();
+    m_pending.clear();
+    m_pendingKey = QVariant();
     m_rows = (m_rs && m_rs->isActive()) ? m_rs->rowCount() : 0;
     mapFields();
     endResetModel();
@@ -169,10 +174,53 @@ QString ResultTableModel::displayText(int row, int column) const
     const GridColumn &c = m_columns.at(column);
     if (c.kind != GridColumn::Field)
         return displayText(QVector<QVariant>(), row, column);
-    const QVariant v = m_rs->value(row, fieldOf(column));
+    const QVariant v = fieldValue(row, column);
     if (c.displayText)
         return c.displayText(v);
     return DisplayFormat::format(v, c.displayFormat);
+}
+
+QVariant ResultTableModel::fieldValue(int row, int column) const
+{
+    if (!m_rs)
+        return {};
+    if (m_writer && (!m_pending.isEmpty() || !m_written.isEmpty()) && !m_rs->keyField().isEmpty()) {
+        const QVariant key = m_rs->value(row, m_rs->keyField());
+        if (!m_pending.isEmpty() && key.toString() == m_pendingKey.toString() && m_pending.contains(column))
+            return m_pending.value(column);
+        const auto written = m_written.constFind(key.toString());
+        if (written != m_written.constEnd() && written->contains(column))
+            return written->value(column);
+    }
+    return m_rs->value(row, fieldOf(column));
+}
+
+bool ResultTableModel::writePendingRow()
+{
+    if (m_pending.isEmpty())
+        return true;
+    QHash<QString, QVariant> values;
+    for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it)
+        values.insert(m_columns.at(it.key()).field, it.value());
+    if (!m_writer(m_pendingKey, values))
+        return false;
+    auto &written = m_written[m_pendingKey.toString()];
+    for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it)
+        written.insert(it.key(), it.value());
+    m_pending.clear();
+    m_pendingKey = QVariant();
+    return true;
+}
+
+void ResultTableModel::discardPendingRow()
+{
+    if (m_pending.isEmpty())
+        return;
+    const int row = m_rs ? m_rs->rowOfKey(m_pendingKey) : -1;
+    m_pending.clear();
+    m_pendingKey = QVariant();
+    if (row >= 0)
+        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 QVariant ResultTableModel::data(const QModelIndex &index, int role) const
@@ -200,9 +248,13 @@ QVariant ResultTableModel::data(const QModelIndex &index, int role) const
         return displayText(index.row(), col);
     }
     case Qt::EditRole:
+        // Typed as text (a plain line editor), in the column's own display form.
+        if (m_writer && !c.readOnly)
+            return displayText(index.row(), col);
+        return fieldValue(index.row(), col);
     case ValueRole:
     case SortRole:
-        return m_rs->value(index.row(), fieldOf(col));
+        return fieldValue(index.row(), col);
     case Qt::CheckStateRole:
         if (isYesNo(col) && !c.displayText) {
             const QVariant v = m_rs->value(index.row(), fieldOf(col));
@@ -234,13 +286,28 @@ Qt::ItemFlags ResultTableModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (m_columns.at(index.column()).kind == GridColumn::CheckBox)
+    const GridColumn &c = m_columns.at(index.column());
+    if (c.kind == GridColumn::CheckBox)
         f |= Qt::ItemIsUserCheckable;
+    if (m_writer && c.kind == GridColumn::Field && !c.readOnly && m_rs && !m_rs->keyField().isEmpty())
+        f |= Qt::ItemIsEditable;
     return f;
 }
 
 bool ResultTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    if (index.isValid() && role == Qt::EditRole && (flags(index) & Qt::ItemIsEditable)) {
+        const QVariant key = m_rs->value(index.row(), m_rs->keyField());
+        // Typing into another row first writes the one still pending.
+        if (!m_pending.isEmpty() && key.toString() != m_pendingKey.toString() && !writePendingRow())
+            return false;
+        if (value.toString() == displayText(index.row(), index.column()))
+            return true; // nothing changed
+        m_pendingKey = key;
+        m_pending.insert(index.column(), value);
+        Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+        return true;
+    }
     if (!index.isValid() || role != Qt::CheckStateRole || m_columns.at(index.column()).kind != GridColumn::CheckBox)
         return false;
     setChecked(index.row(), value.toInt() == Qt::Checked);

@@ -4,8 +4,11 @@
 
 #include "data/resultset.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
+
+#include <functional>
 
 namespace shd {
 
@@ -46,6 +49,22 @@ public:
     QVariantList checkedKeys() const;
     void clearChecks();
 
+    // Typing into a row (a quote's price): with a writer set, the field columns declared
+    // editable (readOnly false) take typed text. The row's typed values stay pending, shown in
+    // the grid, until writePendingRow() hands them to the writer — the grid does so when another
+    // row becomes current. A written value is shown until the result is read again.
+    using RowWriter = std::function<bool(const QVariant &key, const QHash<QString, QVariant> &values)>;
+    void setRowWriter(RowWriter writer) { m_writer = std::move(writer); }
+    bool isRowEditable() const { return bool(m_writer); }
+    bool hasPendingRow() const { return !m_pending.isEmpty(); }
+    QVariant pendingKey() const { return m_pendingKey; }
+    /// Writes the pending row; false (and it stays pending) when the writer refuses.
+    bool writePendingRow();
+    /// Forgets what was typed into the pending row.
+    void discardPendingRow();
+    /// A column's value in a row as shown: typed, written or read.
+    QVariant fieldValue(int row, int column) const;
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -64,6 +83,11 @@ private:
     QSet<QString> m_checked;     ///< keys (as text) of the checked rows
     QVariantList m_checkedKeys;
     int m_rows = 0;
+    RowWriter m_writer;
+    QVariant m_pendingKey;
+    QHash<int, QVariant> m_pending;                 ///< column → typed value of the pending row
+    QHash<QString, QHash<int, QVariant>> m_written; ///< key text → column → value written
+
 };
 
 } // namespace shd
