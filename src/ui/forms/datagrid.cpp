@@ -360,7 +360,7 @@ void DataGrid::setFooterVisible(bool on)
     m_footer->setVisible(on);
 }
 
-void DataGrid::setRowWriter(std::function<bool(const QVariant &key, const QHash<QString, QVariant> &values)> writer)
+void DataGrid::setRowWriter(std::function<bool(const QVariant &key, QHash<QString, QVariant> &values)> writer)
 {
     ensureResultTable();
     m_results->setRowWriter(std::move(writer));

@@ -88,7 +88,7 @@ public:
     /// With a result: cells of the columns declared editable take typing, and a row's typed
     /// values are handed to `writer` when another row becomes current (a refusal keeps the row
     /// current and pending; the writer tells the user why). See ResultTableModel::setRowWriter.
-    void setRowWriter(std::function<bool(const QVariant &key, const QHash<QString, QVariant> &values)> writer);
+    void setRowWriter(std::function<bool(const QVariant &key, QHash<QString, QVariant> &values)> writer);
     /// Writes the open cell editor and the pending row of a result; false when the write is refused.
     bool postPendingRow();
     /// Writes what is typed in an open cell editor to the dataset and closes the editor. The

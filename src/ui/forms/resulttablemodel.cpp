@@ -206,7 +206,7 @@ bool ResultTableModel::writePendingRow()
         return false;
     auto &written = m_written[m_pendingKey.toString()];
     for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it)
-        written.insert(it.key(), it.value());
+        written.insert(it.key(), values.value(m_columns.at(it.key()).field, it.value()));
     m_pending.clear();
     m_pendingKey = QVariant();
     return true;

@@ -52,8 +52,9 @@ public:
     // Typing into a row (a quote's price): with a writer set, the field columns declared
     // editable (readOnly false) take typed text. The row's typed values stay pending, shown in
     // the grid, until writePendingRow() hands them to the writer — the grid does so when another
-    // row becomes current. A written value is shown until the result is read again.
-    using RowWriter = std::function<bool(const QVariant &key, const QHash<QString, QVariant> &values)>;
+    // row becomes current. The writer may put back the values as stored (rounded, say); they
+    // are shown until the result is read again.
+    using RowWriter = std::function<bool(const QVariant &key, QHash<QString, QVariant> &values)>;
     void setRowWriter(RowWriter writer) { m_writer = std::move(writer); }
     bool isRowEditable() const { return bool(m_writer); }
     bool hasPendingRow() const { return !m_pending.isEmpty(); }

@@ -95,7 +95,7 @@ Tkhbjform::Tkhbjform(QWidget *parent)
                            {u"fcolor"_s, u"颜色"_s, 8},
                            {u"funits"_s, u"单位"_s, 6},
                            price});
-    dxDBGrid1->setRowWriter([this](const QVariant &key, const QHash<QString, QVariant> &values) {
+    dxDBGrid1->setRowWriter([this](const QVariant &key, QHash<QString, QVariant> &values) {
         return writePrice(key, values);
     });
     connect(ToolButton6, &QToolButton::clicked, this, [this] { ToolButton6Click(); });
@@ -144,7 +144,7 @@ void Tkhbjform::ToolButton6Click()
         Prompter::error(u"操作失败！\r\n"_s + qbj->lastError().description, this);
 }
 
-bool Tkhbjform::writePrice(const QVariant &key, const QHash<QString, QVariant> &values)
+bool Tkhbjform::writePrice(const QVariant &key, QHash<QString, QVariant> &values)
 {
     const QString text = values.value(u"funitprice"_s).toString().trimmed();
     QVariant price;
@@ -161,6 +161,7 @@ bool Tkhbjform::writePrice(const QVariant &key, const QHash<QString, QVariant> &
         Prompter::error(u"存盘失败!"_s + error.text(), this);
         return false;
     }
+    values.insert(u"funitprice"_s, price); // shown as stored
     return true;
 }
 

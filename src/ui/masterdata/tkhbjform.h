@@ -33,7 +33,7 @@ protected:
 
 private:
     void loadCustomers();
-    bool writePrice(const QVariant &key, const QHash<QString, QVariant> &values);
+    bool writePrice(const QVariant &key, QHash<QString, QVariant> &values);
     bool m_shown = false;
 };
 
