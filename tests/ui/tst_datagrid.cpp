@@ -416,10 +416,13 @@ void TestDataGrid::numberCellEditsTheWholeValue()
 
     insert(u"A01"_s, u"螺丝"_s, u"个"_s, 1, stored);
     QVERIFY(m_ds->open());
-    DataGrid grid;
+    shd::DataGrid grid;
     grid.setDataset(m_ds.get());
-    grid.setColumns(columns());
+    QList<GridColumn> cols = columns();
+    cols[4].readOnly = false;
+    grid.setColumns(cols);
     grid.setEditable(true);
+    grid.model()->setAutoEdit(true);
     grid.resize(600, 300);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
