@@ -90,9 +90,9 @@ void TestFileChooser::pictureDialogOnTheHomeKeepsOurLocks()
     QVERIFY(QFileInfo::exists(file + u"-wal"_s));
     QVERIFY2(ourLocks(file) > 0, "SQLite holds a lock on the open database");
 
-    // Shown on the home folder with every file listed (as after typing "*" in the name box) until
-    // the dialog's file-info thread has described the database file: that description is where a
-    // dialog reads a file's first bytes to guess its type.
+    // Shown on the home folder with a filter that lets every file through, until the dialog's
+    // file-info thread has described the database file: that description is where a dialog reads
+    // a file's first bytes to guess its type.
     PictureDialogWindow window;
     QString startedIn;
     bool listed = false;
