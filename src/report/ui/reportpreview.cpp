@@ -77,11 +77,16 @@ ReportPreview::~ReportPreview() = default;
 
 bool ReportPreview::preview(ReportEngine &engine, QWidget *parent, QString *error)
 {
+    return show(engine, parent, error) != PrintOutcome::Failed;
+}
+
+PrintOutcome ReportPreview::show(ReportEngine &engine, QWidget *parent, QString *error)
+{
     if (!engine.prepare(error))
-        return false;
+        return PrintOutcome::Failed;
     ReportPreview dialog(engine, parent);
     dialog.exec();
-    return true;
+    return dialog.outcome();
 }
 
 int ReportPreview::currentPage() const
@@ -115,6 +120,7 @@ bool ReportPreview::printWithoutDialog()
     }
     QSettings settings;
     ReportPrinting::rememberSettings(m_printer, m_engine.document().title(), settings);
+    m_outcome = PrintOutcome::Printed;
     return true;
 }
 
@@ -133,6 +139,8 @@ bool ReportPreview::exportPdf(const QString &path)
         Prompter::error(error, this);
         return false;
     }
+    if (m_outcome != PrintOutcome::Printed)
+        m_outcome = PrintOutcome::Exported;
     return true;
 }
 
@@ -143,6 +151,8 @@ bool ReportPreview::exportXlsx(const QString &path)
         Prompter::error(error, this);
         return false;
     }
+    if (m_outcome != PrintOutcome::Printed)
+        m_outcome = PrintOutcome::Exported;
     return true;
 }
 
