@@ -38,7 +38,7 @@ PrintOutcome ReportPresenter::show(ReportEngine &engine, QWidget *parent, QStrin
 {
     if (showOverride())
         return showOverride()(engine, parent, error);
-    return ReportPreview::show(engine, parent, error);
+    return ReportPreview::present(engine, parent, error);
 }
 
 PrintOutcome ReportPresenter::printDirect(ReportEngine &engine, QWidget *parent, QString *error)

@@ -77,10 +77,10 @@ ReportPreview::~ReportPreview() = default;
 
 bool ReportPreview::preview(ReportEngine &engine, QWidget *parent, QString *error)
 {
-    return show(engine, parent, error) != PrintOutcome::Failed;
+    return present(engine, parent, error) != PrintOutcome::Failed;
 }
 
-PrintOutcome ReportPreview::show(ReportEngine &engine, QWidget *parent, QString *error)
+PrintOutcome ReportPreview::present(ReportEngine &engine, QWidget *parent, QString *error)
 {
     if (!engine.prepare(error))
         return PrintOutcome::Failed;

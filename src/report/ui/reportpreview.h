@@ -26,7 +26,7 @@ public:
     /// cannot be laid out (the preview is then not shown).
     static bool preview(ReportEngine &engine, QWidget *parent = nullptr, QString *error = nullptr);
     /// The same, answering what the user did: closed it, printed, or exported the pages.
-    static PrintOutcome show(ReportEngine &engine, QWidget *parent = nullptr, QString *error = nullptr);
+    static PrintOutcome present(ReportEngine &engine, QWidget *parent = nullptr, QString *error = nullptr);
 
     /// Printed when a print went to a printer, else Exported when pages were written to a
     /// file, else Closed.
