@@ -20,6 +20,7 @@
 #include <QMetaProperty>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QUndoStack>
@@ -374,6 +375,11 @@ void PropertyPanel::rebuild()
         m_editors.insert(QString::fromLatin1(p.name()), ed);
         m_form->addRow(caption(QString::fromLatin1(p.name())), ed);
     }
+    // The panel is at least as wide as its widest row (a text object's font and frame rows), so
+    // no editor is cut off at the right behind a horizontal scroll bar.
+    if (auto *scroll = qobject_cast<QScrollArea *>(m_body->parentWidget() ? m_body->parentWidget()->parentWidget() : nullptr))
+        setMinimumWidth(qMax(minimumWidth(), m_body->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width()
+                                                 + 2 * scroll->frameWidth()));
     refresh();
 }
 
