@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QUndoStack>
@@ -377,9 +378,27 @@ void PropertyPanel::rebuild()
     }
     // The panel is at least as wide as its widest row (a text object's font and frame rows), so
     // no editor is cut off at the right behind a horizontal scroll bar.
-    if (auto *scroll = qobject_cast<QScrollArea *>(m_body->parentWidget() ? m_body->parentWidget()->parentWidget() : nullptr))
-        setMinimumWidth(qMax(minimumWidth(), m_body->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width()
-                                                 + 2 * scroll->frameWidth()));
+    if (auto *scroll = qobject_cast<QScrollArea *>(m_body->parentWidget() ? m_body->parentWidget()->parentWidget() : nullptr)) {
+        const int need = m_body->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width()
+                         + 2 * scroll->frameWidth();
+        setMinimumWidth(qMax(minimumWidth(), need));
+        // A splitter keeps the width it gave: take what is missing from its widest other part.
+        if (auto *split = qobject_cast<QSplitter *>(parentWidget())) {
+            QList<int> sizes = split->sizes();
+            const int me = split->indexOf(this);
+            if (me >= 0 && sizes.value(me) < need) {
+                int widest = me == 0 ? 1 : 0;
+                for (int i = 0; i < sizes.size(); ++i)
+                    if (i != me && sizes.at(i) > sizes.value(widest))
+                        widest = i;
+                if (widest < sizes.size()) {
+                    sizes[widest] -= need - sizes.at(me);
+                    sizes[me] = need;
+                    split->setSizes(sizes);
+                }
+            }
+        }
+    }
     refresh();
 }
 

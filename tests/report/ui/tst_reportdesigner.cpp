@@ -11,6 +11,8 @@
 #include "forms/prompter.h"
 
 #include <QDoubleSpinBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QUndoStack>
@@ -122,6 +124,14 @@ void TestReportDesigner::toolbarObjectsDoNotCoverEachOther()
     for (int i = 0; i < added.size(); ++i)
         for (int j = i + 1; j < added.size(); ++j)
             QVERIFY2(!added[i]->geometry().intersects(added[j]->geometry()), qPrintable(added[j]->name()));
+    // The property panel of a text object shows every editor whole: no sideways scrolling.
+    canvas->selectObjects({added.first()});
+    auto *panel = d.findChild<PropertyPanel *>();
+    QVERIFY(panel);
+    QCoreApplication::processEvents();
+    auto *scroll = panel->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
     // A dropped field stays where it was dropped, even over another object.
     ReportObject *dropped = canvas->addObject(ReportObject::Text, nullptr, added.first()->geometry().topLeft() + QPointF(1, 1));
     QCOMPARE(dropped->geometry().topLeft(), added.first()->geometry().topLeft() + QPointF(1, 1));
