@@ -82,20 +82,41 @@ QStringList plainOrderTerms(const QString &clause)
     return terms;
 }
 
+QList<ResultSet *> &liveResultSets()
+{
+    static QList<ResultSet *> sets;
+    return sets;
+}
+
 } // namespace
 
 ResultSet::ResultSet(QObject *parent)
     : QObject(parent)
 {
+    liveResultSets().append(this);
 }
 
 ResultSet::ResultSet(Database *db, QObject *parent)
     : QObject(parent)
     , m_db(db)
 {
+    liveResultSets().append(this);
 }
 
-ResultSet::~ResultSet() = default;
+ResultSet::~ResultSet()
+{
+    liveResultSets().removeOne(this);
+}
+
+QList<ResultSet *> ResultSet::workingOn(const Database *db)
+{
+    QList<ResultSet *> result;
+    for (ResultSet *rs : std::as_const(liveResultSets())) {
+        if (db && rs->database() == db)
+            result.append(rs);
+    }
+    return result;
+}
 
 Database *ResultSet::database() const
 {
