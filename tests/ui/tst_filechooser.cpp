@@ -172,12 +172,12 @@ void TestFileChooser::backupDialogsStart_data()
 {
     QTest::addColumn<QString>("preferred"); // "db": the database's folder, "other": a folder of its own
     QTest::addColumn<bool>("makeBackupFolder");
-    QTest::addColumn<QString>("expected");  // "backups", "other" or "documents"
+    QTest::addColumn<QString>("expected");  // "backups", else a folder below the user's home
 
     QTest::newRow("the home's DataBackup") << QString() << true << u"backups"_s;
     QTest::newRow("a folder typed in the window") << u"other"_s << true << u"other"_s;
     QTest::newRow("never the database's folder, even when typed") << u"db"_s << true << u"backups"_s;
-    QTest::newRow("no DataBackup yet: the user's documents") << u"db"_s << false << u"documents"_s;
+    QTest::newRow("no DataBackup yet: the user's documents") << u"db"_s << false << u"Documents"_s;
 }
 
 void TestFileChooser::backupDialogsStart()

@@ -114,8 +114,10 @@ QString quickCheckOf(const QString &path, const std::atomic<bool> &stop)
     sqlite3_stmt *st = nullptr;
     QStringList problems;
     int rc = sqlite3_prepare_v2(h, "pragma quick_check", -1, &st, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
-        problems.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            problems.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
+    }
     if (rc != SQLITE_DONE)
         reason = QObject::tr("不是有效的数据库文件 (%1)").arg(QString::fromUtf8(sqlite3_errmsg(h)));
     else if (problems != QStringList{u"ok"_s})

@@ -630,8 +630,8 @@ int ResultSet::sortBy(const QString &field, Qt::SortOrder order, int keepRow)
     m_sortOrder = order;
     dropPages();
     Q_EMIT reset();
-    if (!key.isNull())
-        rowAt(0); // shown first in any case
+    // A kept record is shown at the top: its place is counted and its own page read; the first
+    // page is read only when the grid shows it.
     return positionOf(key, true);
 }
 
@@ -642,8 +642,6 @@ int ResultSet::clearSort(int keepRow)
     m_sortOrder = Qt::AscendingOrder;
     dropPages();
     Q_EMIT reset();
-    if (!key.isNull())
-        rowAt(0);
     return positionOf(key, true);
 }
 
