@@ -6,6 +6,8 @@
 #include "forms/gridfooter.h"
 #include "forms/prompter.h"
 
+#include "masterdata/refcodelistwindow.h"
+
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/session.h"
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void closeQueryYesStoresHeaderAndLines();
     void searchDialog();
     void viewOffersNoEditing();
+    void referenceListButtonsRefreshTheirList();
 
 private:
     template<typename W>
@@ -245,6 +248,31 @@ void TestCustomerOut::viewOffersNoEditing()
     QTest::keyClick(w, Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(w->QMaster->state(), Dataset::Browse);
     QCOMPARE(count(u"select count(*) from tsellout"_s), 1);
+}
+
+// 送货车号's button opens the vehicle list for the editor; a vehicle added there is offered by the
+// editor's drop-down once the list is closed.
+void TestCustomerOut::referenceListButtonsRefreshTheirList()
+{
+    auto *w = open<shd::TfrmCustomerOut>();
+    QCOMPARE(w->DBLK_SHCH->findText(u"沪A12345"_s), -1);
+    w->BTN_SHCH->click();
+    QCOMPARE(shd::Session::instance().callerTag, u"FH"_s);
+    QPointer<shd::RefCodeListWindow> list;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *r = qobject_cast<shd::RefCodeListWindow *>(top); r && r->isVisible())
+            list = r;
+    QVERIFY2(list, "the vehicle list is shown");
+    QCOMPARE(list->domainNo(), u"送货车号"_s);
+    list->acAdd->trigger();
+    QVERIFY(list->QMaster->setValue(u"low_value"_s, u"沪A12345"_s));
+    list->acSave->trigger();
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(u'|')));
+    list->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_VERIFY(!list);
+    QVERIFY(shd::Session::instance().callerTag.isEmpty());
+    QVERIFY(w->DBLK_SHCH->findText(u"沪A12345"_s) >= 0);
 }
 
 QTEST_MAIN(TestCustomerOut)

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QSortFilterProxyModel>
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void exportWritesEveryRow();
     void listWindowExportNames_data();
     void listWindowExportNames();
+    void numberCellEditsTheWholeValue_data();
+    void numberCellEditsTheWholeValue();
 
 private:
     void insert(const QString &code, const QString &name, const QString &unit, double qty, double amount);
@@ -388,6 +391,56 @@ void TestDataGrid::listWindowExportNames()
     const QStringList files = QDir(out.path()).entryList(QDir::Files);
     QCOMPARE(files, written.isEmpty() ? QStringList() : QStringList{written});
     QVERIFY(m_prompter->texts().isEmpty());
+}
+
+void TestDataGrid::numberCellEditsTheWholeValue_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("above a spin box's range") << 12345.67 << u"12345.67"_s << u"123456.785"_s << u"123456.79"_s;
+    QTest::newRow("negative") << -3.5 << u"-3.5"_s << u"-2.005"_s << u"-2.01"_s;
+    QTest::newRow("left as it was") << 250.25 << u"250.25"_s << QString() << u"250.25"_s;
+}
+
+// Opening a number cell must neither round nor clip the stored value; typed text reaches the
+// column as text and is rounded from its own digits.
+void TestDataGrid::numberCellEditsTheWholeValue()
+{
+    QFETCH(double, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+
+    insert(u"A01"_s, u"螺丝"_s, u"个"_s, 1, stored);
+    QVERIFY(m_ds->open());
+    shd::DataGrid grid;
+    grid.setDataset(m_ds.get());
+    QList<GridColumn> cols = columns();
+    cols[4].readOnly = false;
+    grid.setColumns(cols);
+    grid.setEditable(true);
+    grid.model()->setAutoEdit(true);
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    QTableView *view = grid.tableView();
+    const QModelIndex cell = view->model()->index(0, grid.columnOf(u"fAmount"_s));
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY2(editor, "a number is edited in a line edit");
+    QCOMPARE(editor->text(), shown);
+    if (!typed.isNull())
+        editor->setText(typed);
+    grid.commitEdit();
+    QVERIFY(m_ds->post());
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"select cast(fAmount as text) from tline"_s) && q.next());
+    QCOMPARE(q.value(0).toString(), kept);
 }
 
 QTEST_MAIN(TestDataGrid)

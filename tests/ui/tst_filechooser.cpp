@@ -92,7 +92,9 @@ void TestFileChooser::pictureDialogOnTheHomeKeepsOurLocks()
     QVERIFY(QFileInfo::exists(file + u"-wal"_s));
     QVERIFY2(ourLocks(file) > 0, "SQLite holds a lock on the open database");
 
-    // Shown on the home folder until the dialog has listed the database file with icon and type.
+    // Shown on the home folder with a filter that lets every file through, until the dialog's
+    // file-info thread has described the database file: that description is where a dialog reads
+    // a file's first bytes to guess its type.
     PictureDialogWindow window;
     QString startedIn;
     bool listed = false;
@@ -102,20 +104,19 @@ void TestFileChooser::pictureDialogOnTheHomeKeepsOurLocks()
             return;
         startedIn = dialog->directory().absolutePath();
         dialog->setDirectory(home);
+        dialog->setNameFilter(u"所有文件 (*)"_s);
         auto *model = dialog->findChild<QFileSystemModel *>();
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(30000);
         while (model && !deadline.hasExpired() && !listed) {
             QTest::qWait(50);
             const QModelIndex index = model->index(file);
-            listed = index.isValid() && !model->type(index).isEmpty()
-                     && !model->fileIcon(index).isNull();
+            listed = index.isValid() && !model->type(index).isEmpty();
         }
-        QTest::qWait(200); // the gatherer's thread settles
+        QTest::qWait(200); // the file-info thread settles
         dialog->reject();
     });
     QCOMPARE(window.choosePictureFile(), QString());
-    if (!listed)
-        QSKIP("the dialog did not list the home folder within its time here; the lock check needs that listing");
+    QVERIFY2(listed, "the dialog listed the database file on the home folder");
     QVERIFY(QDir(startedIn) != QDir(home));
     QVERIFY2(ourLocks(file) > 0, "our locks survive the dialog");
 

@@ -204,4 +204,9 @@ QString SqlDialect::prefixValue(const QString &input)
     return input.trimmed() + u'%';
 }
 
+QString SqlDialect::containsValue(const QString &input)
+{
+    return u'%' + input.trimmed() + u'%';
+}
+
 } // namespace shd

@@ -57,6 +57,9 @@ public:
     /// The value bound for prefixLike: the trimmed input followed by '%'. A '%' typed by the
     /// user keeps its meaning as a wildcard.
     static QString prefixValue(const QString &input);
+    /// The value bound for a "contains" match (`column like ?`): the trimmed input between two
+    /// '%'. A '%' typed by the user keeps its meaning as a wildcard.
+    static QString containsValue(const QString &input);
 };
 
 } // namespace shd

@@ -9,11 +9,6 @@ namespace shd {
 
 namespace {
 
-QString likeContains(const QString &input)
-{
-    return u'%' + input.trimmed() + u'%';
-}
-
 // The three conditions both search windows share, in their order.
 QString conditions()
 {
@@ -57,13 +52,13 @@ CustomerQuery::Statement CustomerQuery::customerList(const QString &areaCode)
 CustomerQuery::Statement CustomerQuery::lookupFilter(const QString &areaCode, const QString &code, const QString &name)
 {
     return {u"Select * from tcustomer"_s + conditions(),
-            {SqlDialect::prefixValue(areaCode), likeContains(code), likeContains(name)}};
+            {SqlDialect::prefixValue(areaCode), SqlDialect::containsValue(code), SqlDialect::containsValue(name)}};
 }
 
 CustomerQuery::Statement CustomerQuery::search(const QString &areaCode, const QString &code, const QString &name)
 {
     return {u"Select fid,fCode,fAreaCode,fName from vCustomer"_s + conditions(),
-            {SqlDialect::prefixValue(areaCode), likeContains(code), likeContains(name)}};
+            {SqlDialect::prefixValue(areaCode), SqlDialect::containsValue(code), SqlDialect::containsValue(name)}};
 }
 
 bool CustomerQuery::takeSelection(const ResultSet &result, int row)

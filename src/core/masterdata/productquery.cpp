@@ -15,11 +15,6 @@ QString emptyWhenNull(const QString &column)
     return SqlDialect::trimmed(u"coalesce(%1,'')"_s.arg(column));
 }
 
-QString contains(const QString &input)
-{
-    return u'%' + input.trimmed() + u'%';
-}
-
 } // namespace
 
 void ProductQuery::Statement::applyTo(Dataset &ds) const
@@ -86,8 +81,8 @@ ProductQuery::Statement ProductQuery::search(const SearchCriteria &c)
                         + u" and "_s + emptyWhenNull(u"fbarcode"_s) + u" like ?"_s
                         + u" order by fcode,fname"_s;
     return {sql,
-            {SqlDialect::prefixValue(c.typeCode), contains(c.name), contains(c.spec), contains(c.color),
-             contains(c.barcode)}};
+            {SqlDialect::prefixValue(c.typeCode), SqlDialect::containsValue(c.name), SqlDialect::containsValue(c.spec), SqlDialect::containsValue(c.color),
+             SqlDialect::containsValue(c.barcode)}};
 }
 
 QString ProductQuery::typeTreeSql()

@@ -9,6 +9,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
+#include <QLocale>
 #include <QScopedValueRollback>
 
 using namespace Qt::StringLiterals;
@@ -143,6 +144,12 @@ QVariant DatasetTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return isYesNo(col) && !m_columns.at(col).displayText ? QVariant() : QVariant(displayText(index.row(), col));
     case Qt::EditRole:
+        // A number is edited as its full text in a line edit: the item views' own number editor
+        // (a spin box) shows two places and a range of 0 to 99.99, so it would round or clip the
+        // stored value the moment the cell is opened.
+        if (isNumeric(col) && !v.isNull() && v.typeId() != QMetaType::QString)
+            return QLocale::c().toString(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return v;
     case ValueRole:
         return v;
     case Qt::CheckStateRole:

@@ -3,6 +3,7 @@
 #include "masterdataimportdialog.h"
 #include "tfrmlookupprocus.h"
 
+#include "forms/formparts.h"
 #include "forms/checkboxbinder.h"
 #include "forms/datagrid.h"
 #include "forms/dateeditbinder.h"
@@ -39,20 +40,6 @@ namespace shd {
 
 namespace {
 
-Database &customerDatabase()
-{
-    Database *db = Database::current();
-    Q_ASSERT(db);
-    return *db;
-}
-
-QLabel *customerFieldLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
 QLineEdit *lineEdit(const QString &name, QWidget *parent)
 {
     auto *e = new QLineEdit(parent);
@@ -64,7 +51,7 @@ QLineEdit *lineEdit(const QString &name, QWidget *parent)
 
 TfrmBaseCustomer::TfrmBaseCustomer(QWidget *parent)
     : TfrmBaseInfoBase(parent)
-    , m_rules(customerDatabase())
+    , m_rules(FormParts::currentDatabase())
 {
     setObjectName(u"frmBaseCustomer"_s);
     setWindowTitle(u"客户基础资料"_s);
@@ -139,7 +126,7 @@ TfrmBaseCustomer::TfrmBaseCustomer(QWidget *parent)
     memNotes->setObjectName(u"memNotes"_s);
     memNotes->setTabChangesFocus(true);
     auto *notes = new QGridLayout(pnlNotes);
-    auto *lblNotes = customerFieldLabel(u"备注："_s, pnlNotes);
+    auto *lblNotes = FormParts::fieldLabel(u"备注："_s, pnlNotes);
     lblNotes->setAlignment(Qt::AlignRight | Qt::AlignTop);
     notes->addWidget(lblNotes, 0, 0);
     notes->addWidget(memNotes, 0, 1);
@@ -209,7 +196,7 @@ void TfrmBaseCustomer::buildPage1(QWidget *page)
         {u"状　　态：", chkStatus1, 4, 2},
     };
     for (const auto &c : cells) {
-        g->addWidget(customerFieldLabel(QString::fromUtf16(c.label), page), c.row, c.col);
+        g->addWidget(FormParts::fieldLabel(QString::fromUtf16(c.label), page), c.row, c.col);
         g->addWidget(c.control, c.row, c.col + 1);
     }
     g->setColumnStretch(1, 1);
@@ -262,7 +249,7 @@ void TfrmBaseCustomer::buildPage2(QWidget *page)
         {u"主　　页：", edtHomePage, 4, 0},    {u"英文名称：", edtEnglishName, 4, 2},
     };
     for (const auto &c : cells) {
-        g->addWidget(customerFieldLabel(QString::fromUtf16(c.label), page), c.row, c.col);
+        g->addWidget(FormParts::fieldLabel(QString::fromUtf16(c.label), page), c.row, c.col);
         g->addWidget(c.control, c.row, c.col + 1);
     }
     g->setColumnStretch(1, 1);
@@ -289,20 +276,20 @@ void TfrmBaseCustomer::buildFinancePage(QWidget *page)
     edtMaxPaySum = lineEdit(u"edtMaxPaySum"_s, page);
     edtMaxRemain = lineEdit(u"edtMaxRemain"_s, page);
     edtRate = lineEdit(u"edtRate"_s, page);
-    g->addWidget(customerFieldLabel(u"允许最大应付："_s, page), 0, 0);
+    g->addWidget(FormParts::fieldLabel(u"允许最大应付："_s, page), 0, 0);
     g->addWidget(edtMaxPaySum, 0, 1);
-    g->addWidget(customerFieldLabel(u"允许最大余额："_s, page), 1, 0);
+    g->addWidget(FormParts::fieldLabel(u"允许最大余额："_s, page), 1, 0);
     g->addWidget(edtMaxRemain, 1, 1);
-    g->addWidget(customerFieldLabel(u"定金比例："_s, page), 2, 0);
+    g->addWidget(FormParts::fieldLabel(u"定金比例："_s, page), 2, 0);
     g->addWidget(edtRate, 2, 1);
     grpOpening = new QGroupBox(u"帐套启用前有效"_s, page);
     grpOpening->setObjectName(u"grpOpening"_s);
     edtOriginSum = lineEdit(u"edtOriginSum"_s, grpOpening);
     edtRemain = lineEdit(u"edtRemain"_s, grpOpening);
     auto *og = new QGridLayout(grpOpening);
-    og->addWidget(customerFieldLabel(u"期初应收："_s, grpOpening), 0, 0);
+    og->addWidget(FormParts::fieldLabel(u"期初应收："_s, grpOpening), 0, 0);
     og->addWidget(edtOriginSum, 0, 1);
-    og->addWidget(customerFieldLabel(u"期初余额："_s, grpOpening), 1, 0);
+    og->addWidget(FormParts::fieldLabel(u"期初余额："_s, grpOpening), 1, 0);
     og->addWidget(edtRemain, 1, 1);
     g->addWidget(grpOpening, 3, 0, 1, 2);
     g->setColumnStretch(2, 1);

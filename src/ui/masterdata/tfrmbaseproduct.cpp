@@ -4,6 +4,7 @@
 #include "tfrmlookupproduct.h"
 #include "tfrmproductfilter.h"
 
+#include "forms/formparts.h"
 #include "forms/checkboxbinder.h"
 #include "forms/datagrid.h"
 #include "forms/datasettablemodel.h"
@@ -57,13 +58,6 @@ namespace shd {
 
 namespace {
 
-Database &currentDatabase()
-{
-    Database *db = Database::current();
-    Q_ASSERT(db);
-    return *db;
-}
-
 void showVerdict(const RuleVerdict &v, QWidget *parent)
 {
     if (v.message.isEmpty())
@@ -72,13 +66,6 @@ void showVerdict(const RuleVerdict &v, QWidget *parent)
         Prompter::error(v.message, parent);
     else
         Prompter::inform(v.message, parent);
-}
-
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
 }
 
 // The waiting cursor while a batch is written, put back however the write ends.
@@ -92,9 +79,9 @@ struct WaitCursor
 
 TfrmBaseProduct::TfrmBaseProduct(QWidget *parent)
     : TfrmBaseInfoBase(parent)
-    , m_rules(currentDatabase())
-    , m_bom(currentDatabase())
-    , m_pics(currentDatabase())
+    , m_rules(FormParts::currentDatabase())
+    , m_bom(FormParts::currentDatabase())
+    , m_pics(FormParts::currentDatabase())
 {
     setObjectName(u"frmBaseProduct"_s);
     setWindowTitle(u"产品基础资料"_s);
@@ -294,7 +281,7 @@ void TfrmBaseProduct::buildPage1(QWidget *page)
         {u"备    注：", memNotes, 5, 0},
     };
     for (const auto &c : cells) {
-        g->addWidget(fieldLabel(QString::fromUtf16(c.label), page), c.row, c.col);
+        g->addWidget(FormParts::fieldLabel(QString::fromUtf16(c.label), page), c.row, c.col);
         if (c.control == memNotes)
             g->addWidget(c.control, c.row, c.col + 1, 1, 3);
         else
@@ -348,7 +335,7 @@ void TfrmBaseProduct::buildPage2(QWidget *page)
         auto *e = new QLineEdit(page);
         e->setObjectName(QString::fromUtf16(n.name));
         *n.edit = e;
-        g->addWidget(fieldLabel(QString::fromUtf16(n.label), page), i / 2, (i % 2) * 2);
+        g->addWidget(FormParts::fieldLabel(QString::fromUtf16(n.label), page), i / 2, (i % 2) * 2);
         g->addWidget(e, i / 2, (i % 2) * 2 + 1);
         new NumberBinder(e, QBaseInfo, QString::fromUtf16(n.field), QString::fromUtf16(n.format));
         ++i;
@@ -357,9 +344,9 @@ void TfrmBaseProduct::buildPage2(QWidget *page)
     chkStatus->setObjectName(u"chkStatus"_s);
     chkIsPackage = new QCheckBox(u"组装"_s, page);
     chkIsPackage->setObjectName(u"chkIsPackage"_s);
-    g->addWidget(fieldLabel(u"状    态："_s, page), 4, 0);
+    g->addWidget(FormParts::fieldLabel(u"状    态："_s, page), 4, 0);
     g->addWidget(chkStatus, 4, 1);
-    g->addWidget(fieldLabel(u"是否组装："_s, page), 4, 2);
+    g->addWidget(FormParts::fieldLabel(u"是否组装："_s, page), 4, 2);
     g->addWidget(chkIsPackage, 4, 3);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
