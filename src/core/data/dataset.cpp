@@ -70,11 +70,20 @@ bool sameValue(const QVariant &a, const QVariant &b)
 
 struct Dataset::BatchStatements
 {
-    QHash<QString, QSqlQuery> prepared;
+    struct Statement
+    {
+        QSqlQuery query;
+        QList<QPair<int, int>> fills; ///< result column → field its value goes to
+        bool mapped = false;
+    };
+    QHash<QString, Statement> prepared;
+    bool defaultsRead = false;
+    bool defaultsKnown = false;
+    QSet<QString> defaulted; ///< lower-case names of the target's columns with a default
 
     /// The statement prepared on the first use in the batch; null when it cannot be prepared
     /// (*err says why).
-    QSqlQuery *get(const QSqlDatabase &db, const QString &sql, DbError *err)
+    Statement *get(const QSqlDatabase &db, const QString &sql, DbError *err)
     {
         auto it = prepared.find(sql);
         if (it == prepared.end()) {
@@ -83,9 +92,28 @@ struct Dataset::BatchStatements
                 *err = DbError::fromSql(q.lastError());
                 return nullptr;
             }
-            it = prepared.insert(sql, q);
+            it = prepared.insert(sql, {q, {}, false});
         }
         return &it.value();
+    }
+
+    /// Whether a column left empty in a new row can come back other than empty. Unknown
+    /// defaults (another engine's catalogue) count as filled.
+    bool mayBeFilled(const QSqlDatabase &db, const QString &table, const QString &column)
+    {
+        if (!defaultsRead) {
+            defaultsRead = true;
+            QSqlQuery q(db);
+            if (SqlDialect::engine() == SqlDialect::SQLite
+                && q.exec(u"pragma table_info(\"%1\")"_s.arg(QString(table).replace(u'"', u"\"\""_s)))) {
+                defaultsKnown = true;
+                while (q.next()) {
+                    if (!q.value(4).isNull())
+                        defaulted.insert(q.value(1).toString().toLower());
+                }
+            }
+        }
+        return !defaultsKnown || defaulted.contains(column.toLower());
     }
 };
 
@@ -754,39 +782,59 @@ bool Dataset::writeRow(Row &row, DbError *err, BatchStatements *batch)
         }
         // What the database fills comes back: the key and the defaults of the columns left
         // empty. The values given are already as the columns store them.
-        if (!filled.contains(m_keyColumn, Qt::CaseInsensitive))
-            filled.prepend(m_keyColumn);
+        QStringList back{m_keyColumn};
+        for (const QString &c : std::as_const(filled)) {
+            if (c.compare(m_keyColumn, Qt::CaseInsensitive) != 0 && statements.mayBeFilled(db, m_targetTable, c))
+                back.append(c);
+        }
         const bool returning = SqlDialect::hasReturning(db);
         if (returning) {
-            QStringList quotedFilled;
-            for (const QString &c : std::as_const(filled))
-                quotedFilled.append(u'"' + c + u'"');
-            sql += u" returning "_s + quotedFilled.join(u',');
+            QStringList quotedBack;
+            for (const QString &c : std::as_const(back))
+                quotedBack.append(u'"' + c + u'"');
+            sql += u" returning "_s + quotedBack.join(u',');
         }
-        QSqlQuery *q = statements.get(db, sql, err);
-        if (!q)
+        BatchStatements::Statement *st = statements.get(db, sql, err);
+        if (!st)
             return false;
+        QSqlQuery &q = st->query;
         for (int i = 0; i < vals.size(); ++i)
-            q->bindValue(i, vals.at(i));
-        if (!q->exec()) {
-            *err = DbError::fromSql(q->lastError());
+            q.bindValue(i, vals.at(i));
+        if (!q.exec()) {
+            *err = DbError::fromSql(q.lastError());
             return false;
         }
         if (returning) {
-            if (q->next())
-                fillFromRecord(row, *q);
-            q->finish();
+            if (q.next()) {
+                if (!st->mapped) {
+                    // Where each returned column goes, worked out once per statement.
+                    st->mapped = true;
+                    const QSqlRecord rec = q.record();
+                    const int hidden = fieldIndex(kKeyField);
+                    for (int i = 0; i < rec.count(); ++i) {
+                        const int c = fieldIndex(rec.fieldName(i));
+                        if (c >= 0)
+                            st->fills.append({i, c});
+                        if (hidden >= 0 && rec.fieldName(i).compare(m_keyColumn, Qt::CaseInsensitive) == 0)
+                            st->fills.append({i, hidden});
+                    }
+                }
+                for (const auto &fill : std::as_const(st->fills))
+                    row.values[fill.second] = q.value(fill.first);
+            }
+            q.finish();
         } else {
             const QVariant newKey = m_fields.at(key).isAutoIncrement || row.values.at(key).isNull()
-                                        ? q->lastInsertId()
+                                        ? q.lastInsertId()
                                         : row.values.at(key);
-            QSqlQuery *r = statements.get(db, u"select * from \"%1\" where %2=?"_s.arg(m_targetTable, m_keyColumn), err);
+            BatchStatements::Statement *r =
+                statements.get(db, u"select * from \"%1\" where %2=?"_s.arg(m_targetTable, m_keyColumn), err);
             if (!r)
                 return false;
-            r->bindValue(0, newKey);
-            if (r->exec() && r->next())
-                fillFromRecord(row, *r);
-            r->finish();
+            r->query.bindValue(0, newKey);
+            if (r->query.exec() && r->query.next())
+                fillFromRecord(row, r->query);
+            r->query.finish();
         }
     } else {
         if (cols.isEmpty())
@@ -800,11 +848,12 @@ bool Dataset::writeRow(Row &row, DbError *err, BatchStatements *batch)
             where.append(SqlDialect::sameAs(c));
         }
         const QString keyCol = m_keyColumn;
-        QSqlQuery *q = statements.get(
+        BatchStatements::Statement *st = statements.get(
             db, u"update \"%1\" set %2 where %3=? and %4"_s.arg(m_targetTable, sets.join(u','), keyCol, where.join(u" and "_s)),
             err);
-        if (!q)
+        if (!st)
             return false;
+        QSqlQuery *q = &st->query;
         int at = 0;
         for (const QVariant &v : std::as_const(vals))
             q->bindValue(at++, v);
@@ -835,10 +884,11 @@ bool Dataset::deleteRow(const Row &row, DbError *err, BatchStatements *batch)
     }
     BatchStatements single;
     BatchStatements &statements = batch ? *batch : single;
-    QSqlQuery *q = statements.get(database()->connection(),
-                                  u"delete from \"%1\" where %2=?"_s.arg(m_targetTable, m_keyColumn), err);
-    if (!q)
+    BatchStatements::Statement *st = statements.get(database()->connection(),
+                                                    u"delete from \"%1\" where %2=?"_s.arg(m_targetTable, m_keyColumn), err);
+    if (!st)
         return false;
+    QSqlQuery *q = &st->query;
     q->bindValue(0, row.original.at(key));
     if (!q->exec()) {
         *err = DbError::fromSql(q->lastError());
@@ -1050,9 +1100,15 @@ bool Dataset::applyUpdates()
         m_unsettled.snapshot = m_cacheSnapshot;
         m_unsettled.snapshotTaken = m_snapshotTaken;
     }
+    // Each row's state before its first write is what a rollback gives back.
+    QSet<quint64> remembered;
+    for (const Row &r : std::as_const(m_unsettled.rows))
+        remembered.insert(r.serial);
     for (const Row &r : std::as_const(m_rows)) {
-        if (r.status != Unchanged)
-            rememberWritten(r);
+        if (r.status != Unchanged && !remembered.contains(r.serial)) {
+            remembered.insert(r.serial);
+            m_unsettled.rows.append(r);
+        }
     }
     m_unsettled.deletes += m_deleted;
     for (Row &r : work) {
