@@ -108,6 +108,8 @@ QString quickCheckOf(const QString &path, const std::atomic<bool> &stop)
         sqlite3_close(h);
         return reason;
     }
+    // Read through a mapping of the file: no system call per page.
+    sqlite3_exec(h, "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
     sqlite3_progress_handler(
         h, 10000, [](void *flag) { return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0; },
         const_cast<std::atomic<bool> *>(&stop));
