@@ -8,9 +8,12 @@
 #include "masterdata/masterdataimport.h"
 #include "report/templatestore.h"
 #include "delivery/billservice.h"
+#include "delivery/deliverynotequery.h"
+#include "report/deliverynoteprinter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,6 +63,10 @@ const char *kUsage =
     "  note show NO [--json]   header and lines of a note\n"
     "  note audit NO           audit a note (审核)\n"
     "  note void NO            void an audited note (作废)\n"
+    "  note print NO --pdf FILE [--template NAME] [--mark-printed]\n"
+    "            the note as the editor prints it, through the default delivery-note template\n"
+    "            (or the stored template NAME), written to FILE as PDF; --mark-printed then sets\n"
+    "            the note's state to 已打印 (a signed-back or voided note keeps its state)\n"
     "  backup [--to DIR]\n"
     "            a consistent copy of the database (taken while programs keep working) into\n"
     "            DIR, by default the home's DataBackup/, as DataBak_yyyyMMdd_HHmm.bak (_2, _3 ...\n"
@@ -654,6 +661,72 @@ int noteChange(const QString &homeArg, const QString &what, const QStringList &a
     return 0;
 }
 
+int notePrint(const QString &homeArg, const QStringList &args)
+{
+    QString no, pdf, templateName;
+    bool mark = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == u"--pdf"_s && i + 1 < args.size())
+            pdf = args.at(++i);
+        else if (a == u"--template"_s && i + 1 < args.size())
+            templateName = args.at(++i);
+        else if (a == u"--mark-printed"_s)
+            mark = true;
+        else if (no.isEmpty() && !a.startsWith(u'-'))
+            no = a;
+        else
+            return err() << u"shdctl note print: bad argument %1\n"_s.arg(a), 2;
+    }
+    if (no.isEmpty() || pdf.isEmpty())
+        return err() << u"shdctl note print: give the note number and --pdf FILE\n"_s, 2;
+    if (templateName.trimmed().isEmpty() && args.contains(u"--template"_s))
+        return err() << u"shdctl note print: --template needs a name\n"_s, 2;
+    auto db = openHome(homeArg);
+    if (!db)
+        return 1;
+    shd::report::DeliveryNotePrinter printer(*db);
+    QString error;
+    if (!printer.setNoteNumber(no, &error))
+        return err() << u"shdctl: "_s << error << u"\n"_s, 2;
+    if (!templateName.isEmpty()) {
+        if (!printer.useTemplate(templateName, &error))
+            return err() << u"shdctl: "_s << error << u"\n"_s, 2;
+    } else if (!printer.useDefaultTemplate(&error)) {
+        return err() << u"shdctl: "_s << error << u"\n"_s, 1;
+    }
+    // Blank rows as the editor prints them when it opens: the company's "按实际行数打印" setting.
+    shd::Dataset options;
+    options.setSql(shd::DeliveryNoteQuery::printOptions());
+    if (!options.open())
+        return err() << u"shdctl: "_s << options.lastError().description << u"\n"_s, 1;
+    printer.setPrintActualRows(options.toBool(u"fsjxs"_s));
+    const auto r = printer.print(
+        [&pdf](shd::report::ReportEngine &engine, QString *why) {
+            return engine.exportPdf(pdf, why) ? shd::report::PrintOutcome::Exported : shd::report::PrintOutcome::Failed;
+        },
+        mark);
+    if (r.outcome == shd::report::PrintOutcome::Failed)
+        return err() << u"shdctl: cannot print %1: %2\n"_s.arg(no.trimmed(), r.error), 1;
+    out() << QDir::toNativeSeparators(pdf) << u'\n';
+    if (!mark)
+        return 0;
+    if (!r.error.isEmpty())
+        return err() << u"shdctl: "_s << r.error << u"\n"_s, 1;
+    if (r.marked)
+        out() << u"已打印 "_s << no.trimmed() << u'\n';
+    else
+        out() << u"状态不变："_s << r.state << u' ' << no.trimmed() << u'\n';
+    return 0;
+}
+
+/// Commands that lay out pages need fonts, hence a GUI application (offscreen without a display).
+bool rendersPages(const QStringList &args)
+{
+    const qsizetype at = args.indexOf(u"note"_s);
+    return at >= 0 && args.value(at + 1) == u"print"_s;
+}
+
 int note(const QString &homeArg, const QStringList &args)
 {
     const QString sub = args.value(0);
@@ -664,6 +737,8 @@ int note(const QString &homeArg, const QStringList &args)
         return noteShow(homeArg, rest);
     if (sub == u"audit"_s || sub == u"void"_s)
         return noteChange(homeArg, sub, rest);
+    if (sub == u"print"_s)
+        return notePrint(homeArg, rest);
     err() << QString::fromLatin1(kUsage);
     return 2;
 }
@@ -672,7 +747,19 @@ int note(const QString &homeArg, const QStringList &args)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    QStringList rawArgs;
+    for (int i = 1; i < argc; ++i)
+        rawArgs << QString::fromLocal8Bit(argv[i]);
+    std::unique_ptr<QCoreApplication> application;
+    if (rendersPages(rawArgs)) {
+        // A command line needs no window: without a platform chosen, render offscreen.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(u"shd"_s);
     QCoreApplication::setOrganizationName(u"shd"_s);
 

@@ -682,8 +682,17 @@ void RendererState::runDataBand(int index)
         closeGroups(0);
     }
     // Blank rows up to the band's row count, so a printed form keeps its grid.
+    // Blank rows never start a page of their own, and leave room for the report summary of the
+    // last data band: padding to a line limit larger than the form fills the page and stops.
     const int pad = printActualRows ? 0 : data.band->padRows();
+    double reserve = 0;
+    if (!m_dataBands.isEmpty() && index == m_dataBands.last()) {
+        if (CompiledBand *summary = bandOf(ReportBand::ReportSummary))
+            reserve = summary->band->height();
+    }
     for (int r = rows; r < pad; ++r) {
+        if (m_y + data.band->height() + reserve > limit() + 1e-6)
+            break;
         m_line = r + 1;
         place(data, true);
     }

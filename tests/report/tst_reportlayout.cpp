@@ -169,6 +169,21 @@ void TestReportLayout::padding()
         QCOMPARE(frames, actual ? 3 : 10);
         QCOMPARE(texts(doc, 0, 100).filter(QRegularExpression(u"\\d"_s)).size(), 3); // blank rows carry no text
     }
+    // More blank rows than the page holds: they fill the page and stop, and the summary still
+    // fits on it (a line limit of 50 must not print pages of empty grid).
+    ReportTemplate many;
+    QVERIFY(TemplateXml::load(many, statement(u"<rect x=\"0\" y=\"0\" width=\"100\" height=\"6\"/>"_s, u"padRows=\"200\""_s)));
+    ReportRenderer r(many);
+    r.setDataSource(u"d"_s, rows(3));
+    ReportDocument doc;
+    QVERIFY(r.render(&doc));
+    QCOMPARE(doc.pageCount(), 1);
+    QVERIFY(findText(doc, 0, u"0.63"_s)); // the report sum of 0.11 + 0.21 + 0.31
+    int frames = 0;
+    for (const DisplayItem &item : doc.items(0))
+        frames += item.kind == DisplayItem::Rect;
+    QVERIFY(frames > 10);
+    QVERIFY(frames < 200);
 }
 
 void TestReportLayout::groups()

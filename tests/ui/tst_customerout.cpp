@@ -11,6 +11,7 @@
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/session.h"
+#include "report/ui/reportpresenter.h"
 #include "testdatabase.h"
 
 #include <QAction>
@@ -60,6 +61,9 @@ void TestCustomerOut::init()
     QVERIFY2(m_testDb.create(&err), qPrintable(err));
     m_prompter = std::make_unique<shd::ScriptedPrompter>();
     shd::Session::instance().operatorName = u"王五"_s;
+    // Every save offers the print; no printer here: the pages go nowhere and nothing is marked.
+    shd::report::ReportPresenter::setPrintFunction(
+        [](shd::report::ReportEngine &, QWidget *, QString *) { return shd::report::PrintOutcome::Closed; });
     QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"insert into tcustomer (fCode, fName, fRelation, fTel) values ('C1', '甲公司', '李四', '555')"_s));
     QVERIFY(q.exec(u"insert into tproduct (fCode, fName, fSpec, fUnitsName, fStatus) values ('P1', '钉子', '5cm', '盒', -1)"_s));
@@ -67,6 +71,7 @@ void TestCustomerOut::init()
 
 void TestCustomerOut::cleanup()
 {
+    shd::report::ReportPresenter::setPrintFunction({});
     delete m_window;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_prompter.reset();
@@ -119,8 +124,10 @@ void TestCustomerOut::writesAndSavesANote()
     QVERIFY(!w->acNew->isEnabled());
     QVERIFY(!w->EDT_HTH->isReadOnly());
     QCOMPARE(w->grdDetail->footer()->text(0), u"合计："_s);
+    m_prompter->answer(Prompter::Cancel);
     w->acSave->trigger();
-    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(u'|')));
+    QCOMPARE(m_prompter->texts(), QStringList{u"您确定要打印吗!"_s}); // the print offered, declined
+
     QCOMPARE(w->QMaster->state(), Dataset::Browse);
     const QString no = u"SH"_s + QDate::currentDate().toString(u"yyyyMM"_s) + u"0001"_s;
     QCOMPARE(w->lblNO->text(), no);

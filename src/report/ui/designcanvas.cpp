@@ -257,8 +257,21 @@ ReportObject *DesignCanvas::addObject(ReportObject::Kind kind, ReportBand *band,
         o->setText(text.isEmpty() ? u"1234567890"_s : text);
         break;
     }
-    const double x = qBound(0.0, snap(pos.x(), 0.1), qMax(0.0, contentWidth() - 1));
+    double x = qBound(0.0, snap(pos.x(), 0.1), qMax(0.0, contentWidth() - 1));
     const double y = qBound(0.0, snap(pos.y(), 0.1), qMax(0.0, band->height() - 0.1));
+    // An object added from the toolbar (at the default place) would land on the one added
+    // before it: it goes to the right of the band's objects instead, while the page has room.
+    // A field dropped by the user stays where it was dropped.
+    const bool atDefault = pos == QPointF(2, 1);
+    const QRectF wanted(QPointF(x, y), size);
+    double right = 0;
+    bool covered = false;
+    for (const ReportObject *other : band->objects()) {
+        right = qMax(right, other->geometry().right());
+        covered = covered || other->geometry().adjusted(0, 0, 0.1, 0.1).intersects(wanted.adjusted(0, 0, 0.1, 0.1));
+    }
+    if (atDefault && covered && snap(right + 2, 1) + size.width() <= contentWidth())
+        x = snap(right + 2, 1);
     o->setGeometry(QRectF(QPointF(x, y), size));
     auto *cmd = new StructureCommand(m_layout, tr("添加对象"));
     cmd->addObject(band, o);

@@ -20,6 +20,8 @@
 #include <QMetaProperty>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QUndoStack>
@@ -373,6 +375,29 @@ void PropertyPanel::rebuild()
         ed->setObjectName(QString::fromLatin1(p.name()));
         m_editors.insert(QString::fromLatin1(p.name()), ed);
         m_form->addRow(caption(QString::fromLatin1(p.name())), ed);
+    }
+    // The panel is at least as wide as its widest row (a text object's font and frame rows), so
+    // no editor is cut off at the right behind a horizontal scroll bar.
+    if (auto *scroll = qobject_cast<QScrollArea *>(m_body->parentWidget() ? m_body->parentWidget()->parentWidget() : nullptr)) {
+        const int need = m_body->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width()
+                         + 2 * scroll->frameWidth();
+        setMinimumWidth(qMax(minimumWidth(), need));
+        // A splitter keeps the width it gave: take what is missing from its widest other part.
+        if (auto *split = qobject_cast<QSplitter *>(parentWidget())) {
+            QList<int> sizes = split->sizes();
+            const int me = split->indexOf(this);
+            if (me >= 0 && sizes.value(me) < need) {
+                int widest = me == 0 ? 1 : 0;
+                for (int i = 0; i < sizes.size(); ++i)
+                    if (i != me && sizes.at(i) > sizes.value(widest))
+                        widest = i;
+                if (widest < sizes.size()) {
+                    sizes[widest] -= need - sizes.at(me);
+                    sizes[me] = need;
+                    split->setSizes(sizes);
+                }
+            }
+        }
     }
     refresh();
 }

@@ -1,24 +1,58 @@
 #include "reportpresenter.h"
 
 #include "reportpreview.h"
+#include "reportprinting.h"
+
+#include "report/reportengine.h"
 
 namespace shd::report {
 
 namespace {
-ReportPresenter::PreviewFunction &override()
+ReportPresenter::PreviewFunction &previewOverride()
 {
     static ReportPresenter::PreviewFunction f;
+    return f;
+}
+ReportPresenter::OutputFunction &showOverride()
+{
+    static ReportPresenter::OutputFunction f;
+    return f;
+}
+ReportPresenter::OutputFunction &printOverride()
+{
+    static ReportPresenter::OutputFunction f;
     return f;
 }
 } // namespace
 
 bool ReportPresenter::preview(ReportEngine &engine, QWidget *parent, QString *error)
 {
-    if (override())
-        return override()(engine, parent, error);
+    if (previewOverride())
+        return previewOverride()(engine, parent, error);
     return ReportPreview::preview(engine, parent, error);
 }
 
-void ReportPresenter::setPreviewFunction(PreviewFunction f) { override() = std::move(f); }
+void ReportPresenter::setPreviewFunction(PreviewFunction f) { previewOverride() = std::move(f); }
+
+PrintOutcome ReportPresenter::show(ReportEngine &engine, QWidget *parent, QString *error)
+{
+    if (showOverride())
+        return showOverride()(engine, parent, error);
+    return ReportPreview::present(engine, parent, error);
+}
+
+PrintOutcome ReportPresenter::printDirect(ReportEngine &engine, QWidget *parent, QString *error)
+{
+    if (printOverride())
+        return printOverride()(engine, parent, error);
+    if (!engine.prepare(error))
+        return PrintOutcome::Failed;
+    if (!ReportPrinting::print(engine.document(), engine.document().title(), ReportPrinting::WithoutDialog, parent, error))
+        return PrintOutcome::Failed;
+    return PrintOutcome::Printed;
+}
+
+void ReportPresenter::setShowFunction(OutputFunction f) { showOverride() = std::move(f); }
+void ReportPresenter::setPrintFunction(OutputFunction f) { printOverride() = std::move(f); }
 
 } // namespace shd::report

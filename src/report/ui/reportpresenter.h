@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/printoutcome.h"
+
 #include <QString>
 
 #include <functional>
@@ -21,6 +23,16 @@ public:
     static bool preview(ReportEngine &engine, QWidget *parent, QString *error = nullptr);
     /// Replaces the preview (tests); an empty function restores the real one.
     static void setPreviewFunction(PreviewFunction f);
+
+    /// Shows, prints or writes a report and answers what became of it.
+    using OutputFunction = std::function<PrintOutcome(ReportEngine &engine, QWidget *parent, QString *error)>;
+    /// The preview, answering whether the user printed or exported from it.
+    static PrintOutcome show(ReportEngine &engine, QWidget *parent, QString *error = nullptr);
+    /// Prints at once, without a dialog, on the printer stored for the report's title.
+    static PrintOutcome printDirect(ReportEngine &engine, QWidget *parent, QString *error = nullptr);
+    /// Replace show() and printDirect() (tests); an empty function restores the real one.
+    static void setShowFunction(OutputFunction f);
+    static void setPrintFunction(OutputFunction f);
 };
 
 } // namespace shd::report

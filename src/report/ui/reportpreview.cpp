@@ -2,11 +2,11 @@
 
 #include "reportprinting.h"
 
+#include "forms/filechooser.h"
 #include "forms/prompter.h"
 #include "report/reportengine.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -77,11 +77,16 @@ ReportPreview::~ReportPreview() = default;
 
 bool ReportPreview::preview(ReportEngine &engine, QWidget *parent, QString *error)
 {
+    return present(engine, parent, error) != PrintOutcome::Failed;
+}
+
+PrintOutcome ReportPreview::present(ReportEngine &engine, QWidget *parent, QString *error)
+{
     if (!engine.prepare(error))
-        return false;
+        return PrintOutcome::Failed;
     ReportPreview dialog(engine, parent);
     dialog.exec();
-    return true;
+    return dialog.outcome();
 }
 
 int ReportPreview::currentPage() const
@@ -115,6 +120,7 @@ bool ReportPreview::printWithoutDialog()
     }
     QSettings settings;
     ReportPrinting::rememberSettings(m_printer, m_engine.document().title(), settings);
+    m_outcome = PrintOutcome::Printed;
     return true;
 }
 
@@ -133,6 +139,8 @@ bool ReportPreview::exportPdf(const QString &path)
         Prompter::error(error, this);
         return false;
     }
+    if (m_outcome != PrintOutcome::Printed)
+        m_outcome = PrintOutcome::Exported;
     return true;
 }
 
@@ -143,12 +151,17 @@ bool ReportPreview::exportXlsx(const QString &path)
         Prompter::error(error, this);
         return false;
     }
+    if (m_outcome != PrintOutcome::Printed)
+        m_outcome = PrintOutcome::Exported;
     return true;
 }
 
 void ReportPreview::exportPdfAsked()
 {
-    QString path = QFileDialog::getSaveFileName(this, u"导出PDF"_s, m_engine.document().title(), u"PDF 文件 (*.pdf)"_s);
+    // Through the program's one file dialog: it starts in the user's documents, never in the
+    // database's folder or wherever the program happened to be started.
+    QString path = FileChooser::saveFile(this, u"导出PDF"_s, u"PDF 文件 (*.pdf)"_s, FileChooser::Documents,
+                                         m_engine.document().title());
     if (path.isEmpty())
         return;
     if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
@@ -158,10 +171,13 @@ void ReportPreview::exportPdfAsked()
 
 void ReportPreview::exportXlsxAsked()
 {
-    const QString path = QFileDialog::getSaveFileName(this, u"导出Excel"_s, m_engine.document().title(),
-                                                      u"Excel 文件 (*.xlsx)"_s);
-    if (!path.isEmpty())
-        exportXlsx(path);
+    QString path = FileChooser::saveFile(this, u"导出Excel"_s, u"Excel 文件 (*.xlsx)"_s, FileChooser::Documents,
+                                         m_engine.document().title());
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
+        path += u".xlsx"_s;
+    exportXlsx(path);
 }
 
 } // namespace shd::report

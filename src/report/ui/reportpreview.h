@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/printoutcome.h"
+
 #include <QDialog>
 #include <QPrinter>
 
@@ -23,6 +25,12 @@ public:
     /// Prepares the engine and shows the preview modally; false with *error when the report
     /// cannot be laid out (the preview is then not shown).
     static bool preview(ReportEngine &engine, QWidget *parent = nullptr, QString *error = nullptr);
+    /// The same, answering what the user did: closed it, printed, or exported the pages.
+    static PrintOutcome present(ReportEngine &engine, QWidget *parent = nullptr, QString *error = nullptr);
+
+    /// Printed when a print went to a printer, else Exported when pages were written to a
+    /// file, else Closed.
+    PrintOutcome outcome() const { return m_outcome; }
 
     QPrintPreviewWidget *previewWidget() const { return m_view; }
     int currentPage() const;
@@ -43,6 +51,7 @@ private:
     QPrinter m_printer;
     QPrintPreviewWidget *m_view = nullptr;
     QLabel *m_pageLabel = nullptr;
+    PrintOutcome m_outcome = PrintOutcome::Closed;
 };
 
 } // namespace shd::report

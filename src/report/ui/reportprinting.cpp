@@ -63,8 +63,12 @@ bool ReportPrinting::printTo(QPrinter &printer, const ReportDocument &doc, QStri
     }
     QPainter painter;
     if (!painter.begin(&printer)) {
-        if (error)
-            *error = u"无法使用打印机“%1”"_s.arg(printer.printerName());
+        if (error) {
+            // Without a printer name nothing was chosen and the computer has no default printer.
+            *error = printer.printerName().isEmpty() && printer.outputFileName().isEmpty()
+                ? u"没有可用的打印机：这台电脑没有安装打印机，也没有默认打印机。"_s
+                : u"无法使用打印机“%1”"_s.arg(printer.printerName());
+        }
         return false;
     }
     int from = 0, to = doc.pageCount() - 1;

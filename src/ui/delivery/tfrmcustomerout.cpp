@@ -16,11 +16,15 @@
 #include "forms/prompter.h"
 #include "masterdata/tfrmcustomerfilter.h"
 #include "masterdata/tfrmproductfilter.h"
+#include "reports/tfrm_printdesgin.h"
+#include "reports/tfrm_printselect.h"
 
 #include "data/dataset.h"
 #include "data/session.h"
 #include "delivery/billservice.h"
 #include "delivery/deliverynotequery.h"
+#include "report/deliverynoteprinter.h"
+#include "report/ui/reportpresenter.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,12 +33,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -139,6 +145,7 @@ TfrmCustomerOut::TfrmCustomerOut(QWidget *parent)
 
     buildHeader();
     buildGrid();
+    buildPrintMenu();
 }
 
 TfrmCustomerOut::~TfrmCustomerOut() = default;
@@ -585,6 +592,101 @@ void TfrmCustomerOut::acplclExecute()
     }
     m_plcl->show();
     m_plcl->raise();
+}
+
+// --- printing ---------------------------------------------------------------------------------------
+
+void TfrmCustomerOut::buildPrintMenu()
+{
+    POPUP_PRINT = new QMenu(this);
+    POPUP_PRINT->setObjectName(u"POPUP_PRINT"_s);
+    N1 = POPUP_PRINT->addAction(u"选择模板打印"_s);
+    N1->setObjectName(u"N1"_s);
+    N2 = POPUP_PRINT->addAction(u"打印模板设置"_s);
+    N2->setObjectName(u"N2"_s);
+    N2->setToolTip(u"打印模板设置"_s);
+    N2->setStatusTip(u"打印模板设置"_s);
+    connect(N1, &QAction::triggered, this, [this] { runGuarded([this] { N1Click(); }); });
+    connect(N2, &QAction::triggered, this, [this] { runGuarded([this] { N2Click(); }); });
+    ToolButton5->setMenu(POPUP_PRINT);
+    ToolButton5->setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+void TfrmCustomerOut::offerPrint()
+{
+    acPrintExecute();
+}
+
+void TfrmCustomerOut::acPrintExecute()
+{
+    if (QMaster->currentRow() < 0 && !QMaster->isEditing())
+        return;
+    Database &db = billService()->database();
+    report::DeliveryNotePrinter printer(db);
+    QString error;
+    // Without a usable default template nothing is printed and nothing is marked; the user is
+    // told what is missing instead of getting an empty page.
+    if (!printer.useDefaultTemplate(&error)) {
+        Prompter::inform(error, this);
+        return;
+    }
+    if (!Prompter::confirm(u"您确定要打印吗!"_s, this))
+        return;
+    // A note being written is stored (and numbered) first, so the paper carries its number.
+    if (QMaster->isEditing()) {
+        if (!postBill())
+            return;
+        const QVariant key = QMaster->value(u"fID"_s);
+        if (!QMaster->refresh())
+            throw FormError(u"操作失败！\r\n"_s + QMaster->lastError().description);
+        QMaster->locate(u"fID"_s, key);
+    }
+    const QVariant key = QMaster->value(u"fID"_s);
+    printer.setNoteDatasets(QMaster, QDetail);
+    printer.setPrintActualRows(chkActualRows->isChecked());
+    const bool preview = chkPreview->isChecked();
+    const report::DeliveryNotePrinter::Result r = printer.print(
+        [this, preview](report::ReportEngine &engine, QString *why) {
+            return preview ? report::ReportPresenter::show(engine, this, why)
+                           : report::ReportPresenter::printDirect(engine, this, why);
+        },
+        true);
+    if (!r.error.isEmpty())
+        Prompter::error(r.error, this);
+    if (r.marked) {
+        if (!QMaster->refresh())
+            throw FormError(u"操作失败！\r\n"_s + QMaster->lastError().description);
+        QMaster->locate(u"fID"_s, key);
+    }
+}
+
+void TfrmCustomerOut::openTemplateWindow(const QString &className)
+{
+    QWidget *w = WindowRegistry::existForm(WindowRegistry::windowName(className));
+    if (!w) {
+        w = WindowRegistry::create(className, nullptr);
+        if (!w)
+            return;
+        w->setAttribute(Qt::WA_DeleteOnClose, true);
+    }
+    if (auto *select = qobject_cast<Tfrm_printselect *>(w))
+        select->setNoteDatasets(QMaster, QDetail);
+    else if (auto *design = qobject_cast<Tfrm_printDesgin *>(w))
+        design->setNoteDatasets(QMaster, QDetail);
+    w->show();
+    w->raise();
+    w->activateWindow();
+    w->setFocus();
+}
+
+void TfrmCustomerOut::N1Click()
+{
+    openTemplateWindow(u"Tfrm_printselect"_s);
+}
+
+void TfrmCustomerOut::N2Click()
+{
+    openTemplateWindow(u"Tfrm_printDesgin"_s);
 }
 
 } // namespace shd

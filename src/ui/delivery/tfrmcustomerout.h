@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -39,6 +40,9 @@ public:
     QLabel *lblState, *lblPaySum, *lblRemain;
     QPlainTextEdit *memRemarks;
     QCheckBox *chkPreview, *chkActualRows;
+    /// The print button's drop-down: "选择模板打印" and "打印模板设置".
+    QMenu *POPUP_PRINT;
+    QAction *N1, *N2;
     /// Hidden buttons whose handlers the editor calls itself.
     QPushButton *Button2, *btnSavePrice, *btnGetPrice, *btnOptions;
 
@@ -59,6 +63,14 @@ public Q_SLOTS:
     void acSaveExecute() override;
     void acFindExecute() override;
     void acplclExecute() override;
+    /// The direct print: the default template, "您确定要打印吗!", a note being written is stored
+    /// (and numbered) first; printed or exported pages mark it "已打印" (never a signed-back or
+    /// voided one); a preview closed without printing changes nothing.
+    void acPrintExecute() override;
+    /// The template choice window ("选择模板打印") and the template maintenance window
+    /// ("打印模板设置"), each one window of its kind, printing this editor's note.
+    void N1Click();
+    void N2Click();
 
     void FlatButton1Click();
     void BTN_SHCHClick();
@@ -71,14 +83,16 @@ protected:
     bool FormKeyPress(QKeyEvent *) override { return false; }
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    /// After a save: the question whether to print the note. Printing supplies it.
-    virtual void offerPrint() {}
+    /// After a save: the question whether to print the note (the direct print).
+    virtual void offerPrint();
     /// The window that searches its notes; the view keeps its own.
     QPointer<TfrmLookupCustomerOut> m_lookup;
 
 private:
     void buildHeader();
     void buildGrid();
+    void buildPrintMenu();
+    void openTemplateWindow(const QString &className);
     void openLists();
     void chooseCustomerByCode(int index);
     void chooseCustomerByName(int index);

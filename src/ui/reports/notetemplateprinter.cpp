@@ -1,6 +1,7 @@
 #include "notetemplateprinter.h"
 
 #include "forms/prompter.h"
+#include "report/deliverynoteprinter.h"
 #include "report/reportengine.h"
 #include "report/templatestore.h"
 #include "report/ui/reportpresenter.h"
@@ -43,22 +44,20 @@ bool NoteTemplatePrinter::ensureData(QString *error)
 
 void NoteTemplatePrinter::preview(const QByteArray &layout, const QString &title, QWidget *parent)
 {
+    // The same binding as the direct print: note, company, logo for Picture1, blank rows.
+    report::DeliveryNotePrinter printer(*Database::current());
     QString error;
-    if (!ensureData(&error)) {
+    if (!printer.useLayout(layout, title, &error))
+        Prompter::error(error, parent);
+    if (m_master)
+        printer.setNoteDatasets(m_master, m_detail);
+    else
+        printer.setNoteId(m_noteId);
+    if (!printer.bind(&error)) {
         Prompter::error(error, parent);
         return;
     }
-    report::ReportEngine engine;
-    if (!layout.isEmpty() && !engine.loadFromBytes(layout, &error))
-        Prompter::error(tr("打印模板有误：%1").arg(error), parent);
-    engine.setTitle(title.trimmed());
-    engine.setDataset(u"Rpt_Detail"_s, m_detail ? m_detail.data() : m_data->detail());
-    engine.setRecord(u"rpt_master"_s, m_master ? m_master.data() : m_data->master());
-    engine.setRecord(u"rmdb_COMPANY"_s, m_data->company());
-    // The logo goes to the picture named Picture1 in memory; no logo, no message.
-    if (m_data->company()->currentRow() >= 0 && engine.findObject(u"Picture1"_s))
-        engine.setPicture(u"Picture1"_s, m_data->company()->value(u"flogo"_s).toByteArray());
-    if (!report::ReportPresenter::preview(engine, parent, &error))
+    if (!report::ReportPresenter::preview(printer.engine(), parent, &error))
         Prompter::error(error, parent);
 }
 

@@ -11,6 +11,8 @@
 #include "forms/prompter.h"
 
 #include <QDoubleSpinBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QUndoStack>
@@ -34,6 +36,7 @@ class TestReportDesigner : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void toolbarObjectsDoNotCoverEachOther();
     void keysPropertiesUndoAndSavePrintTheMovedObject();
     void closingWithChangesAsksToSave_data();
     void closingWithChangesAsksToSave();
@@ -105,6 +108,33 @@ void TestReportDesigner::keysPropertiesUndoAndSavePrintTheMovedObject()
     QCOMPARE(item->rect.top(), m.top() + 2.0);
     QCOMPARE(item->rect.width(), 31.0);
     QCOMPARE(engine.document().style(item->style).font.pointSizeF(), 14.0);
+}
+
+void TestReportDesigner::toolbarObjectsDoNotCoverEachOther()
+{
+    ReportDesigner d;
+    d.loadTemplate(R"(<report version="1"><band type="pageHeader" height="25"/></report>)");
+    d.show();
+    DesignCanvas *canvas = d.canvas();
+    canvas->selectBand(d.layout()->bands().first());
+    QList<ReportObject *> added;
+    for (ReportObject::Kind k : {ReportObject::Text, ReportObject::Picture, ReportObject::Barcode})
+        added << canvas->addObject(k);
+    QVERIFY(!added.contains(nullptr));
+    for (int i = 0; i < added.size(); ++i)
+        for (int j = i + 1; j < added.size(); ++j)
+            QVERIFY2(!added[i]->geometry().intersects(added[j]->geometry()), qPrintable(added[j]->name()));
+    // The property panel of a text object shows every editor whole: no sideways scrolling.
+    canvas->selectObjects({added.first()});
+    auto *panel = d.findChild<PropertyPanel *>();
+    QVERIFY(panel);
+    QCoreApplication::processEvents();
+    auto *scroll = panel->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    // A dropped field stays where it was dropped, even over another object.
+    ReportObject *dropped = canvas->addObject(ReportObject::Text, nullptr, added.first()->geometry().topLeft() + QPointF(1, 1));
+    QCOMPARE(dropped->geometry().topLeft(), added.first()->geometry().topLeft() + QPointF(1, 1));
 }
 
 void TestReportDesigner::closingWithChangesAsksToSave_data()

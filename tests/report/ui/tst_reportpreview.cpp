@@ -1,3 +1,4 @@
+#include "forms/prompter.h"
 #include "report/reportengine.h"
 #include "report/tablesource.h"
 #include "report/ui/reportpreview.h"
@@ -78,8 +79,17 @@ void TestReportPreview::browseZoomAndExport()
     QTest::keyClick(&dialog, Qt::Key_Plus, Qt::ControlModifier);
     QVERIFY(view->zoomFactor() > zoom);
 
+    // Looking, zooming and turning pages print nothing: the note a preview shows stays unprinted.
+    QCOMPARE(dialog.outcome(), shd::report::PrintOutcome::Closed);
     const QString pdf = m_dir.filePath(u"preview.pdf"_s);
+    {
+        shd::ScriptedPrompter prompter;
+        QVERIFY(!dialog.exportPdf(m_dir.filePath(u"no/such/folder/x.pdf"_s)));
+        QVERIFY(prompter.lastText().contains(u"x.pdf"_s));
+    }
+    QCOMPARE(dialog.outcome(), shd::report::PrintOutcome::Closed); // a failed export is no export
     QVERIFY(dialog.exportPdf(pdf));
+    QCOMPARE(dialog.outcome(), shd::report::PrintOutcome::Exported);
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains(u"商品20 30.00"_s) && text.contains(u"第3页 共3页"_s), qPrintable(text));
     const QString xlsx = m_dir.filePath(u"preview.xlsx"_s);
