@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTimer>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QUndoStack>
@@ -377,28 +378,36 @@ void PropertyPanel::rebuild()
         m_form->addRow(caption(QString::fromLatin1(p.name())), ed);
     }
     // The panel is at least as wide as its widest row (a text object's font and frame rows), so
-    // no editor is cut off at the right behind a horizontal scroll bar.
-    if (auto *scroll = qobject_cast<QScrollArea *>(m_body->parentWidget() ? m_body->parentWidget()->parentWidget() : nullptr)) {
+    // no editor is cut off at the right behind a horizontal scroll bar. Measured once the new
+    // editors are shown (they count for the layout only then).
+    QTimer::singleShot(0, this, [this] {
+        auto *scroll = qobject_cast<QScrollArea *>(m_body->parentWidget() ? m_body->parentWidget()->parentWidget() : nullptr);
+        if (!scroll)
+            return;
+        m_body->layout()->activate();
         const int need = m_body->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width()
                          + 2 * scroll->frameWidth();
         setMinimumWidth(qMax(minimumWidth(), need));
-        // A splitter keeps the width it gave: take what is missing from its widest other part.
-        if (auto *split = qobject_cast<QSplitter *>(parentWidget())) {
-            QList<int> sizes = split->sizes();
-            const int me = split->indexOf(this);
-            if (me >= 0 && sizes.value(me) < need) {
-                int widest = me == 0 ? 1 : 0;
-                for (int i = 0; i < sizes.size(); ++i)
-                    if (i != me && sizes.at(i) > sizes.value(widest))
-                        widest = i;
-                if (widest < sizes.size()) {
-                    sizes[widest] -= need - sizes.at(me);
-                    sizes[me] = need;
-                    split->setSizes(sizes);
-                }
-            }
+        // A shown splitter keeps the widths it gave: what is missing comes from its widest other
+        // part (the page), which keeps a usable width.
+        auto *split = qobject_cast<QSplitter *>(parentWidget());
+        if (!split || !split->isVisible())
+            return;
+        QList<int> sizes = split->sizes();
+        const int me = split->indexOf(this);
+        if (me < 0 || sizes.value(me) <= 0 || sizes.value(me) >= need)
+            return;
+        int widest = -1;
+        for (int i = 0; i < sizes.size(); ++i)
+            if (i != me && (widest < 0 || sizes.at(i) > sizes.at(widest)))
+                widest = i;
+        const int give = widest < 0 ? 0 : qMin(need - sizes.at(me), sizes.at(widest) - 200);
+        if (give > 0) {
+            sizes[widest] -= give;
+            sizes[me] += give;
+            split->setSizes(sizes);
         }
-    }
+    });
     refresh();
 }
 

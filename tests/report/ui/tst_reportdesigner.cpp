@@ -13,6 +13,7 @@
 #include <QDoubleSpinBox>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QUndoStack>
@@ -128,10 +129,14 @@ void TestReportDesigner::toolbarObjectsDoNotCoverEachOther()
     canvas->selectObjects({added.first()});
     auto *panel = d.findChild<PropertyPanel *>();
     QVERIFY(panel);
-    QCoreApplication::processEvents();
     auto *scroll = panel->findChild<QScrollArea *>();
     QVERIFY(scroll);
-    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    QTRY_COMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    // … and the field list and the page keep their room beside it.
+    auto *split = qobject_cast<QSplitter *>(panel->parentWidget());
+    QVERIFY(split);
+    for (int size : split->sizes())
+        QVERIFY2(size >= 150, qPrintable(QString::number(size)));
     // A dropped field stays where it was dropped, even over another object.
     ReportObject *dropped = canvas->addObject(ReportObject::Text, nullptr, added.first()->geometry().topLeft() + QPointF(1, 1));
     QCOMPARE(dropped->geometry().topLeft(), added.first()->geometry().topLeft() + QPointF(1, 1));
