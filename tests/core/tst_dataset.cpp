@@ -22,6 +22,7 @@ private Q_SLOTS:
     void failedPostStaysEditingWithoutTransaction();
     void cachedBatchIsAllOrNothing();
     void cachedCancelDiscards();
+    void batchWritesEachRowWithItsOwnValues();
     void keyLeftOutOfTheStatementIsReadHidden();
     void tableWithoutAKeyIsNeverWritten();
     void staleLineNeverOverwritesAnother();
@@ -244,6 +245,56 @@ void TestDataset::cachedCancelDiscards()
     QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"select count(*) from titem"_s) && q.next());
     QCOMPARE(q.value(0).toInt(), 2);
+}
+
+// One batch runs each statement for many rows: every row must get its own key and defaults back
+// and be written with its own values.
+void TestDataset::batchWritesEachRowWithItsOwnValues()
+{
+    fill(3);
+    Dataset ds(&m_testDb.db());
+    ds.setSql(u"select * from titem order by fID"_s);
+    ds.setCachedUpdates(true);
+    QVERIFY(ds.open());
+    // Two rows changed in the same column, one in another, one deleted.
+    QVERIFY(ds.moveTo(0) && ds.edit() && ds.setValue(u"fQty"_s, 1.5) && ds.post());
+    QVERIFY(ds.moveTo(1) && ds.edit() && ds.setValue(u"fQty"_s, 2.5) && ds.post());
+    QVERIFY(ds.moveTo(2) && ds.edit() && ds.setValue(u"fN"_s, 7) && ds.post());
+    QVERIFY(ds.moveTo(0) && ds.remove());
+    // New rows, two alike and one with a default of its own given.
+    for (const QString &code : {u"N1"_s, u"N2"_s, u"N3"_s}) {
+        QVERIFY(ds.append());
+        QVERIFY(ds.setValue(u"fCode"_s, code));
+        if (code == u"N3"_s)
+            QVERIFY(ds.setValue(u"fState"_s, u"已打印"_s));
+        QVERIFY(ds.post());
+    }
+    QVERIFY(ds.applyUpdates());
+
+    QSet<int> keys;
+    for (int r = 0; r < ds.recordCount(); ++r)
+        keys.insert(ds.value(r, u"fID"_s).toInt());
+    QCOMPARE(keys.size(), 5);
+    QVERIFY(!keys.contains(0));
+    QVERIFY(ds.locate(u"fCode"_s, u"N2"_s));
+    QCOMPARE(ds.text(u"fState"_s), u"未打印"_s);
+    QCOMPARE(ds.toInt(u"fOn"_s), 0);
+    QVERIFY(ds.locate(u"fCode"_s, u"N3"_s));
+    QCOMPARE(ds.text(u"fState"_s), u"已打印"_s);
+
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"select fCode, fQty, fN, fState from titem order by fCode"_s));
+    QStringList stored;
+    while (q.next())
+        stored.append(QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}
+                          .join(u'|'));
+    QCOMPARE(stored, (QStringList{u"C2|2.5||未打印"_s, u"C3|0|7|未打印"_s, u"N1|0||未打印"_s, u"N2|0||未打印"_s,
+                                  u"N3|0||已打印"_s}));
+    // The keys the rows hold are the stored ones.
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        QVERIFY(q.exec(u"select fCode from titem where fID=%1"_s.arg(ds.value(r, u"fID"_s).toInt())) && q.next());
+        QCOMPARE(q.value(0).toString(), ds.value(r, u"fCode"_s).toString());
+    }
 }
 
 void TestDataset::keyLeftOutOfTheStatementIsReadHidden()

@@ -11,8 +11,11 @@
 #include "data/database.h"
 #include "data/datamodules.h"
 #include "data/dataset.h"
+#include "data/resultset.h"
 #include "data/home.h"
 #include "data/session.h"
+#include "forms/datagrid.h"
+#include "forms/gridtablemodel.h"
 #include "forms/prompter.h"
 #include "testdatabase.h"
 
@@ -256,12 +259,12 @@ void TestAdmin::logListsAndClears()
     QCOMPARE(w.toDate()->date(), QDate::currentDate());
     QVERIFY(!w.ADOQuery1()->isActive());
     click(&w, u"ToolButton6"_s);
-    QCOMPARE(w.ADOQuery1()->recordCount(), 2);
+    QCOMPARE(w.ADOQuery1()->rowCount(), 2);
     QCOMPARE(w.countText(), u"记录数：2"_s);
     w.operatorBox()->setCurrentIndex(1);
     QCOMPARE(w.operatorCode(), u"001"_s);
     click(&w, u"ToolButton6"_s);
-    QCOMPARE(w.ADOQuery1()->recordCount(), 2);
+    QCOMPARE(w.ADOQuery1()->rowCount(), 2);
 
     m_prompter->answer(Prompter::Cancel);
     click(&w, u"ToolButton3"_s);
@@ -355,6 +358,11 @@ void TestAdmin::restoreWindow()
     QVERIFY(!w.isVisible());
     QCOMPARE(m_testDb.logRows(u"登录系统"_s), 1);
     QVERIFY(log.ADOQuery1()->isActive());
+    QCOMPARE(log.countText(), u"记录数：1"_s);
+    // Its rows are read from the restored file, and reading more still works.
+    QCOMPARE(log.dxDBGrid1->gridModel()->rowCount(), 1);
+    QCOMPARE(log.ADOQuery1()->value(0, u"up_name"_s).toString(), u"登录系统"_s);
+    click(&log, u"ToolButton6"_s);
     QCOMPARE(log.countText(), u"记录数：1"_s);
     QVERIFY(QFileInfo(w.previousBackup()).isFile());
     // The data modules work on the restored file.

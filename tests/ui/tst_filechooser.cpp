@@ -54,6 +54,8 @@ private Q_SLOTS:
     void pictureDialogOnTheHomeKeepsOurLocks();
     void startsInTheUsersFolders_data();
     void startsInTheUsersFolders();
+    void backupDialogsStart_data();
+    void backupDialogsStart();
 
 private:
     shd::TestDatabase m_testDb{shd::TestDatabase::Current::Set};
@@ -164,6 +166,42 @@ void TestFileChooser::startsInTheUsersFolders()
 
     const QString start = shd::FileChooser::startFolder(shd::FileChooser::Pictures);
     const QString want = expected == u"/"_s ? QDir::rootPath() : dir.filePath(expected);
+    QCOMPARE(QDir(start), QDir(want));
+}
+
+void TestFileChooser::backupDialogsStart_data()
+{
+    QTest::addColumn<QString>("preferred"); // "db": the database's folder, "other": a folder of its own
+    QTest::addColumn<bool>("makeBackupFolder");
+    QTest::addColumn<QString>("expected");  // "backups", else a folder below the user's home
+
+    QTest::newRow("the home's DataBackup") << QString() << true << u"backups"_s;
+    QTest::newRow("a folder typed in the window") << u"other"_s << true << u"other"_s;
+    QTest::newRow("never the database's folder, even when typed") << u"db"_s << true << u"backups"_s;
+    QTest::newRow("no DataBackup yet: the user's documents") << u"db"_s << false << u"Documents"_s;
+}
+
+void TestFileChooser::backupDialogsStart()
+{
+    QFETCH(QString, preferred);
+    QFETCH(bool, makeBackupFolder);
+    QFETCH(QString, expected);
+
+    QTemporaryDir userHome;
+    QVERIFY(userHome.isValid());
+    QDir dir(userHome.path());
+    QVERIFY(dir.mkpath(u"Documents"_s));
+    QVERIFY(dir.mkpath(u"other"_s));
+    const QString home = QFileInfo(m_testDb.path()).absolutePath();
+    QDir(home + u"/DataBackup"_s).removeRecursively();
+    if (makeBackupFolder)
+        QVERIFY(QDir(home).mkpath(u"DataBackup"_s));
+    qputenv("HOME", QFile::encodeName(userHome.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(u"config"_s)));
+
+    const QString typed = preferred == u"db"_s ? home : preferred.isEmpty() ? QString() : dir.filePath(preferred);
+    const QString start = shd::FileChooser::startFolder(shd::FileChooser::Backups, typed);
+    const QString want = expected == u"backups"_s ? home + u"/DataBackup"_s : dir.filePath(expected);
     QCOMPARE(QDir(start), QDir(want));
 }
 

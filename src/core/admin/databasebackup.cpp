@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include <sqlite3.h>
+
+#include <cstring>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +37,189 @@ void removeWithJournal(const QString &path)
 {
     QFile::remove(path);
     QFile::remove(path + u"-journal"_s);
+}
+
+// The backup's own file is written through a thin layer over the default VFS that gathers the
+// page-sized writes of the online backup, which come in ascending order, into large sequential
+// writes: one system call per 64 KB instead of one per page. Anything else the pager does
+// (read, size, truncate, sync, unlock, close) first writes out what is gathered, so SQLite
+// always sees the file as it wrote it.
+struct GatheredFile
+{
+    sqlite3_file base;
+    sqlite3_file *real;
+    QByteArray *gathered;
+    sqlite3_int64 gatheredAt;
+};
+
+constexpr qsizetype kGatherBytes = 8 << 20;
+// The unix VFS writes at most 128 KB less one byte per call.
+constexpr qsizetype kWriteChunk = 64 << 10;
+
+sqlite3_vfs *g_defaultVfs = nullptr;
+
+int writeOutGathered(GatheredFile *f)
+{
+    int rc = SQLITE_OK;
+    for (qsizetype off = 0; off < f->gathered->size() && rc == SQLITE_OK; off += kWriteChunk) {
+        const int n = int(qMin(kWriteChunk, f->gathered->size() - off));
+        rc = f->real->pMethods->xWrite(f->real, f->gathered->constData() + off, n, f->gatheredAt + off);
+    }
+    f->gathered->clear();
+    return rc;
+}
+
+GatheredFile *gatheredOf(sqlite3_file *p)
+{
+    return reinterpret_cast<GatheredFile *>(p);
+}
+
+int gatheredClose(sqlite3_file *p)
+{
+    GatheredFile *f = gatheredOf(p);
+    const int rc = writeOutGathered(f);
+    const int closed = f->real->pMethods ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
+    delete f->gathered;
+    sqlite3_free(f->real);
+    return rc != SQLITE_OK ? rc : closed;
+}
+
+int gatheredRead(sqlite3_file *p, void *buf, int n, sqlite3_int64 at)
+{
+    GatheredFile *f = gatheredOf(p);
+    const int rc = writeOutGathered(f);
+    return rc != SQLITE_OK ? rc : f->real->pMethods->xRead(f->real, buf, n, at);
+}
+
+int gatheredWrite(sqlite3_file *p, const void *buf, int n, sqlite3_int64 at)
+{
+    GatheredFile *f = gatheredOf(p);
+    if (!f->gathered->isEmpty() && at == f->gatheredAt + f->gathered->size()
+        && f->gathered->size() + n <= kGatherBytes) {
+        f->gathered->append(static_cast<const char *>(buf), n);
+        return SQLITE_OK;
+    }
+    const int rc = writeOutGathered(f);
+    if (rc != SQLITE_OK)
+        return rc;
+    if (n >= kWriteChunk)
+        return f->real->pMethods->xWrite(f->real, buf, n, at);
+    f->gatheredAt = at;
+    f->gathered->append(static_cast<const char *>(buf), n);
+    return SQLITE_OK;
+}
+
+int gatheredTruncate(sqlite3_file *p, sqlite3_int64 size)
+{
+    GatheredFile *f = gatheredOf(p);
+    const int rc = writeOutGathered(f);
+    return rc != SQLITE_OK ? rc : f->real->pMethods->xTruncate(f->real, size);
+}
+
+int gatheredSync(sqlite3_file *p, int flags)
+{
+    GatheredFile *f = gatheredOf(p);
+    const int rc = writeOutGathered(f);
+    return rc != SQLITE_OK ? rc : f->real->pMethods->xSync(f->real, flags);
+}
+
+int gatheredFileSize(sqlite3_file *p, sqlite3_int64 *size)
+{
+    GatheredFile *f = gatheredOf(p);
+    const int rc = writeOutGathered(f);
+    return rc != SQLITE_OK ? rc : f->real->pMethods->xFileSize(f->real, size);
+}
+
+int gatheredLock(sqlite3_file *p, int level)
+{
+    return gatheredOf(p)->real->pMethods->xLock(gatheredOf(p)->real, level);
+}
+
+int gatheredUnlock(sqlite3_file *p, int level)
+{
+    GatheredFile *f = gatheredOf(p);
+    const int rc = writeOutGathered(f);
+    return rc != SQLITE_OK ? rc : f->real->pMethods->xUnlock(f->real, level);
+}
+
+int gatheredCheckReservedLock(sqlite3_file *p, int *out)
+{
+    return gatheredOf(p)->real->pMethods->xCheckReservedLock(gatheredOf(p)->real, out);
+}
+
+int gatheredFileControl(sqlite3_file *p, int op, void *arg)
+{
+    GatheredFile *f = gatheredOf(p);
+    const int rc = writeOutGathered(f);
+    return rc != SQLITE_OK ? rc : f->real->pMethods->xFileControl(f->real, op, arg);
+}
+
+int gatheredSectorSize(sqlite3_file *p)
+{
+    return gatheredOf(p)->real->pMethods->xSectorSize(gatheredOf(p)->real);
+}
+
+int gatheredDeviceCharacteristics(sqlite3_file *p)
+{
+    return gatheredOf(p)->real->pMethods->xDeviceCharacteristics(gatheredOf(p)->real);
+}
+
+const sqlite3_io_methods &gatheredMethods()
+{
+    static const sqlite3_io_methods methods = [] {
+        sqlite3_io_methods m{};
+        m.iVersion = 1; // no shared memory: the backup's file is written without a log
+        m.xClose = gatheredClose;
+        m.xRead = gatheredRead;
+        m.xWrite = gatheredWrite;
+        m.xTruncate = gatheredTruncate;
+        m.xSync = gatheredSync;
+        m.xFileSize = gatheredFileSize;
+        m.xLock = gatheredLock;
+        m.xUnlock = gatheredUnlock;
+        m.xCheckReservedLock = gatheredCheckReservedLock;
+        m.xFileControl = gatheredFileControl;
+        m.xSectorSize = gatheredSectorSize;
+        m.xDeviceCharacteristics = gatheredDeviceCharacteristics;
+        return m;
+    }();
+    return methods;
+}
+
+int gatheredOpen(sqlite3_vfs *, const char *name, sqlite3_file *p, int flags, int *outFlags)
+{
+    GatheredFile *f = gatheredOf(p);
+    f->base.pMethods = nullptr;
+    f->real = static_cast<sqlite3_file *>(sqlite3_malloc(g_defaultVfs->szOsFile));
+    if (!f->real)
+        return SQLITE_NOMEM;
+    std::memset(f->real, 0, size_t(g_defaultVfs->szOsFile));
+    const int rc = g_defaultVfs->xOpen(g_defaultVfs, name, f->real, flags, outFlags);
+    if (rc != SQLITE_OK) {
+        sqlite3_free(f->real);
+        return rc;
+    }
+    f->gathered = new QByteArray;
+    f->gathered->reserve(kGatherBytes);
+    f->gatheredAt = 0;
+    f->base.pMethods = &gatheredMethods();
+    return SQLITE_OK;
+}
+
+/// The VFS the backup's file is opened with (registered once, never the default).
+const char *gatheringVfs()
+{
+    static const char *name = [] {
+        static sqlite3_vfs vfs;
+        g_defaultVfs = sqlite3_vfs_find(nullptr);
+        vfs = *g_defaultVfs;
+        vfs.zName = "shd-gathered-writes";
+        vfs.szOsFile = int(sizeof(GatheredFile));
+        vfs.xOpen = gatheredOpen;
+        vfs.pNext = nullptr;
+        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? vfs.zName : nullptr;
+    }();
+    return name;
 }
 
 } // namespace
@@ -132,20 +317,35 @@ bool DatabaseBackup::copyInto(const QString &destPath, const Progress &progress,
         *error = QObject::tr("有未完成的事务，请稍后再备份");
         return false;
     }
+    // The pages are read from a mapping of the file for the time of the copy (no system call
+    // per page); the connection's own setting comes back afterwards.
+    qint64 mappedBefore = 0;
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(src, "PRAGMA mmap_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            mappedBefore = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_exec(src, "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
+    const QByteArray restoreMapping = "PRAGMA mmap_size=" + QByteArray::number(mappedBefore);
     // A read transaction held for the whole copy: the copy is the database as it was when the
     // backup began, and writes of other programs (to the WAL) neither wait nor restart it.
     if (sqlite3_exec(src, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
         *error = sqliteText(src);
         sqlite3_exec(src, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(src, restoreMapping.constData(), nullptr, nullptr, nullptr);
         return false;
     }
     sqlite3 *dest = nullptr;
     bool ok = false;
     const QByteArray destName = QFile::encodeName(destPath);
     // The copy goes into a .part that counts for nothing until renamed: no journal, no sync per
-    // step; the file is flushed to the disk once, when complete.
-    if (sqlite3_open_v2(destName.constData(), &dest, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
-        || sqlite3_exec(dest, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    // step, writes gathered into large ones; the file is flushed to the disk once, when complete.
+    // A step's pages fit in the cache, so each step is written out once, in order.
+    if (sqlite3_open_v2(destName.constData(), &dest, SQLITE_OPEN_READWRITE, gatheringVfs()) != SQLITE_OK
+        || sqlite3_exec(dest, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-32768;", nullptr,
+                        nullptr, nullptr)
+               != SQLITE_OK) {
         *error = sqliteText(dest);
     } else if (sqlite3_backup *b = sqlite3_backup_init(dest, "main", src, "main")) {
         int rc = SQLITE_OK;
@@ -184,6 +384,7 @@ bool DatabaseBackup::copyInto(const QString &destPath, const Progress &progress,
         ok = false;
     }
     sqlite3_exec(src, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(src, restoreMapping.constData(), nullptr, nullptr, nullptr);
     if (ok) {
         QFile written(destPath);
         if (!written.open(QIODevice::ReadOnly) || ::fsync(written.handle()) != 0) {

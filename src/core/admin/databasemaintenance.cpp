@@ -3,6 +3,7 @@
 #include "data/connectionpause.h"
 #include "data/database.h"
 #include "data/dataset.h"
+#include "data/resultset.h"
 
 #include <QObject>
 #include <QSqlError>
@@ -66,6 +67,12 @@ DatabaseMaintenance::Result DatabaseMaintenance::compact(const QString &backupFo
     for (Dataset *ds : datasets) {
         if (ds->isActive())
             ds->refresh();
+    }
+    // Pages already read may hold row ids from before the rebuild.
+    const QList<ResultSet *> results = ResultSet::workingOn(m_db);
+    for (ResultSet *rs : results) {
+        if (rs->isActive())
+            rs->refresh();
     }
     r.ok = true;
     return r;

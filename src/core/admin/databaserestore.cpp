@@ -12,9 +12,14 @@
 #include <QObject>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include <unistd.h>
 
@@ -85,6 +90,45 @@ bool copyFile(const QString &from, const QString &to, const DatabaseRestore::Pro
     return true;
 }
 
+QString brokenText(const QStringList &problems)
+{
+    return QObject::tr("数据库文件已损坏 (%1)").arg(problems.mid(0, 5).join(u"; "_s));
+}
+
+/// quick_check of a file that nothing writes while it runs (the chosen backup), opened
+/// read-only as unchangeable: no lock, no log, nothing created beside it. Empty when ok.
+/// `stop` set from another thread ends it early (the answer is then meaningless).
+QString quickCheckOf(const QString &path, const std::atomic<bool> &stop)
+{
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
+    sqlite3 *h = nullptr;
+    QString reason;
+    if (sqlite3_open_v2(uri.constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        reason = QObject::tr("不是有效的数据库文件 (%1)").arg(QString::fromUtf8(h ? sqlite3_errmsg(h) : ""));
+        sqlite3_close(h);
+        return reason;
+    }
+    // Read through a mapping of the file: no system call per page.
+    sqlite3_exec(h, "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
+    sqlite3_progress_handler(
+        h, 10000, [](void *flag) { return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0; },
+        const_cast<std::atomic<bool> *>(&stop));
+    sqlite3_stmt *st = nullptr;
+    QStringList problems;
+    int rc = sqlite3_prepare_v2(h, "pragma quick_check", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            problems.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
+    }
+    if (rc != SQLITE_DONE)
+        reason = QObject::tr("不是有效的数据库文件 (%1)").arg(QString::fromUtf8(sqlite3_errmsg(h)));
+    else if (problems != QStringList{u"ok"_s})
+        reason = brokenText(problems);
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return reason;
+}
+
 } // namespace
 
 DatabaseRestore::DatabaseRestore(Database *db)
@@ -92,7 +136,7 @@ DatabaseRestore::DatabaseRestore(Database *db)
 {
 }
 
-QString DatabaseRestore::checkAndMigrate(const QString &path)
+QString DatabaseRestore::checkAndMigrate(const QString &path, bool checked)
 {
     QString reason;
     const QString name = u"shd-restore-check-"_s + QString::number(g_checkCounter.fetchAndAddRelaxed(1));
@@ -103,14 +147,18 @@ QString DatabaseRestore::checkAndMigrate(const QString &path)
             reason = db.lastError().text();
         } else {
             QSqlQuery q(db);
-            if (!q.exec(u"pragma quick_check"_s)) {
+            if (checked) {
+                // The file must still be one SQLite reads.
+                if (!q.exec(u"select count(*) from sqlite_master"_s))
+                    reason = QObject::tr("不是有效的数据库文件 (%1)").arg(q.lastError().databaseText());
+            } else if (!q.exec(u"pragma quick_check"_s)) {
                 reason = QObject::tr("不是有效的数据库文件 (%1)").arg(q.lastError().databaseText());
             } else {
                 QStringList problems;
                 while (q.next())
                     problems.append(q.value(0).toString());
                 if (problems != QStringList{u"ok"_s})
-                    reason = QObject::tr("数据库文件已损坏 (%1)").arg(problems.mid(0, 5).join(u"; "_s));
+                    reason = brokenText(problems);
             }
             if (reason.isEmpty()) {
                 if (!db.tables().contains(u"schema_version"_s, Qt::CaseInsensitive)) {
@@ -163,14 +211,33 @@ DatabaseRestore::Result DatabaseRestore::restore(const QString &file, const QStr
         return r;
 
     // 1. The backup copied beside the live file, checked and brought up to date there.
+    //    The chosen file is checked while it is copied (the check reads from the page cache
+    //    what the copy reads); when it changed meanwhile, the copy itself is checked after.
     const QString staged = live + u".restoring"_s;
     QFile::remove(staged);
     removeSidecars(staged);
-    if (!copyFile(source.absoluteFilePath(), staged, progress, &r.error)) {
+    const QDateTime modifiedBefore = source.lastModified();
+    const qint64 sizeBefore = source.size();
+    std::atomic<bool> stopCheck{false};
+    QString sourceProblem;
+    std::thread checker([&] { sourceProblem = quickCheckOf(source.absoluteFilePath(), stopCheck); });
+    const bool copied = copyFile(source.absoluteFilePath(), staged, progress, &r.error);
+    if (!copied)
+        stopCheck = true;
+    checker.join();
+    if (!copied) {
         QFile::remove(staged);
         return r;
     }
-    r.error = checkAndMigrate(staged);
+    const QFileInfo after(source.absoluteFilePath());
+    const bool unchanged = after.lastModified() == modifiedBefore && after.size() == sizeBefore;
+    if (unchanged && !sourceProblem.isEmpty()) {
+        r.refused = true;
+        r.error = sourceProblem;
+        QFile::remove(staged);
+        return r;
+    }
+    r.error = checkAndMigrate(staged, unchanged);
     if (!r.error.isEmpty()) {
         r.refused = true;
         QFile::remove(staged);

@@ -35,7 +35,8 @@ private:
     /// Checks an unopened database file (the copy beside the live file: a SQLite database,
     /// quick_check ok, a schema not newer than this program's) and brings its schema up to
     /// date; the reason it is refused, or empty.
-    static QString checkAndMigrate(const QString &path);
+    /// `checked`: quick_check already ran on the bytes the file was copied from.
+    static QString checkAndMigrate(const QString &path, bool checked = false);
     Database *m_db;
 };
 

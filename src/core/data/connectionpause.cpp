@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "dataset.h"
+#include "resultset.h"
 
 #include <QObject>
 
@@ -58,6 +59,15 @@ bool ConnectionPause::pause(QString *error)
         }
         m_datasets.append(r);
     }
+    m_results.clear();
+    const QList<ResultSet *> results = ResultSet::workingOn(&m_db);
+    for (ResultSet *rs : results) {
+        if (!rs->isActive())
+            continue;
+        m_results.append(rs);
+        // Its pages belong to the file going away; a window painting meanwhile shows no rows.
+        rs->close();
+    }
     // Details first, so that closing a master does not re-open them.
     for (auto it = m_datasets.crbegin(); it != m_datasets.crend(); ++it) {
         if (it->dataset)
@@ -92,6 +102,11 @@ bool ConnectionPause::resume(QString *error)
             ds->moveTo(qMin(r.row, ds->recordCount() - 1));
     }
     m_datasets.clear();
+    for (const QPointer<ResultSet> &rs : std::as_const(m_results)) {
+        if (rs && !rs->isActive())
+            rs->open();
+    }
+    m_results.clear();
     return true;
 }
 

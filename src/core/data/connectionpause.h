@@ -9,11 +9,12 @@ namespace shd {
 
 class Database;
 class Dataset;
+class ResultSet;
 
 /// Closes a database's connection around work on its file (a restore swaps the file in), and
-/// opens it again afterwards: every dataset that was open on it is closed first and, on resume,
-/// opened again and moved back to its row, so the open windows show the data of the file that
-/// is there then.
+/// opens it again afterwards: every dataset and result that was open on it is closed first and,
+/// on resume, opened again (a dataset moved back to its row, a result with its filters and
+/// order), so the open windows show the data of the file that is there then.
 class ConnectionPause
 {
 public:
@@ -45,6 +46,7 @@ private:
     Database &m_db;
     QString m_filePath;
     QList<Remembered> m_datasets;
+    QList<QPointer<ResultSet>> m_results;
     bool m_paused = false;
 };
 

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QMetaMethod>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -66,6 +67,55 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a.toString() == b.toString();
 }
 } // namespace
+
+struct Dataset::BatchStatements
+{
+    struct Statement
+    {
+        QSqlQuery query;
+        QList<QPair<int, int>> fills; ///< result column → field its value goes to
+        bool mapped = false;
+    };
+    QHash<QString, Statement> prepared;
+    bool defaultsRead = false;
+    bool defaultsKnown = false;
+    QSet<QString> defaulted; ///< lower-case names of the target's columns with a default
+
+    /// The statement prepared on the first use in the batch; null when it cannot be prepared
+    /// (*err says why).
+    Statement *get(const QSqlDatabase &db, const QString &sql, DbError *err)
+    {
+        auto it = prepared.find(sql);
+        if (it == prepared.end()) {
+            QSqlQuery q(db);
+            if (!q.prepare(sql)) {
+                *err = DbError::fromSql(q.lastError());
+                return nullptr;
+            }
+            it = prepared.insert(sql, {q, {}, false});
+        }
+        return &it.value();
+    }
+
+    /// Whether a column left empty in a new row can come back other than empty. Unknown
+    /// defaults (another engine's catalogue) count as filled.
+    bool mayBeFilled(const QSqlDatabase &db, const QString &table, const QString &column)
+    {
+        if (!defaultsRead) {
+            defaultsRead = true;
+            QSqlQuery q(db);
+            if (SqlDialect::engine() == SqlDialect::SQLite
+                && q.exec(u"pragma table_info(\"%1\")"_s.arg(QString(table).replace(u'"', u"\"\""_s)))) {
+                defaultsKnown = true;
+                while (q.next()) {
+                    if (!q.value(4).isNull())
+                        defaulted.insert(q.value(1).toString().toLower());
+                }
+            }
+        }
+        return !defaultsKnown || defaulted.contains(column.toLower());
+    }
+};
 
 Dataset::Dataset(QObject *parent)
     : QObject(parent)
@@ -506,8 +556,13 @@ bool Dataset::setRowFilter(RowFilter f)
 
 void Dataset::emitMoved()
 {
-    Q_EMIT dataChanged(QString());
-    Q_EMIT afterScroll();
+    // A loop over many rows with nobody bound: no signal per row.
+    static const QMetaMethod changed = QMetaMethod::fromSignal(&Dataset::dataChanged);
+    static const QMetaMethod scrolled = QMetaMethod::fromSignal(&Dataset::afterScroll);
+    if (isSignalConnected(changed))
+        Q_EMIT dataChanged(QString());
+    if (isSignalConnected(scrolled))
+        Q_EMIT afterScroll();
 }
 
 void Dataset::toFirstRow()
@@ -687,20 +742,24 @@ int Dataset::keyField() const
     return -1;
 }
 
-bool Dataset::writeRow(Row &row, DbError *err)
+bool Dataset::writeRow(Row &row, DbError *err, BatchStatements *batch)
 {
     QSqlDatabase db = database()->connection();
-    QSqlQuery q(db);
+    BatchStatements single;
+    BatchStatements &statements = batch ? *batch : single;
     const int key = keyField();
     QStringList cols;
     QVariantList vals;
+    QStringList filled; // columns the database fills: left null in a new row
     for (int i = 0; i < m_fields.size(); ++i) {
         const DatasetField &f = m_fields.at(i);
         if (f.hidden || f.declaredType.isEmpty())
             continue; // not a column of the target table
         if (row.status == Inserted) {
-            if (row.values.at(i).isNull())
-                continue; // let the table's default apply
+            if (row.values.at(i).isNull()) {
+                filled.append(f.name); // let the table's default apply
+                continue;
+            }
         } else if (sameValue(row.values.at(i), row.original.at(i))) {
             continue;
         }
@@ -721,30 +780,61 @@ bool Dataset::writeRow(Row &row, DbError *err)
                 marks.append(u"?"_s);
             sql = u"insert into \"%1\" (%2) values (%3)"_s.arg(m_targetTable, cols.join(u','), marks.join(u','));
         }
-        // The new row comes back whole: its key and the table's defaults.
+        // What the database fills comes back: the key and the defaults of the columns left
+        // empty. The values given are already as the columns store them.
+        QStringList back{m_keyColumn};
+        for (const QString &c : std::as_const(filled)) {
+            if (c.compare(m_keyColumn, Qt::CaseInsensitive) != 0 && statements.mayBeFilled(db, m_targetTable, c))
+                back.append(c);
+        }
         const bool returning = SqlDialect::hasReturning(db);
-        if (returning)
-            sql += u" returning *"_s;
-        q.prepare(sql);
-        for (const QVariant &v : std::as_const(vals))
-            q.addBindValue(v);
+        if (returning) {
+            QStringList quotedBack;
+            for (const QString &c : std::as_const(back))
+                quotedBack.append(u'"' + c + u'"');
+            sql += u" returning "_s + quotedBack.join(u',');
+        }
+        BatchStatements::Statement *st = statements.get(db, sql, err);
+        if (!st)
+            return false;
+        QSqlQuery &q = st->query;
+        for (int i = 0; i < vals.size(); ++i)
+            q.bindValue(i, vals.at(i));
         if (!q.exec()) {
             *err = DbError::fromSql(q.lastError());
             return false;
         }
         if (returning) {
-            if (q.next())
-                fillFromRecord(row, q);
+            if (q.next()) {
+                if (!st->mapped) {
+                    // Where each returned column goes, worked out once per statement.
+                    st->mapped = true;
+                    const QSqlRecord rec = q.record();
+                    const int hidden = fieldIndex(kKeyField);
+                    for (int i = 0; i < rec.count(); ++i) {
+                        const int c = fieldIndex(rec.fieldName(i));
+                        if (c >= 0)
+                            st->fills.append({i, c});
+                        if (hidden >= 0 && rec.fieldName(i).compare(m_keyColumn, Qt::CaseInsensitive) == 0)
+                            st->fills.append({i, hidden});
+                    }
+                }
+                for (const auto &fill : std::as_const(st->fills))
+                    row.values[fill.second] = q.value(fill.first);
+            }
             q.finish();
         } else {
             const QVariant newKey = m_fields.at(key).isAutoIncrement || row.values.at(key).isNull()
                                         ? q.lastInsertId()
                                         : row.values.at(key);
-            QSqlQuery r(db);
-            r.prepare(u"select * from \"%1\" where %2=?"_s.arg(m_targetTable, m_keyColumn));
-            r.addBindValue(newKey);
-            if (r.exec() && r.next())
-                fillFromRecord(row, r);
+            BatchStatements::Statement *r =
+                statements.get(db, u"select * from \"%1\" where %2=?"_s.arg(m_targetTable, m_keyColumn), err);
+            if (!r)
+                return false;
+            r->query.bindValue(0, newKey);
+            if (r->query.exec() && r->query.next())
+                fillFromRecord(row, r->query);
+            r->query.finish();
         }
     } else {
         if (cols.isEmpty())
@@ -758,21 +848,26 @@ bool Dataset::writeRow(Row &row, DbError *err)
             where.append(SqlDialect::sameAs(c));
         }
         const QString keyCol = m_keyColumn;
-        q.prepare(u"update \"%1\" set %2 where %3=? and %4"_s.arg(m_targetTable, sets.join(u','), keyCol,
-                                                                  where.join(u" and "_s)));
+        BatchStatements::Statement *st = statements.get(
+            db, u"update \"%1\" set %2 where %3=? and %4"_s.arg(m_targetTable, sets.join(u','), keyCol, where.join(u" and "_s)),
+            err);
+        if (!st)
+            return false;
+        QSqlQuery *q = &st->query;
+        int at = 0;
         for (const QVariant &v : std::as_const(vals))
-            q.addBindValue(v);
-        q.addBindValue(row.original.at(key));
+            q->bindValue(at++, v);
+        q->bindValue(at++, row.original.at(key));
         for (int i = 0; i < m_fields.size(); ++i) {
             const DatasetField &f = m_fields.at(i);
             if (cols.contains(f.name))
-                q.addBindValue(row.original.at(i));
+                q->bindValue(at++, row.original.at(i));
         }
-        if (!q.exec()) {
-            *err = DbError::fromSql(q.lastError());
+        if (!q->exec()) {
+            *err = DbError::fromSql(q->lastError());
             return false;
         }
-        if (q.numRowsAffected() != 1) {
+        if (q->numRowsAffected() != 1) {
             err->description = changedElsewhereText();
             return false;
         }
@@ -780,22 +875,26 @@ bool Dataset::writeRow(Row &row, DbError *err)
     return true;
 }
 
-bool Dataset::deleteRow(const Row &row, DbError *err)
+bool Dataset::deleteRow(const Row &row, DbError *err, BatchStatements *batch)
 {
     const int key = keyField();
     if (key < 0 || m_keyColumn.isEmpty()) {
         err->description = writeRefusal();
         return false;
     }
-    const QString keyCol = m_keyColumn;
-    QSqlQuery q(database()->connection());
-    q.prepare(u"delete from \"%1\" where %2=?"_s.arg(m_targetTable, keyCol));
-    q.addBindValue(row.original.at(key));
-    if (!q.exec()) {
-        *err = DbError::fromSql(q.lastError());
+    BatchStatements single;
+    BatchStatements &statements = batch ? *batch : single;
+    BatchStatements::Statement *st = statements.get(database()->connection(),
+                                                    u"delete from \"%1\" where %2=?"_s.arg(m_targetTable, m_keyColumn), err);
+    if (!st)
+        return false;
+    QSqlQuery *q = &st->query;
+    q->bindValue(0, row.original.at(key));
+    if (!q->exec()) {
+        *err = DbError::fromSql(q->lastError());
         return false;
     }
-    if (q.numRowsAffected() != 1) {
+    if (q->numRowsAffected() != 1) {
         err->description = changedElsewhereText();
         return false;
     }
@@ -980,16 +1079,18 @@ bool Dataset::applyUpdates()
     // Work on copies, so that a failed batch leaves every pending change as it was.
     QVector<Row> work = m_rows;
     DbError err;
+    BatchStatements statements;
     for (const Row &r : std::as_const(m_deleted)) {
-        if (!deleteRow(r, &err))
+        if (!deleteRow(r, &err, &statements))
             return fail(err);
     }
     for (Row &r : work) {
         if (r.status == Unchanged)
             continue;
-        if (!writeRow(r, &err))
+        if (!writeRow(r, &err, &statements))
             return fail(err);
     }
+    statements.prepared.clear();
     if (outer && !sp.exec(u"release shd_batch"_s))
         return fail(DbError::fromSql(sp.lastError()));
 
@@ -999,9 +1100,15 @@ bool Dataset::applyUpdates()
         m_unsettled.snapshot = m_cacheSnapshot;
         m_unsettled.snapshotTaken = m_snapshotTaken;
     }
+    // Each row's state before its first write is what a rollback gives back.
+    QSet<quint64> remembered;
+    for (const Row &r : std::as_const(m_unsettled.rows))
+        remembered.insert(r.serial);
     for (const Row &r : std::as_const(m_rows)) {
-        if (r.status != Unchanged)
-            rememberWritten(r);
+        if (r.status != Unchanged && !remembered.contains(r.serial)) {
+            remembered.insert(r.serial);
+            m_unsettled.rows.append(r);
+        }
     }
     m_unsettled.deletes += m_deleted;
     for (Row &r : work) {

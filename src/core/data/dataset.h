@@ -225,8 +225,10 @@ private:
     /// v as the column stores it; *refusal tells why a value breaks the column's limits.
     QVariant normalise(int fieldIdx, const QVariant &v, QString *refusal = nullptr) const;
     int keyField() const;
-    bool writeRow(Row &row, DbError *err);
-    bool deleteRow(const Row &row, DbError *err);
+    /// The statements of one batch, each prepared once and run for every row that needs it.
+    struct BatchStatements;
+    bool writeRow(Row &row, DbError *err, BatchStatements *batch = nullptr);
+    bool deleteRow(const Row &row, DbError *err, BatchStatements *batch = nullptr);
     void rebuildView();
     void emitMoved();
     /// The cursor on the first visible row, at the beginning mark (at both marks when empty).

@@ -82,20 +82,41 @@ QStringList plainOrderTerms(const QString &clause)
     return terms;
 }
 
+QList<ResultSet *> &liveResultSets()
+{
+    static QList<ResultSet *> sets;
+    return sets;
+}
+
 } // namespace
 
 ResultSet::ResultSet(QObject *parent)
     : QObject(parent)
 {
+    liveResultSets().append(this);
 }
 
 ResultSet::ResultSet(Database *db, QObject *parent)
     : QObject(parent)
     , m_db(db)
 {
+    liveResultSets().append(this);
 }
 
-ResultSet::~ResultSet() = default;
+ResultSet::~ResultSet()
+{
+    liveResultSets().removeOne(this);
+}
+
+QList<ResultSet *> ResultSet::workingOn(const Database *db)
+{
+    QList<ResultSet *> result;
+    for (ResultSet *rs : std::as_const(liveResultSets())) {
+        if (db && rs->database() == db)
+            result.append(rs);
+    }
+    return result;
+}
 
 Database *ResultSet::database() const
 {
@@ -609,8 +630,8 @@ int ResultSet::sortBy(const QString &field, Qt::SortOrder order, int keepRow)
     m_sortOrder = order;
     dropPages();
     Q_EMIT reset();
-    if (!key.isNull())
-        rowAt(0); // shown first in any case
+    // A kept record is shown at the top: its place is counted and its own page read; the first
+    // page is read only when the grid shows it.
     return positionOf(key, true);
 }
 
@@ -621,8 +642,6 @@ int ResultSet::clearSort(int keepRow)
     m_sortOrder = Qt::AscendingOrder;
     dropPages();
     Q_EMIT reset();
-    if (!key.isNull())
-        rowAt(0);
     return positionOf(key, true);
 }
 

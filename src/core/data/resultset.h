@@ -65,6 +65,9 @@ public:
 
     void setDatabase(Database *db) { m_db = db; }
     Database *database() const;
+    /// Every result that works on db now (its own or the current database), oldest first: a
+    /// pause of the connection closes and re-opens them.
+    static QList<ResultSet *> workingOn(const Database *db);
 
     /// The statement and the values of its '?' placeholders. Closes the result.
     void setSql(const QString &sql, const QVariantList &params = {});

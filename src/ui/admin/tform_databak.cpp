@@ -1,9 +1,9 @@
 #include "tform_databak.h"
 
 #include "admin/databasebackup.h"
-#include "backupfiledialog.h"
 #include "data/session.h"
 #include "forms/dialogflags.h"
+#include "forms/filechooser.h"
 #include "forms/plainbutton.h"
 #include "forms/prompter.h"
 #include "otherwindowsgate.h"
@@ -71,9 +71,10 @@ void TForm_DataBak::showEvent(QShowEvent *event)
 
 void TForm_DataBak::BtnChooseClick()
 {
-    const QString chosen = BackupFileDialog::chooseFolder(this, u"请选择数据库备份文件的保存路径"_s, m_folder->text().trimmed());
+    const QString chosen = FileChooser::chooseFolder(this, u"请选择数据库备份文件的保存路径"_s, FileChooser::Backups,
+                                                       QDir::fromNativeSeparators(m_folder->text().trimmed()));
     if (!chosen.isEmpty())
-        m_folder->setText(chosen);
+        m_folder->setText(QDir::toNativeSeparators(chosen));
 }
 
 void TForm_DataBak::BtnStartClick()

@@ -1,9 +1,9 @@
 #include "tform_databak2.h"
 
 #include "admin/databaserestore.h"
-#include "backupfiledialog.h"
 #include "data/session.h"
 #include "forms/dialogflags.h"
+#include "forms/filechooser.h"
 #include "forms/plainbutton.h"
 #include "forms/prompter.h"
 #include "otherwindowsgate.h"
@@ -77,9 +77,10 @@ QString TForm_DataBak2::failureText(const QString &reason)
 
 void TForm_DataBak2::BtnChooseClick()
 {
-    const QString chosen = BackupFileDialog::chooseFile(this, u"请选择要恢复的数据库备份文件"_s, backupFolder());
+    const QString chosen = FileChooser::openFile(this, u"请选择要恢复的数据库备份文件"_s,
+                                                  u"备份文件 (*.bak);;所有文件 (*)"_s, FileChooser::Backups, backupFolder());
     if (!chosen.isEmpty())
-        m_file->setText(chosen);
+        m_file->setText(QDir::toNativeSeparators(chosen));
 }
 
 void TForm_DataBak2::BtnStartClick()

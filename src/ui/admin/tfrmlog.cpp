@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/datamodules.h"
 #include "data/dataset.h"
+#include "data/resultset.h"
 #include "forms/datagrid.h"
 #include "forms/gridfooter.h"
 #include "forms/prompter.h"
@@ -24,7 +25,7 @@ namespace shd {
 
 Tfrmlog::Tfrmlog(QWidget *parent)
     : Tbaseform(parent)
-    , m_log(new Dataset(this))
+    , m_log(new ResultSet(this))
     , m_operators(new Dataset(this))
 {
     setObjectName(u"frmlog"_s);
@@ -84,7 +85,8 @@ Tfrmlog::Tfrmlog(QWidget *parent)
     row->addStretch();
     static_cast<QVBoxLayout *>(Panel1->layout())->insertWidget(0, filter);
 
-    dxDBGrid1->setDataset(m_log);
+    m_log->setKeyField(u"id1"_s);
+    dxDBGrid1->setResultSet(m_log);
     dxDBGrid1->setColumns({{u"ID1"_s, u"序号"_s, 8, {}, GridColumn::FooterCount},
                            {u"user_name"_s, u"操作员"_s, 14},
                            {u"log_date"_s, u"操作日期"_s, 20},
@@ -100,7 +102,7 @@ Tfrmlog::Tfrmlog(QWidget *parent)
 
 QString Tfrmlog::countText() const
 {
-    return u"记录数："_s + QString::number(m_log->isActive() ? m_log->recordCount() : 0);
+    return u"记录数："_s + QString::number(m_log->isActive() ? m_log->rowCount() : 0);
 }
 
 void Tfrmlog::showEvent(QShowEvent *event)
@@ -138,9 +140,7 @@ void Tfrmlog::operatorChanged()
 void Tfrmlog::ToolButton6Click()
 {
     const SysLogQuery q = SysLogQuery::build(m_code, m_from->date(), m_to->date());
-    m_log->close();
-    m_log->setSql(q.sql);
-    m_log->setParams(q.params);
+    m_log->setSql(q.sql, q.params);
     if (!m_log->open())
         Prompter::error(m_log->lastError().text(), this);
     dxDBGrid1->footer()->update();

@@ -8,16 +8,18 @@ class QDateEdit;
 namespace shd {
 
 class Dataset;
+class ResultSet;
 
 /// The system log (系统日志): sign-in and exit rows filtered by operator (a prefix of the code)
-/// and an inclusive range of days; "删除信息" empties the log.
+/// and an inclusive range of days; "删除信息" empties the log. The rows are a read-only result,
+/// read page by page as the grid shows them.
 class Tfrmlog : public Tbaseform
 {
     Q_OBJECT
 public:
     explicit Tfrmlog(QWidget *parent = nullptr);
 
-    Dataset *ADOQuery1() const { return m_log; }
+    ResultSet *ADOQuery1() const { return m_log; }
     QComboBox *operatorBox() const { return m_operator; }
     QDateEdit *fromDate() const { return m_from; }
     QDateEdit *toDate() const { return m_to; }
@@ -37,7 +39,7 @@ private:
     void loadOperators();
     void operatorChanged();
 
-    Dataset *m_log;
+    ResultSet *m_log;
     Dataset *m_operators;
     QComboBox *m_operator;
     QDateEdit *m_from;

@@ -48,9 +48,11 @@ bool holdsDatabase(const QString &folder)
 
 } // namespace
 
-QString FileChooser::startFolder(Start start)
+QString FileChooser::startFolder(Start start, const QString &preferred)
 {
-    QStringList candidates{lastFolders().value(start)};
+    QStringList candidates{preferred, lastFolders().value(start)};
+    if (start == Backups && !Session::instance().programFolder.isEmpty())
+        candidates << QDir(Session::instance().programFolder).filePath(u"DataBackup"_s);
     candidates << QStandardPaths::writableLocation(start == Pictures ? QStandardPaths::PicturesLocation
                                                                      : QStandardPaths::DocumentsLocation)
                << QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
@@ -62,11 +64,11 @@ QString FileChooser::startFolder(Start start)
 }
 
 std::unique_ptr<QFileDialog> FileChooser::create(QWidget *parent, const QString &caption, const QString &filter,
-                                                 Start start)
+                                                 Start start, const QString &preferred)
 {
     // The dialog starts listing its folder as soon as it exists, still with Qt's provider: that
     // folder is never the database's.
-    auto dialog = std::make_unique<QFileDialog>(parent, caption, startFolder(start), filter);
+    auto dialog = std::make_unique<QFileDialog>(parent, caption, startFolder(start, preferred), filter);
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setOption(QFileDialog::DontUseCustomDirectoryIcons, true);
     dialog->setIconProvider(&nameOnlyIcons());
@@ -82,15 +84,25 @@ QString FileChooser::run(QFileDialog &dialog)
     bool ok = false;
     const int start = dialog.property("shdStart").toInt(&ok);
     if (ok && !file.isEmpty())
-        lastFolders().insert(start, QFileInfo(file).absolutePath());
+        lastFolders().insert(start, dialog.fileMode() == QFileDialog::Directory ? file : QFileInfo(file).absolutePath());
     return file;
 }
 
-QString FileChooser::openFile(QWidget *parent, const QString &caption, const QString &filter, Start start)
+QString FileChooser::openFile(QWidget *parent, const QString &caption, const QString &filter, Start start,
+                              const QString &preferred)
 {
-    auto dialog = create(parent, caption, filter, start);
+    auto dialog = create(parent, caption, filter, start, preferred);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    return run(*dialog);
+}
+
+QString FileChooser::chooseFolder(QWidget *parent, const QString &caption, Start start, const QString &preferred)
+{
+    auto dialog = create(parent, caption, QString(), start, preferred);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
     return run(*dialog);
 }
 

@@ -1,5 +1,6 @@
 #include "masterdataimportdialog.h"
 
+#include "forms/filechooser.h"
 #include "forms/formerror.h"
 #include "forms/plainbutton.h"
 #include "forms/prompter.h"
@@ -7,12 +8,10 @@
 
 #include "data/database.h"
 #include "data/dataset.h"
-#include "data/session.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -90,8 +89,7 @@ QAction *MasterDataImportDialog::addImportAction(TfrmInfoBase *window, MasterDat
 
 QString MasterDataImportDialog::chooseFile()
 {
-    return QFileDialog::getOpenFileName(this, u"选择 CSV 文件"_s, Session::instance().programFolder,
-                                        u"CSV 文件 (*.csv);;所有文件 (*)"_s);
+    return FileChooser::openFile(this, u"选择 CSV 文件"_s, u"CSV 文件 (*.csv);;所有文件 (*)"_s, FileChooser::Documents);
 }
 
 void MasterDataImportDialog::btnChooseClick()

@@ -2,6 +2,7 @@
 
 #include "forms/checkboxbinder.h"
 #include "forms/fieldbinder.h"
+#include "forms/filechooser.h"
 #include "forms/formerror.h"
 #include "forms/lineeditbinder.h"
 #include "forms/numberbinder.h"
@@ -332,21 +333,17 @@ void TfrmBaseCompanyInfo::btnSaveLogoClick()
 
 QString TfrmBaseCompanyInfo::chooseLogoFile()
 {
-    QFileDialog dlg(this, u"选择图片"_s, Session::instance().programFolder, u"图片文件(*.jpg *.jpeg)"_s);
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    dlg.setDefaultSuffix(u"jpg"_s);
-    return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
+    return FileChooser::openFile(this, u"选择图片"_s, u"图片文件(*.jpg *.jpeg)"_s, FileChooser::Pictures);
 }
 
 QString TfrmBaseCompanyInfo::chooseLogoSaveFile()
 {
-    QFileDialog dlg(this, u"保存图片"_s, Session::instance().programFolder, u"图片文件(*.jpg)"_s);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix(u"jpg"_s);
-    dlg.setOption(QFileDialog::DontConfirmOverwrite, true); // asked in the window's own words
-    dlg.selectFile(u"LOGO"_s);
-    return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
+    auto dlg = FileChooser::create(this, u"保存图片"_s, u"图片文件(*.jpg)"_s, FileChooser::Pictures);
+    dlg->setAcceptMode(QFileDialog::AcceptSave);
+    dlg->setDefaultSuffix(u"jpg"_s);
+    dlg->setOption(QFileDialog::DontConfirmOverwrite, true); // asked in the window's own words
+    dlg->selectFile(u"LOGO"_s);
+    return FileChooser::run(*dlg);
 }
 
 bool TfrmBaseCompanyInfo::FormCloseQuery()
