@@ -77,6 +77,7 @@ struct Dataset::BatchStatements
         bool mapped = false;
     };
     QHash<QString, Statement> prepared;
+    QHash<QByteArray, QString> insertSql; ///< an insert's statement by the fields it writes
     bool defaultsRead = false;
     bool defaultsKnown = false;
     QSet<QString> defaulted; ///< lower-case names of the target's columns with a default
@@ -748,51 +749,57 @@ bool Dataset::writeRow(Row &row, DbError *err, BatchStatements *batch)
     BatchStatements single;
     BatchStatements &statements = batch ? *batch : single;
     const int key = keyField();
-    QStringList cols;
     QVariantList vals;
-    QStringList filled; // columns the database fills: left null in a new row
+    QByteArray shape(m_fields.size(), '0'); // the fields written ('1'): the statement's form
     for (int i = 0; i < m_fields.size(); ++i) {
         const DatasetField &f = m_fields.at(i);
         if (f.hidden || f.declaredType.isEmpty())
             continue; // not a column of the target table
         if (row.status == Inserted) {
-            if (row.values.at(i).isNull()) {
-                filled.append(f.name); // let the table's default apply
-                continue;
-            }
+            if (row.values.at(i).isNull())
+                continue; // let the table's default apply
         } else if (sameValue(row.values.at(i), row.original.at(i))) {
             continue;
         }
-        cols.append(f.name);
+        shape[i] = '1';
         vals.append(row.values.at(i));
+    }
+    QStringList cols;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (shape.at(i) == '1')
+            cols.append(m_fields.at(i).name);
     }
     if (key < 0 || m_keyColumn.isEmpty()) {
         err->description = writeRefusal();
         return false;
     }
     if (row.status == Inserted) {
-        QString sql;
-        if (cols.isEmpty()) {
-            sql = u"insert into \"%1\" default values"_s.arg(m_targetTable);
-        } else {
-            QStringList marks;
-            for (int i = 0; i < cols.size(); ++i)
-                marks.append(u"?"_s);
-            sql = u"insert into \"%1\" (%2) values (%3)"_s.arg(m_targetTable, cols.join(u','), marks.join(u','));
-        }
-        // What the database fills comes back: the key and the defaults of the columns left
-        // empty. The values given are already as the columns store them.
-        QStringList back{m_keyColumn};
-        for (const QString &c : std::as_const(filled)) {
-            if (c.compare(m_keyColumn, Qt::CaseInsensitive) != 0 && statements.mayBeFilled(db, m_targetTable, c))
-                back.append(c);
-        }
         const bool returning = SqlDialect::hasReturning(db);
-        if (returning) {
-            QStringList quotedBack;
-            for (const QString &c : std::as_const(back))
-                quotedBack.append(u'"' + c + u'"');
-            sql += u" returning "_s + quotedBack.join(u',');
+        // Rows of one batch mostly leave the same columns empty: their statement is made once.
+        QString &sql = statements.insertSql[shape];
+        if (sql.isEmpty()) {
+            if (cols.isEmpty()) {
+                sql = u"insert into \"%1\" default values"_s.arg(m_targetTable);
+            } else {
+                QStringList marks;
+                for (int i = 0; i < cols.size(); ++i)
+                    marks.append(u"?"_s);
+                sql = u"insert into \"%1\" (%2) values (%3)"_s.arg(m_targetTable, cols.join(u','), marks.join(u','));
+            }
+            // What the database fills comes back: the key and the defaults of the columns left
+            // empty. The values given are already as the columns store them.
+            if (returning) {
+                QStringList back{u'"' + m_keyColumn + u'"'};
+                for (int i = 0; i < m_fields.size(); ++i) {
+                    const DatasetField &f = m_fields.at(i);
+                    if (shape.at(i) == '1' || f.hidden || f.declaredType.isEmpty()
+                        || f.name.compare(m_keyColumn, Qt::CaseInsensitive) == 0
+                        || !statements.mayBeFilled(db, m_targetTable, f.name))
+                        continue;
+                    back.append(u'"' + f.name + u'"');
+                }
+                sql += u" returning "_s + back.join(u',');
+            }
         }
         BatchStatements::Statement *st = statements.get(db, sql, err);
         if (!st)
