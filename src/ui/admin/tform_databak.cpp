@@ -1,22 +1,20 @@
 #include "tform_databak.h"
 
+#include "copydialogparts.h"
+
 #include "admin/databasebackup.h"
 #include "data/session.h"
 #include "forms/dialogflags.h"
 #include "forms/filechooser.h"
-#include "forms/plainbutton.h"
 #include "forms/prompter.h"
 #include "otherwindowsgate.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -28,34 +26,12 @@ TForm_DataBak::TForm_DataBak(QWidget *parent)
     setObjectName(u"Form_DataBak"_s);
     setWindowTitle(u"数据库备份"_s);
 
-    auto *prompt = new QLabel(u"请选择数据库备份文件的保存路径"_s, this);
-    m_folder = new QLineEdit(this);
-    m_folder->setObjectName(u"Edit1"_s);
-    m_folder->setMinimumWidth(360);
-    m_choose = plainButton(u"BtnChoose"_s, u"选择"_s, this);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(u"ProgressBar1"_s);
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->setVisible(false);
-    m_start = plainButton(u"BtnStart"_s, u"开始备份"_s, this);
-    m_cancel = plainButton(u"BtnCancel"_s, u"取消"_s, this);
-
-    auto *row = new QHBoxLayout;
-    row->addWidget(m_folder, 1);
-    row->addWidget(m_choose);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_start);
-    buttons->addWidget(m_cancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 16, 20, 16);
-    layout->setSpacing(10);
-    layout->addWidget(prompt);
-    layout->addLayout(row);
-    layout->addWidget(m_progress);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    const CopyDialogParts parts = CopyDialogParts::build(this, u"请选择数据库备份文件的保存路径"_s, u"开始备份"_s);
+    m_folder = parts.path;
+    m_choose = parts.choose;
+    m_progress = parts.progress;
+    m_start = parts.start;
+    m_cancel = parts.cancel;
 
     connect(m_choose, &QPushButton::clicked, this, &TForm_DataBak::BtnChooseClick);
     connect(m_start, &QPushButton::clicked, this, &TForm_DataBak::BtnStartClick);

@@ -1,22 +1,20 @@
 #include "tform_databak2.h"
 
+#include "copydialogparts.h"
+
 #include "admin/databaserestore.h"
 #include "data/session.h"
 #include "forms/dialogflags.h"
 #include "forms/filechooser.h"
-#include "forms/plainbutton.h"
 #include "forms/prompter.h"
 #include "otherwindowsgate.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -28,34 +26,12 @@ TForm_DataBak2::TForm_DataBak2(QWidget *parent)
     setObjectName(u"Form_DataBak2"_s);
     setWindowTitle(u"数据库恢复"_s);
 
-    auto *prompt = new QLabel(u"请选择要恢复的数据库备份文件"_s, this);
-    m_file = new QLineEdit(this);
-    m_file->setObjectName(u"Edit1"_s);
-    m_file->setMinimumWidth(360);
-    m_choose = plainButton(u"BtnChoose"_s, u"选择"_s, this);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(u"ProgressBar1"_s);
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->setVisible(false);
-    m_start = plainButton(u"BtnStart"_s, u"开始恢复"_s, this);
-    m_cancel = plainButton(u"BtnCancel"_s, u"取消"_s, this);
-
-    auto *row = new QHBoxLayout;
-    row->addWidget(m_file, 1);
-    row->addWidget(m_choose);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_start);
-    buttons->addWidget(m_cancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 16, 20, 16);
-    layout->setSpacing(10);
-    layout->addWidget(prompt);
-    layout->addLayout(row);
-    layout->addWidget(m_progress);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    const CopyDialogParts parts = CopyDialogParts::build(this, u"请选择要恢复的数据库备份文件"_s, u"开始恢复"_s);
+    m_file = parts.path;
+    m_choose = parts.choose;
+    m_progress = parts.progress;
+    m_start = parts.start;
+    m_cancel = parts.cancel;
 
     connect(m_choose, &QPushButton::clicked, this, &TForm_DataBak2::BtnChooseClick);
     connect(m_start, &QPushButton::clicked, this, &TForm_DataBak2::BtnStartClick);
