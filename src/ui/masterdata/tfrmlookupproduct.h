@@ -1,21 +1,11 @@
 #pragma once
 
-#include "forms/tfrmdailogbase.h"
-
-#include <QPointer>
-
-class QGroupBox;
-class QLineEdit;
-class QPushButton;
+#include "treelookupdialog.h"
 
 namespace shd {
 
-class Dataset;
-class TreeComboBox;
-
-/// "检索": narrows the product window's list by type, code and name. Owned by the product
-/// window, shown beside it, hidden (not freed) on closing.
-class TfrmLookupProduct : public TfrmDailogBase
+/// "检索": narrows the product window's list by type, code and name.
+class TfrmLookupProduct : public TreeLookupDialog
 {
     Q_OBJECT
 public:
@@ -23,23 +13,9 @@ public:
     TfrmLookupProduct(QWidget *owner, Dataset *products);
 
     Dataset *QProductType;
-    QGroupBox *grpConditions;
     TreeComboBox *cbxType;
-    QLineEdit *edtCode;
-    QLineEdit *edtName;
-    QPushButton *btnClear;
-    QPushButton *btnOk;
-    QPushButton *btnCancel;
 
-    void btnOkClick();
-    void btnClearClick();
-
-protected:
-    void FormCreate() override;
-    void FormClose(CloseAction &action) override;
-
-private:
-    QPointer<Dataset> m_products;
+    void btnOkClick() override;
 };
 
 } // namespace shd
