@@ -1,7 +1,9 @@
 // shd: the desktop program.
 #include "app/applicationsetup.h"
 #include "app/tfrmmain.h"
+#include "forms/prompter.h"
 #include "data/database.h"
+#include "data/databaseurl.h"
 #include "data/datamodules.h"
 #include "data/home.h"
 
@@ -37,17 +39,29 @@ int main(int argc, char *argv[])
                                         "holds Delivery.pmc, else the user's data folder)"_s,
                                         u"DIR"_s);
     parser.addOption(homeOption);
+    const QCommandLineOption databaseOption(u"database"_s,
+                                            u"a PostgreSQL server: postgresql://user[:password]@host[:port]/dbname "
+                                            "(default: SHD_DATABASE, else [Database] Url= in the home's shd.ini, "
+                                            "else the home's own Delivery.pmc)"_s,
+                                            u"URL"_s);
+    parser.addOption(databaseOption);
     parser.process(app);
 
     const QString home = shd::Home::resolve(parser.value(homeOption));
+    const QString target = shd::DatabaseUrl::resolve(parser.value(databaseOption), home);
+    const bool server = shd::DatabaseUrl::isServer(target);
     QString error;
-    if (!shd::Home::ensure(home, &error)) {
-        fail(error);
+    // A server that cannot be reached ends the start here, with its own words: never a program
+    // that opens without its database.
+    if (server ? !QDir().mkpath(home) : !shd::Home::ensure(home, &error)) {
+        fail(error.isEmpty() ? u"cannot create %1"_s.arg(home) : error);
+        shd::Prompter::error(error.isEmpty() ? u"cannot create %1"_s.arg(home) : error);
         return 1;
     }
     shd::Database db;
-    if (!db.open(shd::Home::databasePath(home), &error)) {
+    if (!db.open(target, &error)) {
         fail(error);
+        shd::Prompter::error(error);
         return 1;
     }
     // Delivered files added in later versions reach existing homes too; existing files are kept.

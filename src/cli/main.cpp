@@ -4,6 +4,7 @@
 #include "admin/databaserestore.h"
 #include "data/database.h"
 #include "data/dataset.h"
+#include "data/databaseurl.h"
 #include "data/home.h"
 #include "masterdata/masterdataimport.h"
 #include "report/templatestore.h"
@@ -42,12 +43,23 @@ QTextStream &err()
     return s;
 }
 
+/// --database URL of the command line, when given.
+QString g_databaseArg;
+
+/// The database the commands work on: --database URL, SHD_DATABASE, the home's shd.ini, else
+/// the home's file.
+QString databaseTarget(const QString &home)
+{
+    return shd::DatabaseUrl::resolve(g_databaseArg, home);
+}
+
 const char *kUsage =
-    "Usage: shdctl [--home DIR] <command>\n"
+    "Usage: shdctl [--home DIR] [--database URL] <command>\n"
     "\n"
     "Commands:\n"
     "  init      create the delivered database and the folders DataBackup/, report/, web/\n"
-    "            in the home folder; refuses when the folder already holds a database\n"
+    "            in the home folder; refuses when the folder already holds a database; with\n"
+    "            --database URL the tables are made in that (empty) server database instead\n"
     "  import customers|products FILE.csv [--dry-run]\n"
     "            import customers or products from a UTF-8 CSV file whose header row names\n"
     "            the columns; every row is checked first and one bad row stores nothing\n"
@@ -82,20 +94,48 @@ const char *kUsage =
     "\n"
     "Options:\n"
     "  --home DIR   the home folder (default: SHD_HOME, else the program's folder when it\n"
-    "               holds Delivery.pmc, else the user's data folder)\n";
+    "               holds Delivery.pmc, else the user's data folder)\n"
+    "  --database URL\n"
+    "               work on a PostgreSQL server: postgresql://user[:password]@host[:port]/dbname\n"
+    "               (default: SHD_DATABASE, else [Database] Url= in the home's shd.ini, else the\n"
+    "               home's embedded Delivery.pmc); without a password in the URL ~/.pgpass and\n"
+    "               the server's own authentication apply\n";
 
 int init(const QString &homeArg)
 {
     const QString home = shd::Home::resolve(homeArg);
-    const QString db = shd::Home::databasePath(home);
+    const QString target = databaseTarget(home);
+    if (shd::DatabaseUrl::isServer(target)) {
+        QString error;
+        bool alreadyThere = false;
+        shd::DatabaseUrl url;
+        if (!shd::DatabaseUrl::parse(target, &url, &error)) {
+            err() << u"shdctl: %1\n"_s.arg(error);
+            return 2;
+        }
+        if (!shd::Database::createDelivered(target, &error, &alreadyThere)) {
+            err() << (alreadyThere ? u"shdctl: %1; nothing was changed.\n"_s : u"shdctl: %1\n"_s).arg(error);
+            return alreadyThere ? 2 : 1;
+        }
+        if (!shd::Home::installDeliveredFiles(home, &error)) {
+            err() << u"shdctl: %1\n"_s.arg(error);
+            return 1;
+        }
+        out() << u"Created the delivered database in %1\n"_s.arg(url.display());
+        out() << u"Folders: %1, %2, %3\n"_s.arg(QDir::toNativeSeparators(QDir(home).filePath(u"DataBackup"_s)),
+                                                QDir::toNativeSeparators(QDir(home).filePath(u"report"_s)),
+                                                QDir::toNativeSeparators(QDir(home).filePath(u"web"_s)));
+        return 0;
+    }
+    const QString db = target;
     if (QFileInfo::exists(db)) {
         err() << u"shdctl: %1 already holds a database (%2); nothing was changed.\n"_s.arg(
             QDir::toNativeSeparators(home), QDir::toNativeSeparators(db));
         return 2;
     }
     QString error;
-    bool created = false;
-    if (!shd::Home::ensure(home, &error, &created)) {
+    if (!QDir().mkpath(home) || !shd::Database::createDelivered(db, &error)
+        || !shd::Home::installDeliveredFiles(home, &error)) {
         err() << u"shdctl: cannot create the database in %1: %2\n"_s.arg(QDir::toNativeSeparators(home), error);
         return 1;
     }
@@ -148,13 +188,14 @@ int runImport(const QString &homeArg, const QStringList &params)
     const QByteArray csv = in.readAll();
 
     const QString home = shd::Home::resolve(homeArg);
+    const QString target = databaseTarget(home);
     QString error;
-    if (!shd::Home::ensure(home, &error)) {
+    if (!shd::DatabaseUrl::isServer(target) && !shd::Home::ensure(home, &error)) {
         err() << u"shdctl: cannot open the database in %1: %2\n"_s.arg(QDir::toNativeSeparators(home), error);
         return 1;
     }
     shd::Database db;
-    if (!db.open(shd::Home::databasePath(home), &error)) {
+    if (!db.open(target, &error)) {
         err() << u"shdctl: cannot open the database: %1\n"_s.arg(error);
         return 1;
     }
@@ -226,11 +267,11 @@ int templateCommand(const QString &homeArg, const QStringList &args)
         return usage();
 
     const QString home = shd::Home::resolve(homeArg);
-    const QString dbPath = shd::Home::databasePath(home);
+    const QString dbPath = databaseTarget(home);
     shd::Database db;
     QString error;
     if (!db.open(dbPath, &error)) {
-        err() << u"shdctl: cannot open %1: %2\n"_s.arg(QDir::toNativeSeparators(dbPath), error);
+        err() << u"shdctl: cannot open %1: %2\n"_s.arg(shd::DatabaseUrl::displayTarget(dbPath), error);
         return 1;
     }
     shd::report::TemplateStore store(db);
@@ -287,15 +328,15 @@ int templateCommand(const QString &homeArg, const QStringList &args)
 std::unique_ptr<shd::Database> openHome(const QString &homeArg)
 {
     const QString home = shd::Home::resolve(homeArg);
-    const QString file = shd::Home::databasePath(home);
-    if (!QFileInfo::exists(file)) {
+    const QString file = databaseTarget(home);
+    if (!shd::DatabaseUrl::isServer(file) && !QFileInfo::exists(file)) {
         err() << u"shdctl: %1 holds no database (run shdctl init)\n"_s.arg(QDir::toNativeSeparators(home));
         return nullptr;
     }
     auto db = std::make_unique<shd::Database>();
     QString error;
     if (!db->open(file, &error)) {
-        err() << u"shdctl: cannot open %1: %2\n"_s.arg(QDir::toNativeSeparators(file), error);
+        err() << u"shdctl: cannot open %1: %2\n"_s.arg(shd::DatabaseUrl::displayTarget(file), error);
         return nullptr;
     }
     shd::Database::setCurrent(db.get());
@@ -767,6 +808,18 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(u"shd"_s);
 
     QStringList args = app.arguments().mid(1);
+    // --database URL may stand anywhere; the commands take it from g_databaseArg.
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == u"--database"_s && i + 1 < args.size()) {
+            g_databaseArg = args.at(i + 1);
+            args.remove(i, 2);
+            --i;
+        } else if (args.at(i).startsWith(u"--database="_s)) {
+            g_databaseArg = args.at(i).mid(11);
+            args.remove(i);
+            --i;
+        }
+    }
     QString home;
     QString command;
     QStringList params;

@@ -32,7 +32,8 @@ void TestMatching::initTestCase()
     QString err;
     QVERIFY2(m_testDb.create(&err), qPrintable(err));
     QSqlQuery q(m_testDb.db().connection());
-    const QStringList names = {u"北京华联   "_s, u"北京物美"_s, u"O'Brien\\Co"_s, u"100%纯棉"_s, u"1000纯棉"_s, u"上海"_s};
+    const QStringList names = {u"北京华联   "_s, u"北京物美"_s, u"O'Brien\\Co"_s, u"100%纯棉"_s, u"1000纯棉"_s, u"上海"_s,
+                               u"ABC_1"_s, u"abcx1"_s, u"Äpfel"_s};
     for (int i = 0; i < names.size(); ++i) {
         q.prepare(u"insert into tcustomer (fCode, fName) values (?, ?)"_s);
         q.addBindValue(u"C%1  "_s.arg(i));
@@ -76,13 +77,22 @@ void TestMatching::textMatches_data()
     QTest::newRow("stored trailing blanks still match") << false << u"北京华联"_s << 1;
     QTest::newRow("blanks around the input are ignored") << false << u"  北京华联 "_s << 1;
     QTest::newRow("prefix like") << true << u"北京"_s << 2;
-    QTest::newRow("empty filter matches every name") << true << u""_s << 6;
+    QTest::newRow("empty filter matches every name") << true << u""_s << 9;
     QTest::newRow("quote and backslash are part of the value") << false << u"O'Brien\\Co"_s << 1;
     QTest::newRow("quote never ends the statement") << false << u"x' or '1'='1"_s << 0;
     QTest::newRow("a typed % stays a wildcard") << true << u"100%"_s << 2;
     QTest::newRow("underscore is a wildcard of like") << true << u"北_"_s << 2;
     QTest::newRow("chinese exact") << false << u"上海"_s << 1;
     QTest::newRow("no match") << true << u"广州"_s << 0;
+    // One rule on both engines: like ignores the case of ASCII letters only; = never ignores case.
+    QTest::newRow("like: ASCII letters in either case") << true << u"abc"_s << 2;
+    QTest::newRow("like: underscore matches one character") << true << u"abc_1"_s << 2;
+    QTest::newRow("like: a backslash is itself, not an escape") << true << u"o'brien\\c"_s << 1;
+    QTest::newRow("like: a backslash before % keeps the wildcard") << true << u"O'Brien\\%"_s << 1;
+    QTest::newRow("like: letters beyond ASCII keep their case") << true << u"äpfel"_s << 0;
+    QTest::newRow("like: letters beyond ASCII as stored") << true << u"Äpf"_s << 1;
+    QTest::newRow("=: case counts") << false << u"abc_1"_s << 0;
+    QTest::newRow("=: as stored") << false << u"ABC_1"_s << 1;
 }
 
 void TestMatching::textMatches()
@@ -127,14 +137,22 @@ void TestMatching::dateBoundsAreInclusive()
     QTEST(count(u"select count(*) from tsellout where %1>=? and %1<=?"_s.arg(d), {from, to}), "expected");
     // The expression index on the date keeps these lookups off a full scan.
     QSqlQuery q(m_testDb.db().connection());
-    QVERIFY(q.prepare(u"explain query plan select * from tsellout where %1>=? and %1<=?"_s.arg(d)));
+    const bool server = SqlDialect::engine() == SqlDialect::PostgreSQL;
+    // A server plans a four-row table as a scan whatever its indexes: ask for the index's plan.
+    if (server)
+        QVERIFY(q.exec(u"set enable_seqscan = off"_s));
+    QVERIFY(q.prepare((server ? u"explain select * from tsellout where %1>=? and %1<=?"_s
+                              : u"explain query plan select * from tsellout where %1>=? and %1<=?"_s)
+                          .arg(d)));
     q.addBindValue(from);
     q.addBindValue(to);
     QVERIFY(q.exec());
     QString plan;
     while (q.next())
-        plan += q.value(3).toString() + u'\n';
-    QVERIFY2(plan.contains(u"INDEX"_s), qPrintable(plan));
+        plan += q.value(server ? 0 : 3).toString() + u'\n';
+    if (server)
+        QSqlQuery(m_testDb.db().connection()).exec(u"set enable_seqscan = on"_s);
+    QVERIFY2(plan.contains(u"INDEX"_s, Qt::CaseInsensitive), qPrintable(plan));
 }
 
 QTEST_GUILESS_MAIN(TestMatching)

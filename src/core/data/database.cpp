@@ -1,11 +1,16 @@
 #include "database.h"
 
 #include "admin/passwordhash.h"
+#include "databaseurl.h"
 #include "deliveredtemplates.h"
+#include "sqldialect.h"
 
 #include <QAtomicInt>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -45,6 +50,11 @@ DbError DbError::fromSql(const QSqlError &e)
 
 bool runSqlScript(QSqlDatabase db, const QString &script, QString *error)
 {
+    const bool server = SqlDialect::engineOf(db) == SqlDialect::PostgreSQL;
+    static const QRegularExpression insertRe(u"^\\s*INSERT\\s+INTO\\s+(\\w+)\\s*\\(([^)]*)\\)"_s,
+                                             QRegularExpression::CaseInsensitiveOption);
+    QHash<QString, QString> keyOf; // table (lower case) -> its server-numbered key column
+    bool keysRead = false;
     QString statement;
     const QStringList lines = script.split(QLatin1Char('\n'));
     for (const QString &line : lines) {
@@ -58,6 +68,25 @@ bool runSqlScript(QSqlDatabase db, const QString &script, QString *error)
                 if (error)
                     *error = q.lastError().text() + u"\n"_s + statement;
                 return false;
+            }
+            if (server) {
+                if (const auto m = insertRe.match(statement); m.hasMatch()) {
+                    if (!keysRead) {
+                        QSqlQuery k(db);
+                        k.exec(u"select table_name, column_name from information_schema.columns "
+                               "where table_schema=current_schema() and is_identity='YES'"_s);
+                        while (k.next())
+                            keyOf.insert(k.value(0).toString().toLower(), k.value(1).toString().toLower());
+                        keysRead = true;
+                    }
+                    const QString table = m.captured(1).toLower();
+                    const QString key = keyOf.value(table);
+                    bool named = false;
+                    for (const QString &c : m.captured(2).split(u','))
+                        named = named || (!key.isEmpty() && c.trimmed().toLower() == key);
+                    if (named && !SqlDialect::syncKeys(db, table, error))
+                        return false;
+                }
             }
             statement.clear();
         }
@@ -80,11 +109,133 @@ Database::~Database()
 Database *Database::current() { return g_current; }
 void Database::setCurrent(Database *db) { g_current = db; }
 
-bool Database::createDelivered(const QString &filePath, QString *error)
+bool openServerConnection(const QString &connectionName, const QString &url, QString *error)
 {
+    DatabaseUrl u;
+    if (!DatabaseUrl::parse(url, &u, error))
+        return false;
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connectionName);
+    if (!db.isValid()) {
+        if (error)
+            *error = QObject::tr("缺少数据库服务器的驱动 (QPSQL)");
+        return false;
+    }
+    db.setHostName(u.host);
+    db.setPort(u.port);
+    db.setUserName(u.user);
+    if (!u.password.isEmpty())
+        db.setPassword(u.password);
+    db.setDatabaseName(u.databaseName);
+    db.setConnectOptions(u"connect_timeout=10;application_name=shd"_s);
+    if (!db.open()) {
+        if (error) {
+            const QSqlError e = db.lastError();
+            *error = QObject::tr("无法连接数据库服务器 %1: %2")
+                         .arg(u.display(), (e.databaseText().isEmpty() ? e.driverText() : e.databaseText()).trimmed());
+        }
+        return false;
+    }
+    QSqlQuery q(db);
+    bool ok = q.exec(u"set client_min_messages to warning"_s);
+    if (ok && !u.schema.isEmpty())
+        ok = q.exec(u"set search_path to \"%1\""_s.arg(u.schema)); // the URL's schema is a plain name
+    if (!ok) {
+        if (error)
+            *error = q.lastError().text();
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+// Tables of ours in the connection's schema: a server database that holds any is not empty.
+bool holdsOurTables(const QSqlDatabase &db)
+{
+    return !SqlDialect::tableName(db, u"schema_version"_s).isEmpty() || !SqlDialect::tableName(db, u"tsellout"_s).isEmpty();
+}
+
+bool seedDelivered(QSqlDatabase db, QString *err)
+{
+    const bool server = SqlDialect::engineOf(db) == SqlDialect::PostgreSQL;
+    QString schema = readResource(u":/schema/schema-1.sql"_s);
+    if (server)
+        schema = u"CREATE DOMAIN shd_yesno AS SMALLINT;\nCREATE DOMAIN shd_datetime AS TEXT COLLATE \"C\";\n"_s
+                 + SqlDialect::serverScript(schema);
+    bool ok = runSqlScript(db, schema, err) && runSqlScript(db, readResource(u":/schema/seed.sql"_s), err)
+              && DeliveredTemplates::seed(db, err);
+    if (ok) {
+        const QString hashed = PasswordHash::hash(QString());
+        QSqlQuery q(db);
+        ok = !hashed.isEmpty() && q.prepare(u"update tuser set fpwd=? where rtrim(fcode)='001'"_s);
+        q.addBindValue(hashed);
+        ok = ok && q.exec();
+        if (!ok)
+            *err = hashed.isEmpty() ? QObject::tr("无法计算密码的散列值") : q.lastError().text();
+    }
+    if (ok) {
+        QSqlQuery q(db);
+        ok = q.exec(u"create table schema_version (version INTEGER NOT NULL)"_s)
+             && q.exec(u"insert into schema_version (version) values (1)"_s);
+        if (!ok)
+            *err = q.lastError().text();
+    }
+    return ok && SqlDialect::syncKeys(db, QString(), err);
+}
+
+bool createOnServer(const QString &url, QString *error, bool *alreadyThere)
+{
+    const QString name = u"shd-create-"_s + QString::number(g_counter.fetchAndAddRelaxed(1));
+    bool ok = false;
+    {
+        if (openServerConnection(name, url, error)) {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            DatabaseUrl u;
+            DatabaseUrl::parse(url, &u, nullptr);
+            QString err;
+            QSqlQuery q(db);
+            // The whole creation is one transaction: a failure leaves the server as it was.
+            ok = q.exec(u"begin"_s);
+            if (ok && !u.schema.isEmpty())
+                ok = q.exec(u"create schema if not exists \"%1\""_s.arg(u.schema));
+            if (!ok)
+                err = q.lastError().text();
+            if (ok && holdsOurTables(db)) {
+                ok = false;
+                err = QObject::tr("%1 已有送货单数据库的表").arg(u.display());
+                if (alreadyThere)
+                    *alreadyThere = true;
+            }
+            ok = ok && seedDelivered(db, &err);
+            if (ok && !q.exec(u"commit"_s)) {
+                ok = false;
+                err = q.lastError().text();
+            }
+            if (!ok) {
+                QSqlQuery(db).exec(u"rollback"_s);
+                if (error)
+                    *error = err;
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+} // namespace
+
+bool Database::createDelivered(const QString &target, QString *error, bool *alreadyThere)
+{
+    if (alreadyThere)
+        *alreadyThere = false;
+    if (DatabaseUrl::isServer(target))
+        return createOnServer(target, error, alreadyThere);
+    const QString &filePath = target;
     if (QFileInfo::exists(filePath)) {
         if (error)
             *error = QObject::tr("%1 already exists").arg(filePath);
+        if (alreadyThere)
+            *alreadyThere = true;
         return false;
     }
     // Build into a temporary file and move it into place only when complete, so a failure
@@ -102,26 +253,7 @@ bool Database::createDelivered(const QString &filePath, QString *error)
                     *error = db.lastError().text();
             } else {
                 QString err;
-                ok = db.transaction()
-                     && runSqlScript(db, readResource(u":/schema/schema-1.sql"_s), &err)
-                     && runSqlScript(db, readResource(u":/schema/seed.sql"_s), &err)
-                     && DeliveredTemplates::seed(db, &err);
-                if (ok) {
-                    const QString hashed = PasswordHash::hash(QString());
-                    QSqlQuery q(db);
-                    ok = !hashed.isEmpty() && q.prepare(u"update tuser set fpwd=? where rtrim(fcode)='001'"_s);
-                    q.addBindValue(hashed);
-                    ok = ok && q.exec();
-                    if (!ok)
-                        err = hashed.isEmpty() ? QObject::tr("无法计算密码的散列值") : q.lastError().text();
-                }
-                if (ok) {
-                    QSqlQuery q(db);
-                    ok = q.exec(u"create table schema_version (version INTEGER NOT NULL)"_s)
-                         && q.exec(u"insert into schema_version (version) values (1)"_s);
-                    if (!ok)
-                        err = q.lastError().text();
-                }
+                ok = db.transaction() && seedDelivered(db, &err);
                 if (ok)
                     ok = db.commit();
                 else
@@ -143,9 +275,32 @@ bool Database::createDelivered(const QString &filePath, QString *error)
     return ok;
 }
 
-bool Database::open(const QString &filePath, QString *error)
+bool Database::openServer(const QString &url, QString *error)
+{
+    QString err;
+    if (openServerConnection(m_name, url, &err)) {
+        SqlDialect::setEngine(SqlDialect::PostgreSQL);
+        m_serverUrl = url;
+        if (migrate(&err))
+            return true;
+    }
+    if (error)
+        *error = err;
+    close();
+    return false;
+}
+
+QString Database::displayName() const
+{
+    return isServer() ? DatabaseUrl::displayTarget(m_serverUrl) : QDir::toNativeSeparators(m_filePath);
+}
+
+bool Database::open(const QString &target, QString *error)
 {
     close();
+    if (DatabaseUrl::isServer(target))
+        return openServer(target, error);
+    const QString &filePath = target;
     const QFileInfo fi(filePath);
     if (!fi.exists()) {
         if (error)
@@ -172,6 +327,7 @@ bool Database::open(const QString &filePath, QString *error)
             err = q.lastError().text();
     }
     if (err.isEmpty()) {
+        SqlDialect::setEngine(SqlDialect::SQLite);
         m_filePath = fi.absoluteFilePath();
         if (migrate(&err))
             return true;
@@ -196,6 +352,7 @@ void Database::close()
     const bool wasOpen = m_inTransaction;
     m_inTransaction = false;
     m_filePath.clear();
+    m_serverUrl.clear();
     if (wasOpen)
         notifyEnded(false);
     m_listeners.clear();
@@ -230,19 +387,29 @@ int Database::latestSchemaVersion()
 bool Database::migrate(QString *error)
 {
     QSqlDatabase db = connection();
-    if (!db.tables().contains(u"schema_version"_s, Qt::CaseInsensitive)) {
-        *error = QObject::tr("%1 不是送货单数据库").arg(m_filePath);
+    const bool server = isServer();
+    if (SqlDialect::tableName(db, u"schema_version"_s).isEmpty()) {
+        *error = server ? QObject::tr("%1 不是送货单数据库 (先运行 shdctl init --database)").arg(displayName())
+                        : QObject::tr("%1 不是送货单数据库").arg(m_filePath);
         return false;
     }
     for (int v = schemaVersion() + 1;; ++v) {
-        const QString script = readResource(u":/schema/schema-%1.sql"_s.arg(v));
+        QString script = readResource(u":/schema/schema-%1.sql"_s.arg(v));
         if (script.isEmpty())
             return true;
-        // The write lock first, then the version again: another program opening the same file
-        // may have migrated it meanwhile.
+        if (server) {
+            const QString own = readResource(u":/schema/schema-%1.pg.sql"_s.arg(v));
+            script = own.isEmpty() ? SqlDialect::serverScript(script) : own;
+        }
+        // The write lock first, then the version again: another program opening the same
+        // database may have migrated it meanwhile.
         QSqlQuery q(db);
-        if (!q.exec(u"begin immediate"_s)) {
+        const bool locked = server ? q.exec(u"begin"_s) && q.exec(u"lock table schema_version in exclusive mode"_s)
+                                   : q.exec(u"begin immediate"_s);
+        if (!locked) {
             *error = q.lastError().text();
+            if (server)
+                q.exec(u"rollback"_s);
             return false;
         }
         if (schemaVersion() >= v) {
@@ -271,7 +438,7 @@ bool Database::beginIfNone()
     // Immediate: the write lock is taken (and waited for) at the start. A deferred transaction
     // that reads first and writes later fails at once when another connection wrote meanwhile.
     QSqlQuery q(connection());
-    if (!q.exec(u"begin immediate"_s)) {
+    if (!q.exec(isServer() ? u"begin"_s : u"begin immediate"_s)) {
         m_lastError = DbError::fromSql(q.lastError());
         return false;
     }

@@ -20,8 +20,8 @@ struct DbError
     static DbError fromSql(const class QSqlError &e);
 };
 
-/// One connection to a home's Delivery.pmc (SQLite). Also tracks the one transaction the
-/// windows bracket their saves with, so that the bracket never nests.
+/// One connection to a home's Delivery.pmc (SQLite) or to a database server (PostgreSQL). Also
+/// tracks the one transaction the windows bracket their saves with, so that the bracket never nests.
 class Database
 {
 public:
@@ -30,15 +30,23 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    /// Creates the delivered database (schema + seed) at filePath; false and *error when it cannot.
-    /// Never overwrites an existing file.
-    static bool createDelivered(const QString &filePath, QString *error = nullptr);
+    /// Creates the delivered database (schema + seed) at target: a file path, or a server URL
+    /// (DatabaseUrl) whose database holds none of our tables yet. False and *error when it
+    /// cannot; *alreadyThere tells a target that already holds a database from other failures.
+    /// Never overwrites an existing file or tables.
+    static bool createDelivered(const QString &target, QString *error = nullptr, bool *alreadyThere = nullptr);
 
-    /// Opens an existing database file and brings its schema up to date.
-    bool open(const QString &filePath, QString *error = nullptr);
+    /// Opens an existing database (a file path or a server URL) and brings its schema up to date.
+    bool open(const QString &target, QString *error = nullptr);
     void close();
     bool isOpen() const;
+    /// The embedded database's file; empty for a server.
     QString filePath() const { return m_filePath; }
+    bool isServer() const { return !m_serverUrl.isEmpty(); }
+    /// The server URL this connection was opened with (password included: never show it).
+    QString serverUrl() const { return m_serverUrl; }
+    /// What is open, as it may be shown: the file path or the URL without its password.
+    QString displayName() const;
     QSqlDatabase connection() const;
     QString connectionName() const { return m_name; }
 
@@ -63,16 +71,22 @@ public:
     static void setCurrent(Database *db);
 
 private:
+    bool openServer(const QString &url, QString *error);
     bool migrate(QString *error);
     void notifyEnded(bool committed);
     QString m_name;
     QString m_filePath;
+    QString m_serverUrl;
     bool m_inTransaction = false;
     DbError m_lastError;
     QList<TransactionListener *> m_listeners;
 };
 
-/// Runs a script of statements, each ending with ';' at the end of a line.
+/// Runs a script of statements, each ending with ';' at the end of a line. On a server, an
+/// insert that names a table's key column moves the table's numbering above it.
 bool runSqlScript(QSqlDatabase db, const QString &script, QString *error);
+/// A connection to the server a URL names, under connectionName, with the search path set to
+/// the URL's schema; false and *error (the server's message) when it cannot be opened.
+bool openServerConnection(const QString &connectionName, const QString &url, QString *error);
 
 } // namespace shd

@@ -1,5 +1,6 @@
 #include "deliveredtemplates.h"
 
+#include <QDate>
 #include <QFile>
 #include <QObject>
 #include <QSqlError>
@@ -29,12 +30,13 @@ bool DeliveredTemplates::seed(QSqlDatabase db, QString *error)
         }
         QSqlQuery q(db);
         q.prepare(u"insert into treportfile (fName, fNotes, fCode, fReport, fSign, fType, flastdate, fisdefault) "
-                  "values (?, ?, ?, ?, ?, 0, date('now', 'localtime'), ?)"_s);
+                  "values (?, ?, ?, ?, ?, 0, ?, ?)"_s);
         q.addBindValue(r.name);
         q.addBindValue(r.notes);
         q.addBindValue(r.code);
         q.addBindValue(f.readAll());
         q.addBindValue(u"送货单"_s);
+        q.addBindValue(QDate::currentDate().toString(u"yyyy-MM-dd"_s));
         q.addBindValue(r.isDefault ? -1 : 0);
         if (!q.exec() || q.numRowsAffected() != 1) {
             if (error)

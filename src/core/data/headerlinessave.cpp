@@ -1,7 +1,10 @@
 #include "headerlinessave.h"
 
 #include "dataset.h"
+#include "sqldialect.h"
 #include "transaction.h"
+
+#include <QThread>
 
 namespace shd {
 
@@ -21,6 +24,27 @@ void HeaderLinesSave::addStep(Step step)
 }
 
 HeaderLinesSave::Outcome HeaderLinesSave::save()
+{
+    // A save that runs into another workstation's (a deadlock, a serialization conflict, a file
+    // kept busy) has been rolled back whole, the datasets holding what was typed: it is run again
+    // a few times before the user is told. Inside a caller's transaction nothing can be run again.
+    constexpr int kAttempts = 4;
+    Database *db = m_header.database();
+    const bool ownTransaction = db && !db->inTransaction();
+    for (int attempt = 1;; ++attempt) {
+        const Outcome outcome = saveOnce();
+        if (outcome != Failed || !ownTransaction || !SqlDialect::isRetryable(m_lastError.nativeCode))
+            return outcome;
+        if (attempt == kAttempts) {
+            m_lastError.description = Dataset::tr("与其他工作站同时保存，重试%1次仍未成功，请稍后再保存。").arg(kAttempts)
+                                      + u"\n"_s + m_lastError.description;
+            return outcome;
+        }
+        QThread::msleep(20 * attempt);
+    }
+}
+
+HeaderLinesSave::Outcome HeaderLinesSave::saveOnce()
 {
     m_lastError = {};
     m_headerFailed = false;

@@ -23,7 +23,9 @@ class Dataset;
 /// header without the rolled-back key), and the lines keep all their pending changes, so the user
 /// can mend the cause and save again. Nothing is settled before the commit. Inside a transaction
 /// that someone else opened, save() neither commits nor rolls back: the datasets settle, or go
-/// back to pending, when that transaction ends.
+/// back to pending, when that transaction ends. A save of its own that failed because another
+/// connection's save got in its way (deadlock, serialization conflict, busy file) is run again a
+/// bounded number of times before it is reported.
 class HeaderLinesSave
 {
 public:
@@ -54,6 +56,7 @@ public:
     bool headerFailed() const { return m_headerFailed; }
 
 private:
+    Outcome saveOnce();
     Dataset &m_header;
     QList<QPointer<Dataset>> m_lines;
     QList<Step> m_steps;

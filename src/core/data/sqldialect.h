@@ -17,6 +17,23 @@ public:
 
     static Engine engine();
     static void setEngine(Engine e);
+    /// The engine behind a connection (by its driver), whatever engine() says.
+    static Engine engineOf(const QSqlDatabase &db);
+
+    /// A schema script written for the embedded engine as the server runs it: the same tables,
+    /// with the server's spelling of the types (yes/no and dates keep their own domains, so that
+    /// the catalogue still tells them apart), byte-order text and server-numbered keys.
+    static QString serverScript(const QString &script);
+    /// After rows were written with explicit keys, the server's numbering continues above the
+    /// highest key of each table (one table, or every table when table is empty).
+    static bool syncKeys(const QSqlDatabase &db, const QString &table, QString *error);
+    /// Whether a failed statement may succeed when its transaction is run again: the server
+    /// gave up on a serialization conflict or a deadlock, or the embedded file stayed busy.
+    static bool isRetryable(const QString &nativeErrorCode);
+    /// Inside a transaction: waits until no other connection's transaction holds the same key,
+    /// and holds it until this transaction ends (a server's advisory lock; the embedded engine's
+    /// write lock already keeps writers apart).
+    static bool lockKey(const QSqlDatabase &db, const QString &key, QString *error);
 
     /// A column of a table as the engine's catalogue declares it.
     struct Column
@@ -41,7 +58,7 @@ public:
     static QString trimmed(const QString &column);
     /// An optional column counted as 0 when null: iif(col is null,0,col).
     static QString nullAsZero(const QString &column);
-    /// A date or date-time column as 'yyyy-mm-dd' text.
+    /// A date or date-time column as 'yyyy-mm-dd' text (dates are stored as ISO text on both).
     static QString dateText(const QString &column);
     static QString year(const QString &column);
     static QString month(const QString &column);
@@ -54,6 +71,9 @@ public:
     static QString sumUnits(const QString &column, int scale = 2);
     /// A prefix match on the trimmed column against a bound value that gets a trailing '%'.
     static QString prefixLike(const QString &column);
+    /// "expression like ?" matching as the embedded engine does on both: '%' and '_' are the
+    /// wildcards, no escape character (a backslash is itself), ASCII letters in either case.
+    static QString like(const QString &expression);
     /// The value bound for prefixLike: the trimmed input followed by '%'. A '%' typed by the
     /// user keeps its meaning as a wildcard.
     static QString prefixValue(const QString &input);

@@ -259,7 +259,8 @@ QString BillService::nextHandNumber(const QString &fkhbh, QString *error) const
                             + day.toString(u"yyMM"_s))
                                .trimmed();
     QSqlQuery q(m_db.connection());
-    q.prepare(u"select count(*) from tsellout where rtrim(fkhbh)=? and substr(fDate,1,10) between ? and ?"_s);
+    q.prepare(u"select count(*) from tsellout where rtrim(fkhbh)=? and "_s + SqlDialect::dateText(u"fDate"_s)
+              + u" between ? and ?"_s);
     q.addBindValue(code);
     q.addBindValue(QDate(day.year(), day.month(), 1).toString(u"yyyy-MM-dd"_s));
     q.addBindValue(QDate(day.year(), day.month(), day.daysInMonth()).toString(u"yyyy-MM-dd"_s));
@@ -313,7 +314,14 @@ RuleVerdict BillService::post()
     unit.setBeforeHeader([this, inserting](DbError *error) {
         if (inserting) {
             QString reason;
-            const QString hand = nextHandNumber(trimmedText(m_master->value(u"fkhbh"_s)), &reason);
+            // Hand numbers count the customer's notes of the month: two workstations saving for
+            // one customer at once take turns here, so that each counts the other's note.
+            const QString customer = trimmedText(m_master->value(u"fkhbh"_s));
+            if (!SqlDialect::lockKey(m_db.connection(), u"hand-number:"_s + customer, &reason)) {
+                error->description = reason;
+                return false;
+            }
+            const QString hand = nextHandNumber(customer, &reason);
             if (hand.isEmpty()) {
                 error->description = reason;
                 return false;
@@ -387,6 +395,13 @@ bool BillService::storePrices(const QSet<int> &unpricedRows, QString *notice, Db
         return true;
     }
     const QString customerCode = trimmedText(m_master->value(u"fkhbh"_s));
+    // One customer's prices are stored by one save at a time: an update that finds no row and
+    // then inserts must not race another workstation doing the same.
+    QString lockError;
+    if (!SqlDialect::lockKey(m_db.connection(), u"prices:"_s + customerName, &lockError)) {
+        error->description = lockError;
+        return false;
+    }
     CustomerPriceBook book(m_db);
     QStringList unpriced;
     for (int i = 0; i < m_detail->recordCount(); ++i) {

@@ -1,6 +1,7 @@
 #include "customerpricebook.h"
 
 #include "data/decimal.h"
+#include "data/sqldialect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -102,10 +103,12 @@ QString CustomerPriceBook::search(const Search &s, QVariantList *values)
 {
     const auto wrapped = [](const QString &text) { return u"%"_s + text.trimmed() + u"%"_s; };
     *values = {wrapped(s.name), wrapped(s.spec), wrapped(s.colour), wrapped(s.customerName), wrapped(s.code)};
+    QStringList matches;
+    for (const QString &c : {u"fname"_s, u"fspec"_s, u"fcolor"_s, u"fkhname"_s, u"fcode"_s})
+        matches << SqlDialect::like(SqlDialect::trimmed(c));
     return u"select id, fkhname, fkhcode, fcode, fname, fspec, fcolor, funits, funitprice "
-           "from tproduct_customprice where rtrim(fname) like ? and rtrim(fspec) like ? "
-           "and rtrim(fcolor) like ? and rtrim(fkhname) like ? and rtrim(fcode) like ? "
-           "order by fkhname, fname, fspec, fcolor"_s;
+           "from tproduct_customprice where "_s
+           + matches.join(u" and "_s) + u" order by fkhname, fname, fspec, fcolor"_s;
 }
 
 QString CustomerPriceBook::customers()

@@ -8,7 +8,7 @@ namespace shd {
 
 QString DeliveryNoteQuery::recentNotes()
 {
-    return u"select * from tsellout where substr(fDate,1,10)>=? order by fDate, fID"_s;
+    return u"select * from tsellout where "_s + SqlDialect::dateText(u"fDate"_s) + u">=? order by fDate, fID"_s;
 }
 
 QString DeliveryNoteQuery::noteById()
@@ -71,7 +71,7 @@ QString DeliveryNoteQuery::search(const Search &s, QVariantList *values)
     QString sql = u"select * from tsellout where "_s + SqlDialect::prefixLike(u"fNO"_s);
     values->append(SqlDialect::prefixValue(s.number));
     // A note without a hand-written number reads as empty text, so only an empty box lists it.
-    sql += u" and coalesce(rtrim(fHandWorkNO),'') like ?"_s;
+    sql += u" and "_s + SqlDialect::like(u"coalesce(rtrim(fHandWorkNO),'')"_s);
     values->append(SqlDialect::prefixValue(s.handNumber));
     if (!s.customerId.isNull()) {
         sql += u" and fCustomerID=?"_s;
@@ -82,12 +82,12 @@ QString DeliveryNoteQuery::search(const Search &s, QVariantList *values)
         values->append(s.depotId);
     }
     if (s.dateFrom.isValid()) {
-        sql += u" and substr(fDate,1,10) between ? and ?"_s;
+        sql += u" and "_s + SqlDialect::dateText(u"fDate"_s) + u" between ? and ?"_s;
         values->append(s.dateFrom.toString(u"yyyy-MM-dd"_s));
         values->append((s.dateTo.isValid() ? s.dateTo : s.dateFrom).toString(u"yyyy-MM-dd"_s));
     }
     if (s.submitFrom.isValid()) {
-        sql += u" and substr(fSubmitDate,1,10) between ? and ?"_s;
+        sql += u" and "_s + SqlDialect::dateText(u"fSubmitDate"_s) + u" between ? and ?"_s;
         values->append(s.submitFrom.toString(u"yyyy-MM-dd"_s));
         values->append((s.submitTo.isValid() ? s.submitTo : s.submitFrom).toString(u"yyyy-MM-dd"_s));
     }

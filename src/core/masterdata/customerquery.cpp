@@ -12,8 +12,8 @@ namespace {
 // The three conditions both search windows share, in their order.
 QString conditions()
 {
-    return u" Where "_s + SqlDialect::prefixLike(u"fAreaCode"_s) + u" and "_s + SqlDialect::trimmed(u"fCode"_s)
-           + u" like ? and "_s + SqlDialect::trimmed(u"fName"_s) + u" like ?"_s;
+    return u" Where "_s + SqlDialect::prefixLike(u"fAreaCode"_s) + u" and "_s
+           + SqlDialect::like(SqlDialect::trimmed(u"fCode"_s)) + u" and "_s + SqlDialect::like(SqlDialect::trimmed(u"fName"_s));
 }
 
 } // namespace

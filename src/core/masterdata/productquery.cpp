@@ -54,7 +54,7 @@ ProductQuery::Statement ProductQuery::lookupFilter(const QString &typeCode, cons
         if (v.isEmpty())
             return;
         if (v.contains(u'%'))
-            conditions.append(SqlDialect::trimmed(column) + u" like ?"_s);
+            conditions.append(SqlDialect::like(SqlDialect::trimmed(column)));
         else
             conditions.append(u"upper(%1) = upper(?)"_s.arg(SqlDialect::trimmed(column)));
         params.append(v);
@@ -75,10 +75,10 @@ ProductQuery::Statement ProductQuery::search(const SearchCriteria &c)
     const QString sql = u"Select fid,fCode,fTypeCode,fName,fSpec,fColor,fUnitsName,fretailprice,fbarcode from vProduct"
                         " Where "_s
                         + SqlDialect::prefixLike(u"fTypeCode"_s)
-                        + u" and fName like ?"_s
-                        + u" and "_s + emptyWhenNull(u"fspec"_s) + u" like ?"_s
-                        + u" and "_s + emptyWhenNull(u"fcolor"_s) + u" like ?"_s
-                        + u" and "_s + emptyWhenNull(u"fbarcode"_s) + u" like ?"_s
+                        + u" and "_s + SqlDialect::like(u"fName"_s)
+                        + u" and "_s + SqlDialect::like(emptyWhenNull(u"fspec"_s))
+                        + u" and "_s + SqlDialect::like(emptyWhenNull(u"fcolor"_s))
+                        + u" and "_s + SqlDialect::like(emptyWhenNull(u"fbarcode"_s))
                         + u" order by fcode,fname"_s;
     return {sql,
             {SqlDialect::prefixValue(c.typeCode), SqlDialect::containsValue(c.name), SqlDialect::containsValue(c.spec), SqlDialect::containsValue(c.color),

@@ -13,8 +13,8 @@ QString SellerQuery::listSql()
 
 void SellerQuery::applySearch(Dataset &ds, const QString &code, const QString &name)
 {
-    ds.setSql(u"select fcode,fname,fnotes from tseller where "_s + SqlDialect::trimmed(u"fcode"_s) + u" like ? and "_s
-              + SqlDialect::trimmed(u"fname"_s) + u" like ? order by fcode"_s);
+    ds.setSql(u"select fcode,fname,fnotes from tseller where "_s + SqlDialect::like(SqlDialect::trimmed(u"fcode"_s))
+              + u" and "_s + SqlDialect::like(SqlDialect::trimmed(u"fname"_s)) + u" order by fcode"_s);
     ds.setParams({u'%' + code.trimmed() + u'%', u'%' + name.trimmed() + u'%'});
 }
 

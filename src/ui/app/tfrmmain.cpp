@@ -359,6 +359,15 @@ QWidget *Tfrmmain::buildBrowserPanel()
 void Tfrmmain::buildStatusBar()
 {
     QStatusBar *bar = statusBar();
+    // Which database is open: with several workstations on a server, the first thing to check.
+    m_database = new QLabel(bar);
+    m_database->setObjectName(u"LB_DATABASE"_s);
+    if (const Database *db = Database::current())
+        m_database->setText(db->isServer() ? tr("数据库: %1").arg(db->displayName()) : tr("数据库: 本机 %1").arg(db->displayName()));
+    m_database->setFrameShape(QFrame::Panel);
+    m_database->setFrameShadow(QFrame::Sunken);
+    m_database->setContentsMargins(6, 0, 6, 0);
+    bar->addPermanentWidget(m_database);
     m_clock = new QLabel(bar);
     m_clock->setObjectName(u"LB_CLOCK"_s);
     m_numLock = new QLabel(u"NUM"_s, bar);

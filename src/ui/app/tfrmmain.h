@@ -105,6 +105,7 @@ private:
     WindowRegistry *m_windows;
     QTextBrowser *m_browser = nullptr;
     QComboBox *m_address = nullptr;
+    QLabel *m_database = nullptr;
     QLabel *m_clock = nullptr;
     QLabel *m_numLock = nullptr;
     QLabel *m_capsLock = nullptr;
