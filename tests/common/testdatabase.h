@@ -124,6 +124,73 @@ public:
         return q.value(0).toLongLong();
     }
 
+    /// A table a test makes for itself, written as for the embedded engine, as the engine in
+    /// use takes it.
+    static QString ddl(const QString &embeddedDdl)
+    {
+        return onServer() ? SqlDialect::serverScript(embeddedDdl) : embeddedDdl;
+    }
+
+    /// Makes every insert into table fail with message (when `when` holds for the new row, a
+    /// condition on new.column); named so that allowInserts(name, table) lifts it again.
+    bool refuseInserts(const QString &name, const QString &table, const QString &message, const QString &when = {}) const
+    {
+        QSqlQuery q(db().connection());
+        QString quoted = message;
+        quoted.replace(u'\'', QStringLiteral("''"));
+        if (!onServer()) {
+            return q.exec(QStringLiteral("create trigger %1 before insert on %2 %3 begin select raise(abort, '%4'); end")
+                              .arg(name, table, when.isEmpty() ? QString() : QStringLiteral("when ") + when, quoted));
+        }
+        return q.exec(QStringLiteral("create or replace function %1() returns trigger language plpgsql as $$ begin "
+                                     "raise exception '%2'; end $$")
+                          .arg(name, quoted))
+               && q.exec(QStringLiteral("create trigger %1 before insert on %2 for each row %3 execute function %1()")
+                             .arg(name, table, when.isEmpty() ? QString() : QStringLiteral("when (") + when + u')'));
+    }
+    bool allowInserts(const QString &name, const QString &table) const
+    {
+        QSqlQuery q(db().connection());
+        return q.exec(onServer() ? QStringLiteral("drop trigger %1 on %2").arg(name, table)
+                                 : QStringLiteral("drop trigger %1").arg(name));
+    }
+
+    /// Foreign keys as declared are enforced (the embedded engine needs telling; a server always does).
+    bool enforceForeignKeys() const
+    {
+        return onServer() || QSqlQuery(db().connection()).exec(QStringLiteral("pragma foreign_keys=on"));
+    }
+
+    /// Whether the engine answers sql (its '?' marks standing for text values) through the index
+    /// named; *plan gets the plan as the engine tells it.
+    bool usesIndex(const QString &sql, const QString &index, QString *plan) const
+    {
+        QSqlQuery q(db().connection());
+        plan->clear();
+        if (!onServer()) {
+            if (!q.prepare(QStringLiteral("explain query plan ") + sql))
+                return false;
+            for (qsizetype i = sql.count(u'?'); i > 0; --i)
+                q.addBindValue(QStringLiteral("x"));
+            if (!q.exec())
+                return false;
+            while (q.next())
+                *plan += q.value(3).toString() + u'\n';
+            return plan->contains(QStringLiteral("USING INDEX ") + index)
+                   || plan->contains(QStringLiteral("USING COVERING INDEX ") + index);
+        }
+        // A server plans a few rows as a scan whatever its indexes, and explains no prepared
+        // statement: ask whether the index can answer, with the test's own text as the values.
+        QString literal = sql;
+        literal.replace(u'?', QStringLiteral("'1'"));
+        q.exec(QStringLiteral("set enable_seqscan = off"));
+        const bool ok = q.exec(QStringLiteral("explain ") + literal);
+        while (ok && q.next())
+            *plan += q.value(0).toString() + u'\n';
+        QSqlQuery(db().connection()).exec(QStringLiteral("set enable_seqscan = on"));
+        return ok && !plan->contains(QStringLiteral("Seq Scan")) && plan->contains(index, Qt::CaseInsensitive);
+    }
+
     /// How many log rows carry this event ("登录系统", "退出系统"); -1 when the log cannot be read.
     int logRows(const QString &upName) const
     {

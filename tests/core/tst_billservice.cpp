@@ -214,7 +214,7 @@ void TestBillService::savesNoteWithNumbersAndTotal()
 
 void TestBillService::failedLineBatchRollsBackAndRetries()
 {
-    exec(u"create trigger refuse_lines before insert on tselloutsub begin select raise(abort, '行写入被拒绝'); end"_s);
+    QVERIFY(m_testDb.refuseInserts(u"refuse_lines"_s, u"tselloutsub"_s, u"行写入被拒绝"_s));
     newNote({{u"钉子"_s, 2, 1.5}, {u"螺丝"_s, 1, 1}});
     const shd::RuleVerdict v = m_svc->post();
     QVERIFY(!v.accepted);
@@ -227,17 +227,24 @@ void TestBillService::failedLineBatchRollsBackAndRetries()
 
     // Nothing is left locked: another connection writes at once, without waiting.
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other"_s);
-        other.setDatabaseName(m_testDb.path());
-        other.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=0"_s);
-        QVERIFY(other.open());
+        QString error;
+        if (shd::TestDatabase::onServer()) {
+            QVERIFY2(shd::openServerConnection(u"other"_s, m_testDb.target(), &error), qPrintable(error));
+            QVERIFY(QSqlQuery(QSqlDatabase::database(u"other"_s, false)).exec(u"set lock_timeout = '100ms'"_s));
+        } else {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other"_s);
+            db.setDatabaseName(m_testDb.path());
+            db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=0"_s);
+            QVERIFY(db.open());
+        }
+        QSqlDatabase other = QSqlDatabase::database(u"other"_s, false);
         QSqlQuery q(other);
         QVERIFY2(q.exec(u"insert into tseller (fcode, fname) values ('9', '赵六')"_s), qPrintable(q.lastError().text()));
         other.close();
     }
     QSqlDatabase::removeDatabase(u"other"_s);
 
-    exec(u"drop trigger refuse_lines"_s);
+    QVERIFY(m_testDb.allowInserts(u"refuse_lines"_s, u"tselloutsub"_s));
     const shd::RuleVerdict retry = m_svc->post();
     QVERIFY2(retry.accepted, qPrintable(retry.message));
     QCOMPARE(count(u"select count(*) from tsellout"_s), 1);
@@ -249,14 +256,14 @@ void TestBillService::failedLineBatchRollsBackAndRetries()
 
 void TestBillService::cancelledNoteLeavesGaps()
 {
-    exec(u"create trigger refuse_lines before insert on tselloutsub begin select raise(abort, 'no'); end"_s);
+    QVERIFY(m_testDb.refuseInserts(u"refuse_lines"_s, u"tselloutsub"_s, u"no"_s));
     newNote({{u"钉子"_s, 1, 1}});
     const qint64 firstId = m_master->value(u"fID"_s).toLongLong();
     QVERIFY(!m_svc->post().accepted); // numbered, then the lines failed
     m_svc->cancel();
     QVERIFY(!m_testDb.db().inTransaction());
     QCOMPARE(m_detail->recordCount(), 0);
-    exec(u"drop trigger refuse_lines"_s);
+    QVERIFY(m_testDb.allowInserts(u"refuse_lines"_s, u"tselloutsub"_s));
     newNote({{u"钉子"_s, 1, 1}});
     QCOMPARE(m_master->value(u"fID"_s).toLongLong(), firstId + 1);
     QVERIFY(m_svc->save().accepted);
@@ -495,8 +502,7 @@ void TestBillService::unpricedLineIsSkippedAndNamed()
 
 void TestBillService::failedPriceWriteRollsBackTheNote()
 {
-    exec(u"create trigger refuse_prices before insert on tproduct_customprice "
-         "begin select raise(abort, '价格写入被拒绝'); end"_s);
+    QVERIFY(m_testDb.refuseInserts(u"refuse_prices"_s, u"tproduct_customprice"_s, u"价格写入被拒绝"_s));
     newNote({{u"钉子"_s, 2, 1.5}});
     const shd::RuleVerdict v = m_svc->post();
     QVERIFY(v.message.contains(u"价格写入被拒绝"_s));
@@ -504,7 +510,7 @@ void TestBillService::failedPriceWriteRollsBackTheNote()
     QVERIFY(m_detail->hasPendingUpdates());
     QCOMPARE(count(u"select count(*) from tsellout"_s), 0);
     QCOMPARE(count(u"select count(*) from tselloutsub"_s), 0);
-    exec(u"drop trigger refuse_prices"_s);
+    QVERIFY(m_testDb.allowInserts(u"refuse_prices"_s, u"tproduct_customprice"_s));
     QVERIFY(m_svc->post().accepted);
     QCOMPARE(count(u"select count(*) from tselloutsub"_s), 1);
     QCOMPARE(count(u"select count(*) from tproduct_customprice"_s), 1);
@@ -581,16 +587,8 @@ void TestBillService::statementsUseIndexes()
 {
     QFETCH(QString, sql);
     QFETCH(QString, index);
-    QSqlQuery q(m_testDb.db().connection());
-    QVERIFY(q.prepare(u"explain query plan "_s + sql));
-    const int marks = int(sql.count(u'?'));
-    for (int i = 0; i < marks; ++i)
-        q.addBindValue(u"x"_s);
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
     QString plan;
-    while (q.next())
-        plan += q.value(3).toString() + u'\n';
-    QVERIFY2(plan.contains(u"USING INDEX "_s + index), qPrintable(plan));
+    QVERIFY2(m_testDb.usesIndex(sql, index, &plan), qPrintable(plan));
 }
 
 QTEST_GUILESS_MAIN(TestBillService)

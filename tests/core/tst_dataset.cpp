@@ -50,9 +50,9 @@ void TestDataset::init()
     QString err;
     QVERIFY2(m_testDb.create(&err), qPrintable(err));
     QSqlQuery q(m_testDb.db().connection());
-    QVERIFY(q.exec(u"create table titem (fID INTEGER PRIMARY KEY AUTOINCREMENT, fCode VARCHAR(20) UNIQUE, "
+    QVERIFY(q.exec(shd::TestDatabase::ddl(u"create table titem (fID INTEGER PRIMARY KEY AUTOINCREMENT, fCode VARCHAR(20) UNIQUE, "
                    "fQty DECIMAL(10,2) DEFAULT 0, fOn BOOLEAN NOT NULL DEFAULT 0, fState VARCHAR(10) DEFAULT '未打印', "
-                   "fN INTEGER)"_s));
+                   "fN INTEGER)"_s)));
 }
 
 void TestDataset::cleanup()
@@ -286,7 +286,8 @@ void TestDataset::batchWritesEachRowWithItsOwnValues()
     QVERIFY(q.exec(u"select fCode, fQty, fN, fState from titem order by fCode"_s));
     QStringList stored;
     while (q.next())
-        stored.append(QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}
+        stored.append(QStringList{q.value(0).toString(), q.value(1).toString(),
+                                  q.isNull(2) ? QString() : q.value(2).toString(), q.value(3).toString()}
                           .join(u'|'));
     QCOMPARE(stored, (QStringList{u"C2|2.5||未打印"_s, u"C3|0|7|未打印"_s, u"N1|0||未打印"_s, u"N2|0||未打印"_s,
                                   u"N3|0||已打印"_s}));
@@ -395,10 +396,10 @@ void TestDataset::failedCommitRestoresTheRow()
     QFETCH(bool, insert);
     // A reference checked only at the commit makes the commit fail after the row was written.
     QSqlQuery q(m_testDb.db().connection());
-    QVERIFY(q.exec(u"pragma foreign_keys=on"_s));
-    QVERIFY(q.exec(u"create table tref (fID INTEGER PRIMARY KEY)"_s));
-    QVERIFY(q.exec(u"create table tuse (fID INTEGER PRIMARY KEY AUTOINCREMENT, fCode VARCHAR(10), "
-                   "fRef INTEGER REFERENCES tref(fID) DEFERRABLE INITIALLY DEFERRED)"_s));
+    QVERIFY(m_testDb.enforceForeignKeys());
+    QVERIFY(q.exec(shd::TestDatabase::ddl(u"create table tref (fID INTEGER PRIMARY KEY)"_s)));
+    QVERIFY(q.exec(shd::TestDatabase::ddl(u"create table tuse (fID INTEGER PRIMARY KEY AUTOINCREMENT, fCode VARCHAR(10), "
+                   "fRef INTEGER REFERENCES tref(fID) DEFERRABLE INITIALLY DEFERRED)"_s)));
     QVERIFY(q.exec(u"insert into tref values (1)"_s));
     QVERIFY(q.exec(u"insert into tuse (fCode, fRef) values ('old', 1)"_s));
     Dataset ds(&m_testDb.db());
@@ -479,7 +480,7 @@ void TestDataset::rereadingNeverDropsWhatWasTyped()
 void TestDataset::tableWithoutAKeyIsNeverWritten()
 {
     QSqlQuery q(m_testDb.db().connection());
-    QVERIFY(q.exec(u"create table tloose (fCode VARCHAR(10), fName VARCHAR(10))"_s));
+    QVERIFY(q.exec(shd::TestDatabase::ddl(u"create table tloose (fCode VARCHAR(10), fName VARCHAR(10))"_s)));
     QVERIFY(q.exec(u"insert into tloose values ('a', 'b')"_s));
     Dataset ds(&m_testDb.db());
     ds.setSql(u"select * from tloose"_s);
@@ -585,6 +586,7 @@ void TestDataset::columnLimits()
 
 void TestDataset::storedTextBeyondTheLimitIsKept()
 {
+    SHD_SKIP_ON_SERVER("a server refuses text beyond a column's size when it is stored");
     const QString longText(30, u'长');
     QSqlQuery q(m_testDb.db().connection());
     q.prepare(u"insert into titem (fCode, fState) values ('A', ?)"_s);

@@ -40,13 +40,14 @@ void TestHeaderLinesSave::init()
     QVERIFY2(m_testDb.create(&err), qPrintable(err));
     QSqlQuery q(m_testDb.db().connection());
     // A line must name a stored header, checked at the commit: the way to make a commit fail.
-    QVERIFY(q.exec(u"pragma foreign_keys=on"_s));
-    QVERIFY(q.exec(u"create table thead (fID INTEGER PRIMARY KEY AUTOINCREMENT, fNote VARCHAR(20))"_s));
-    QVERIFY(q.exec(u"create table tline (fID INTEGER PRIMARY KEY AUTOINCREMENT, "
+    QVERIFY(m_testDb.enforceForeignKeys());
+    QVERIFY(q.exec(shd::TestDatabase::ddl(u"create table thead (fID INTEGER PRIMARY KEY AUTOINCREMENT, fNote VARCHAR(20))"_s)));
+    QVERIFY(q.exec(shd::TestDatabase::ddl(u"create table tline (fID INTEGER PRIMARY KEY AUTOINCREMENT, "
                    "fHeadID INTEGER REFERENCES thead(fID) DEFERRABLE INITIALLY DEFERRED, "
-                   "fCode VARCHAR(10) NOT NULL UNIQUE, fQty DECIMAL(10,2))"_s));
+                   "fCode VARCHAR(10) NOT NULL UNIQUE, fQty DECIMAL(10,2))"_s)));
     QVERIFY(q.exec(u"insert into thead (fID, fNote) values (1, 'old')"_s));
     QVERIFY(q.exec(u"insert into tline (fHeadID, fCode, fQty) values (1, 'A', 1), (1, 'B', 2)"_s));
+    QVERIFY(shd::SqlDialect::syncKeys(m_testDb.db().connection(), QString(), nullptr));
 }
 
 void TestHeaderLinesSave::cleanup()

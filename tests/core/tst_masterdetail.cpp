@@ -38,9 +38,9 @@ void TestMasterDetail::init()
     QString err;
     QVERIFY2(m_testDb.create(&err), qPrintable(err));
     QSqlQuery q(m_testDb.db().connection());
-    QVERIFY(q.exec(u"create table thead (fID INTEGER PRIMARY KEY, fNote VARCHAR(20))"_s));
-    QVERIFY(q.exec(u"create table tline (fID INTEGER PRIMARY KEY AUTOINCREMENT, fHeadID INTEGER, "
-                   "fCode VARCHAR(10) UNIQUE)"_s));
+    QVERIFY(q.exec(shd::TestDatabase::ddl(u"create table thead (fID INTEGER PRIMARY KEY, fNote VARCHAR(20))"_s)));
+    QVERIFY(q.exec(shd::TestDatabase::ddl(u"create table tline (fID INTEGER PRIMARY KEY AUTOINCREMENT, fHeadID INTEGER, "
+                   "fCode VARCHAR(10) UNIQUE)"_s)));
     QVERIFY(q.exec(u"insert into thead values (1, 'one'), (2, 'two')"_s));
     QVERIFY(q.exec(u"insert into tline (fHeadID, fCode) values (1, 'A'), (1, 'B'), (2, 'C')"_s));
 }

@@ -141,12 +141,15 @@ void TestMatching::dateBoundsAreInclusive()
     // A server plans a four-row table as a scan whatever its indexes: ask for the index's plan.
     if (server)
         QVERIFY(q.exec(u"set enable_seqscan = off"_s));
-    QVERIFY(q.prepare((server ? u"explain select * from tsellout where %1>=? and %1<=?"_s
-                              : u"explain query plan select * from tsellout where %1>=? and %1<=?"_s)
-                          .arg(d)));
-    q.addBindValue(from);
-    q.addBindValue(to);
-    QVERIFY(q.exec());
+    if (server) {
+        // A server does not prepare an explain: the test's own dates go in as text.
+        QVERIFY(q.exec(u"explain select * from tsellout where %1>='%2' and %1<='%3'"_s.arg(d, from, to)));
+    } else {
+        QVERIFY(q.prepare(u"explain query plan select * from tsellout where %1>=? and %1<=?"_s.arg(d)));
+        q.addBindValue(from);
+        q.addBindValue(to);
+        QVERIFY(q.exec());
+    }
     QString plan;
     while (q.next())
         plan += q.value(server ? 0 : 3).toString() + u'\n';

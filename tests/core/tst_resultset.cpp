@@ -1,5 +1,6 @@
 #include "data/decimal.h"
 #include "data/resultset.h"
+#include "data/sqldialect.h"
 #include "testdatabase.h"
 
 #include <QSignalSpy>
@@ -42,7 +43,7 @@ private:
         while (q.next()) {
             QVariantList r;
             for (int c = 0; c < q.record().count(); ++c)
-                r.append(q.value(c));
+                r.append(shd::SqlDialect::value(q, c));
             rows.append(r);
         }
         return rows;
@@ -208,7 +209,7 @@ private Q_SLOTS:
         rs.sortBy(u"fMoney"_s, Qt::DescendingOrder);
         const QList<ResultSet::Group> groups = rs.groups(u"fkhmc"_s);
         QSqlQuery q(m_db.db().connection());
-        QVERIFY(q.exec(u"select fkhmc, count(*), sum(fMoney) from ("_s + kLines + u") group by fkhmc order by fkhmc"_s));
+        QVERIFY(q.exec(u"select fkhmc, count(*), sum(fMoney) from ("_s + kLines + u") g group by fkhmc order by fkhmc"_s));
         int i = 0;
         qint64 total = 0;
         while (q.next()) {

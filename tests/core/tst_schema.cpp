@@ -1,4 +1,5 @@
 #include "data/database.h"
+#include "data/sqldialect.h"
 #include "testdatabase.h"
 
 #include <QScopeGuard>
@@ -184,11 +185,11 @@ void TestSchema::columns()
     QFETCH(QString, object);
     QFETCH(QStringList, expected);
 
-    QSqlQuery query = run(u"PRAGMA table_info(%1)"_s.arg(object));
-    VERIFY_ACTIVE(query);
+    // A server keeps names in lower case.
+    const QString name = shd::TestDatabase::onServer() ? object.toLower() : object;
     QStringList actual;
-    while (query.next())
-        actual << query.value(1).toString().toLower();
+    for (const auto &c : shd::SqlDialect::columns(m_testDb.db().connection(), name))
+        actual << c.name.toLower();
     QVERIFY2(!actual.isEmpty(), "object does not exist");
 
     QStringList missing;
@@ -216,11 +217,11 @@ void TestSchema::companyRow()
     QVERIFY(!query.value(u"fCompanyName"_s).toString().trimmed().isEmpty());
 }
 
-// Numbering finds the delivery note's counters by comparing the id as text.
+// Numbering finds the delivery note's counters by the bill kind's id.
 void TestSchema::deliveryBillType()
 {
     QSqlQuery query = run(u"select fcode, foutnumber, finnumber, fdate from tbilltype "
-                          u"where rtrim(fID)=?"_s, {u"2"_s});
+                          u"where fID=?"_s, {2});
     VERIFY_ACTIVE(query);
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toString(), u"送货单"_s);
@@ -471,14 +472,18 @@ void TestSchema::lookupUsesIndex()
     QFETCH(QString, sql);
     QFETCH(int, values);
 
+    if (shd::TestDatabase::onServer()) {
+        QString text;
+        QVERIFY2(m_testDb.usesIndex(sql, u"ix_"_s, &text), qPrintable(text));
+        return;
+    }
     QSqlQuery query = run(u"EXPLAIN QUERY PLAN "_s + sql, QVariantList(values, u"x"_s));
     VERIFY_ACTIVE(query);
     QStringList plan;
     while (query.next())
         plan << query.record().value(u"detail"_s).toString();
     const QString text = plan.join(u"; "_s);
-    QVERIFY2(!plan.isEmpty() && !text.contains(u"SCAN"_s) && text.contains(u"INDEX"_s),
-             qPrintable(text));
+    QVERIFY2(!plan.isEmpty() && !text.contains(u"SCAN"_s) && text.contains(u"INDEX"_s), qPrintable(text));
 }
 
 void TestSchema::createFailsOnUnwritablePath()
@@ -498,15 +503,18 @@ void TestSchema::createFailsOnUnwritablePath()
 // A row is written back by its key: every table has one of its own.
 void TestSchema::everyTableHasAKey()
 {
-    const QStringList tables = strings(u"select name from sqlite_master where type='table' "
-                                       "and name not like 'sqlite_%' and name <> 'schema_version' order by name"_s);
+    const QStringList tables =
+        shd::TestDatabase::onServer()
+            ? strings(u"select table_name from information_schema.tables where table_schema=current_schema() "
+                      "and table_type='BASE TABLE' and table_name <> 'schema_version' order by 1"_s)
+            : strings(u"select name from sqlite_master where type='table' "
+                      "and name not like 'sqlite_%' and name <> 'schema_version' order by name"_s);
     QVERIFY(tables.size() > 20);
     QStringList without;
     for (const QString &table : tables) {
-        QSqlQuery query = run(u"PRAGMA table_info(%1)"_s.arg(table));
         int keys = 0;
-        while (query.next())
-            keys += query.value(5).toInt() > 0 ? 1 : 0;
+        for (const auto &c : shd::SqlDialect::columns(m_testDb.db().connection(), table))
+            keys += c.isKey ? 1 : 0;
         if (keys != 1)
             without << table;
     }
@@ -516,6 +524,7 @@ void TestSchema::everyTableHasAKey()
 // A database made before the keys existed: its rows keep their content and their rowid as key.
 void TestSchema::migrationKeepsRowsUnderTheirRowId()
 {
+    SHD_SKIP_ON_SERVER("a database of the embedded engine's first version");
     QTemporaryDir dir;
     const QString file = dir.filePath(u"Delivery.pmc"_s);
     QString error;

@@ -123,8 +123,7 @@ void TestSystemParameters::failedSaveKeepsTheOldRows()
     shd::DbError error;
     QVERIFY(params.save(v, &error));
     const QStringList before = rows();
-    exec(u"create trigger refuse_last before insert on trefcode when new.id=177 "
-         "begin select raise(abort, '写入被拒绝'); end"_s);
+    QVERIFY(m_testDb.refuseInserts(u"refuse_last"_s, u"trefcode"_s, u"写入被拒绝"_s, u"new.id='177'"_s));
     v.checked[127] = false;
     QVERIFY(!params.save(v, &error));
     QVERIFY(error.description.contains(u"写入被拒绝"_s));

@@ -254,11 +254,11 @@ void Dataset::fillFromRecord(Row &row, const QSqlQuery &q) const
         const QString name = rec.fieldName(i);
         const int c = fieldIndex(name);
         if (c >= 0)
-            row.values[c] = q.value(i);
+            row.values[c] = SqlDialect::value(q, i);
         if (name.compare(m_keyColumn, Qt::CaseInsensitive) == 0) {
             const int hidden = fieldIndex(kKeyField);
             if (hidden >= 0)
-                row.values[hidden] = q.value(i);
+                row.values[hidden] = SqlDialect::value(q, i);
         }
     }
 }
@@ -331,7 +331,7 @@ bool Dataset::open()
         Row r = newRow();
         r.values.reserve(rec.count());
         for (int i = 0; i < rec.count(); ++i)
-            r.values.append(q.value(i));
+            r.values.append(SqlDialect::value(q, i));
         r.original = r.values;
         m_rows.append(std::move(r));
     }
@@ -827,7 +827,7 @@ bool Dataset::writeRow(Row &row, DbError *err, BatchStatements *batch)
                     }
                 }
                 for (const auto &fill : std::as_const(st->fills))
-                    row.values[fill.second] = q.value(fill.first);
+                    row.values[fill.second] = SqlDialect::value(q, fill.first);
             }
             q.finish();
         } else {

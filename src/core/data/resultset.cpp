@@ -265,6 +265,30 @@ bool ResultSet::exec(QSqlQuery &q, const QString &sql, const QVariantList &value
     return true;
 }
 
+namespace {
+// A server describes a column by its type's number and modifier: told apart the same way as the
+// embedded engine's declared types (yes/no columns are the only small integers of the schema).
+QString serverDeclaredType(const QSqlField &field)
+{
+    enum : int { Int2 = 21, Int4 = 23, Int8 = 20, Float4 = 700, Float8 = 701, Numeric = 1700 };
+    switch (field.typeID()) {
+    case Int2:
+        return u"BOOLEAN"_s;
+    case Int4:
+    case Int8:
+        return u"INTEGER"_s;
+    case Float4:
+    case Float8:
+        return u"DOUBLE"_s;
+    case Numeric:
+        return field.precision() >= 0 ? u"DECIMAL(%1,%2)"_s.arg(qMax(field.length(), 1)).arg(field.precision())
+                                      : u"NUMERIC"_s;
+    default:
+        return {};
+    }
+}
+} // namespace
+
 void ResultSet::readFields(QSqlQuery &q)
 {
     static const QRegularExpression decRe(uR"(^(?:DECIMAL|NUMERIC)\s*\(\s*\d+\s*(?:,\s*(\d+)\s*)?\))"_s);
@@ -281,6 +305,8 @@ void ResultSet::readFields(QSqlQuery &q)
         if (stmt) {
             if (const char *t = sqlite3_column_decltype(stmt, i))
                 f.declaredType = QString::fromUtf8(t).toUpper();
+        } else {
+            f.declaredType = serverDeclaredType(rec.field(i));
         }
         const auto m = decRe.match(f.declaredType);
         if (m.hasMatch())
@@ -486,7 +512,7 @@ const ResultSet::Page *ResultSet::fetch(int start, int count, const Condition &c
     while (q.next()) {
         QVector<QVariant> r(cols);
         for (int c = 0; c < cols; ++c)
-            r[c] = q.value(c);
+            r[c] = SqlDialect::value(q, c);
         p.rows.append(std::move(r));
     }
     if (reversed)
@@ -601,7 +627,7 @@ int ResultSet::positionOf(const QVariant &key, bool readPage) const
         return -1;
     QVector<QVariant> record(q.record().count());
     for (int c = 0; c < record.size(); ++c)
-        record[c] = q.value(c);
+        record[c] = SqlDialect::value(q, c);
     const QVariantList at = orderValues(terms, record);
     QSqlQuery count(database()->connection());
     values.clear();
@@ -704,7 +730,7 @@ bool ResultSet::forEachRow(const std::function<bool(const QVector<QVariant> &)> 
     QVector<QVariant> r(cols);
     while (q.next()) {
         for (int c = 0; c < cols; ++c)
-            r[c] = q.value(c);
+            r[c] = SqlDialect::value(q, c);
         ++m_rowsFetched;
         if (!each(r))
             break;

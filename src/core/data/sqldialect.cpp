@@ -66,8 +66,8 @@ bool SqlDialect::syncKeys(const QSqlDatabase &db, const QString &table, QString 
     QSqlQuery q(db);
     q.prepare(u"select table_name, column_name from information_schema.columns "
               "where table_schema=current_schema() and is_identity='YES' and (?='' or table_name=lower(?))"_s);
-    q.addBindValue(table);
-    q.addBindValue(table);
+    q.addBindValue(table.isNull() ? u""_s : table);
+    q.addBindValue(table.isNull() ? u""_s : table);
     if (!q.exec()) {
         if (error)
             *error = q.lastError().text();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class QSqlDatabase;
 
@@ -50,6 +52,15 @@ public:
     static QList<Column> columns(const QSqlDatabase &db, const QString &table);
     /// Whether an insert can hand its new row back ("insert … returning *").
     static bool hasReturning(const QSqlDatabase &db);
+    /// A column of the current row. A null reads as a null text whatever the column's type, as
+    /// the embedded engine gives it (a server's typed null would read as "0").
+    static QVariant value(const QSqlQuery &q, int column)
+    {
+        QVariant v = q.value(column);
+        if (v.isNull() && v.metaType().id() != QMetaType::QString)
+            return QVariant(QMetaType::fromType<QString>());
+        return v;
+    }
     /// The names of the named parameters (":name") of a statement, each once, without the
     /// colon; text in quotes and "::" casts are not parameters.
     static QStringList parameterNames(const QString &sql);
