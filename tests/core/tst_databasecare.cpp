@@ -53,6 +53,7 @@ private:
 
 void TestDatabaseCare::init()
 {
+    SHD_SKIP_ON_SERVER("backups, restores and compaction of a server database are not built yet");
     QString error;
     QVERIFY2(m_db.create(&error), qPrintable(error));
     QDir(backupFolder()).removeRecursively();
