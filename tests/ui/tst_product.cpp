@@ -7,6 +7,7 @@
 
 #include "data/database.h"
 #include "data/dataset.h"
+#include "data/resultset.h"
 #include "testdatabase.h"
 
 #include <QAction>
@@ -80,6 +81,8 @@ private:
     ProductWindow *openWindow();
     void selectType(const QString &code);
     void goToProduct(const QString &code);
+    static bool moveToCode(ProductWindow *w, const QString &code);
+    static int rowOf(ProductWindow *w, const QString &code);
     QString writeFile(const QString &name, const QByteArray &bytes);
     static QByteArray imageBytes(const char *format);
     int count(const QString &sql) const;
@@ -171,7 +174,26 @@ void TestProduct::selectType(const QString &code)
 void TestProduct::goToProduct(const QString &code)
 {
     selectType(code.left(1)); // the top type lists all its products
-    QVERIFY(m_window->QBaseInfo->locate(u"fCode"_s, code));
+    QVERIFY(moveToCode(m_window, code));
+}
+
+// Makes the product with this code current in the window's list; its record is then the one edited.
+bool TestProduct::moveToCode(ProductWindow *w, const QString &code)
+{
+    const int row = rowOf(w, code);
+    if (row < 0)
+        return false;
+    w->grdList->setCurrentRow(row);
+    return w->QBaseInfo->text(u"fCode"_s) == code;
+}
+
+int TestProduct::rowOf(ProductWindow *w, const QString &code)
+{
+    for (int r = 0; r < w->QBaseList->rowCount(); ++r) {
+        if (w->QBaseList->value(r, u"fCode"_s).toString() == code)
+            return r;
+    }
+    return -1;
 }
 
 QString TestProduct::writeFile(const QString &name, const QByteArray &bytes)
@@ -213,11 +235,13 @@ void TestProduct::listFollowsTreeByPrefix()
     QCOMPARE(w->tvType->currentItem()->text(0), u"001"_s);
     selectType(node);
     QStringList codes;
-    for (int r = 0; r < w->QBaseInfo->recordCount(); ++r)
-        codes.append(w->QBaseInfo->value(r, u"fCode"_s).toString());
+    for (int r = 0; r < w->QBaseList->rowCount(); ++r)
+        codes.append(w->QBaseList->value(r, u"fCode"_s).toString());
     codes.sort();
     QTEST(codes, "codes");
-    QCOMPARE(w->grdList->model()->rowCount(), codes.size());
+    QCOMPARE(w->grdList->gridModel()->rowCount(), codes.size());
+    // The first product listed is the record shown (none when the type has none).
+    QCOMPARE(w->QBaseInfo->text(u"fCode"_s), codes.isEmpty() ? QString() : w->QBaseList->value(0, u"fCode"_s).toString());
 }
 
 void TestProduct::newProductUnderType()
@@ -445,7 +469,7 @@ void TestProduct::savedWithBomAndPictureReadsBack()
     delete m_window;
     ProductWindow *again = openWindow();
     selectType(u"B"_s);
-    QVERIFY(again->QBaseInfo->locate(u"fCode"_s, u"B77"_s));
+    QVERIFY(moveToCode(again, u"B77"_s));
     QCOMPARE(again->QBOM->recordCount(), 1);
     QCOMPARE(again->grdBom->model()->displayText(0, 0), u"A0102001"_s);
     QCOMPARE(again->grdBom->model()->displayText(0, 3), u"2.50"_s);
