@@ -254,10 +254,12 @@ DatabaseRestore::Result DatabaseRestore::restore(const QString &file, const QStr
     std::error_code ec;
     std::filesystem::rename(fsPath(staged), fsPath(live), ec);
     if (ec) {
-        // The second name must not stay a name of the live file.
-        if (kept)
+        // The second name must not stay a name of the live file; a backup of its own is kept
+        // and named.
+        if (kept) {
             QFile::remove(r.previousBackup);
-        r.previousBackup.clear();
+            r.previousBackup.clear();
+        }
         return fail(QObject::tr("无法替换数据库文件: %1").arg(QString::fromStdString(ec.message())));
     }
     removeSidecars(live);
