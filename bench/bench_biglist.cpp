@@ -153,8 +153,8 @@ int main(int argc, char *argv[])
         placedRight &= grid.currentValue(u"lineId"_s) == key;
     }
     bench::out() << "  the kept record is current after the sort: " << (placedRight ? "yes" : "NO") << Qt::endl;
-    allWithin &= bench::report(u"  the same, a record kept deep: first screen"_s, oursSortDeep, bareSort, 1.5);
-    bench::report(u"  the same, until the record is placed"_s, oursSortDeepPlaced, bareSort, 1.5);
+    allWithin &= bench::report(u"  deep record kept: first screen"_s, oursSortDeep, bareSort, 1.5);
+    bench::report(u"  deep record kept: record placed"_s, oursSortDeepPlaced, bareSort, 1.5);
 
     // 3. Group by customer.
     const int customer = grid.columnOf(u"fkhmc"_s);

@@ -485,6 +485,8 @@ void DataGrid::sortByColumn(int column, Qt::SortOrder order)
         if (kept.isNull() && m_groupColumns.isEmpty())
             kept = pendingPlacementKey(this); // sorted again before the last sort placed it
         rs->sortBy(m_results->column(column).field, order);
+        // The top of the new order: rows from the middle would be read by an offset.
+        m_resultTable->scrollToTop();
         m_resultTable->horizontalHeader()->setSortIndicator(column, order);
         if (m_tree)
             m_tree->header()->setSortIndicator(column, order);
