@@ -555,8 +555,9 @@ void TestProduct::listFollowsSavesMovesAndDeletes()
 
     // Sorted by code, descending: the record stays current; 末条 is the last row of that order.
     w->grdList->sortByColumn(0, Qt::DescendingOrder);
-    QCOMPARE(w->grdList->currentValue(u"fCode"_s).toString(), u"A9"_s);
+    QTRY_COMPARE(w->grdList->currentValue(u"fCode"_s).toString(), u"A9"_s);
     QCOMPARE(w->grdList->currentRow(), 0);
+    QCOMPARE(shown(), u"A9"_s);
     w->acLast->trigger();
     QCOMPARE(shown(), u"A001"_s);
     QVERIFY(!w->acLast->isEnabled() && w->acFirst->isEnabled());
