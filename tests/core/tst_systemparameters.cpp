@@ -123,7 +123,7 @@ void TestSystemParameters::failedSaveKeepsTheOldRows()
     shd::DbError error;
     QVERIFY(params.save(v, &error));
     const QStringList before = rows();
-    QVERIFY(m_testDb.refuseInserts(u"refuse_last"_s, u"trefcode"_s, u"写入被拒绝"_s, u"new.id='177'"_s));
+    QVERIFY(m_testDb.refuseInserts(u"refuse_last"_s, u"trefcode"_s, u"写入被拒绝"_s, u"cast(new.id as text)='177'"_s));
     v.checked[127] = false;
     QVERIFY(!params.save(v, &error));
     QVERIFY(error.description.contains(u"写入被拒绝"_s));

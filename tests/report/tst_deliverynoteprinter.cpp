@@ -116,7 +116,8 @@ QString TestDeliveryNotePrinter::state() const
 
 Run TestDeliveryNotePrinter::shdctl(const QStringList &args) const
 {
-    return runTool(QStringLiteral(SHDCTL_BIN), QStringList{u"--home"_s, QFileInfo(m_db.path()).absolutePath()} + args);
+    return runTool(QStringLiteral(SHDCTL_BIN),
+                   QStringList{u"--home"_s, QFileInfo(m_db.path()).absolutePath(), u"--database"_s, m_db.target()} + args);
 }
 
 void TestDeliveryNotePrinter::commandPrintsTheNote()

@@ -206,10 +206,11 @@ void TestTemplateStore::exportThenImportGivesIdenticalBytes()
 void TestTemplateStore::shdctlTemplateCommands()
 {
     const QString home = m_db.filePath(QString());
+    const QString target = m_db.target();
     m_db.close();
     auto run = [&](const QStringList &args, QString *out = nullptr, QString *errText = nullptr) {
         QProcess p;
-        p.start(QString::fromUtf8(SHDCTL_BIN), QStringList{u"--home"_s, home} + args);
+        p.start(QString::fromUtf8(SHDCTL_BIN), QStringList{u"--home"_s, home, u"--database"_s, target} + args);
         p.waitForFinished(60000);
         if (out)
             *out = QString::fromUtf8(p.readAllStandardOutput());
@@ -238,7 +239,7 @@ void TestTemplateStore::shdctlTemplateCommands()
     QCOMPARE(run({u"template"_s, u"frobnicate"_s}, &out, &err), 2);
 
     QString e;
-    QVERIFY(m_db.open(m_db.path(), &e));
+    QVERIFY(m_db.open(target, &e));
     TemplateStore store(m_db.db());
     QCOMPARE(store.layout(store.findByName(u"送货单241"_s)->id), store.layout(store.findByName(u"送货单A4"_s)->id));
 }
