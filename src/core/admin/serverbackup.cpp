@@ -301,6 +301,14 @@ DatabaseRestore::Result ServerBackup::restore(const QString &fileArg, const QStr
         return refuse(QObject::tr("不是送货单数据库"));
     if (!otherSchemas.isEmpty())
         return refuse(QObject::tr("备份属于另一个模式 (%1)，当前数据库的模式是 %2").arg(otherSchemas.join(u", "_s), schema));
+    // The whole archive read through (a cut-off file lists its contents but ends early).
+    const Run whole = runTool(u"pg_restore"_s, {u"--file=/dev/null"_s, file}, progress, false);
+    if (whole.cancelled) {
+        r.error = whole.error;
+        return r;
+    }
+    if (!whole.ok)
+        return refuse(QObject::tr("数据库文件已损坏 (%1)").arg(whole.error));
     const Run versions = runTool(u"pg_restore"_s,
                                  {u"--data-only"_s, u"--table=schema_version"_s, u"--file=-"_s, file}, {}, false);
     if (!versions.ok)
