@@ -1,5 +1,6 @@
 // Backup and restore of a large database against `cp` of the same file, side by side.
-// Run by hand: build/bin/bench_backup [size in MB, default 1024] [work folder, default /tmp/shd-bench-backup].
+// Run by hand: build/bin/bench_backup [size in MB, default 1024] [work folder, default /tmp/shd-bench-backup]
+// [rounds, default 5]; each figure is the median of the rounds, each round times cp just before ours.
 // The generated database is kept in the work folder and reused by the next run.
 #include "admin/databasebackup.h"
 #include "admin/databaserestore.h"
@@ -12,6 +13,11 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -67,10 +73,19 @@ struct CpTimes
     qint64 synced = 0; ///< cp, then the copy flushed to the disk (as our backups are)
 };
 
+/// Lets the disk settle before a timed copy: the file system's pending work (removed files'
+/// blocks, the journal) is written out first, or the next large write pays for it.
+void settle()
+{
+    ::sync();
+    QThread::msleep(300);
+}
+
 CpTimes timeCp(const QString &from, const QString &to)
 {
     CpTimes times;
     QFile::remove(to);
+    settle();
     QElapsedTimer t;
     t.start();
     QProcess::execute(u"cp"_s, {from, to});
@@ -81,17 +96,37 @@ CpTimes timeCp(const QString &from, const QString &to)
     return times;
 }
 
+qint64 median(QList<qint64> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.size() % 2 ? v.at(v.size() / 2) : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2;
+}
+
 QString ratio(qint64 ours, qint64 base)
 {
     return QString::number(base > 0 ? double(ours) / double(base) : 0.0, 'f', 2);
 }
 
-void line(const QString &what, qint64 ours, const CpTimes &cp)
+/// One job's figures over the rounds: ours and the two baselines, each measured just before it.
+struct Figures
 {
-    out << what << ": " << ours << " ms; cp " << cp.cp << " ms, ratio " << ratio(ours, cp.cp) << "; cp + sync "
-        << cp.synced << " ms, ratio " << ratio(ours, cp.synced) << "\n";
-    out.flush();
-}
+    QList<qint64> ours, cp, synced;
+
+    void add(qint64 o, const CpTimes &c)
+    {
+        ours.append(o);
+        cp.append(c.cp);
+        synced.append(c.synced);
+    }
+    void print(const QString &what) const
+    {
+        const qint64 o = median(ours), c = median(cp), s = median(synced);
+        out << what << " (median of " << ours.size() << "): " << o << " ms | cp + sync " << s << " ms, ratio "
+            << ratio(o, s) << (double(o) <= 1.3 * double(s) ? " (goal <= 1.30 met)" : " (goal <= 1.30 NOT met)")
+            << " | bare cp " << c << " ms, ratio " << ratio(o, c) << "\n";
+        out.flush();
+    }
+};
 
 } // namespace
 
@@ -100,13 +135,17 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const qint64 mb = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 1024;
     const QString work = argc > 2 ? QString::fromLocal8Bit(argv[2]) : u"/tmp/shd-bench-backup"_s;
+    const int rounds = argc > 3 ? qMax(1, QString::fromLocal8Bit(argv[3]).toInt()) : 5;
     QDir(work).mkpath(u"backups"_s);
     const QString live = QDir(work).filePath(u"Delivery.pmc"_s);
     const QString backups = QDir(work).filePath(u"backups"_s);
+    const QString cpTarget = QDir(work).filePath(u"cp.bak"_s);
     if (!generate(live, mb << 20))
         return 1;
-    out << "database: " << QFileInfo(live).size() / (1 << 20) << " MB\n";
-    // Both sides start from a warm page cache.
+    out << "database: " << QFileInfo(live).size() / (1 << 20) << " MB, " << rounds << " rounds\n"
+        << "The goal compares with cp + sync: our backup and restore are on the disk when they report\n"
+        << "success (fsync), a bare cp's copy may still be in the page cache. Both start warm, each after\n"
+        << "a sync of the file system.\n";
     QProcess::execute(u"sh"_s, {u"-c"_s, u"cat '%1' > /dev/null"_s.arg(live)});
 
     shd::Database db;
@@ -115,28 +154,39 @@ int main(int argc, char *argv[])
         out << err << "\n";
         return 1;
     }
-    const CpTimes cpLive = timeCp(live, QDir(work).filePath(u"cp.bak"_s));
+    Figures backup, restore;
     QElapsedTimer t;
-    t.start();
-    const auto b = shd::DatabaseBackup(&db).backupTo(backups);
-    const qint64 backupMs = t.elapsed();
-    if (!b.ok) {
-        out << "backup failed: " << b.error << "\n";
-        return 1;
-    }
-    line(u"backup"_s, backupMs, cpLive);
+    for (int round = 1; round <= rounds; ++round) {
+        const CpTimes cpLive = timeCp(live, cpTarget);
+        settle();
+        t.start();
+        const auto b = shd::DatabaseBackup(&db).backupTo(backups);
+        const qint64 backupMs = t.elapsed();
+        if (!b.ok) {
+            out << "backup failed: " << b.error << "\n";
+            return 1;
+        }
+        backup.add(backupMs, cpLive);
 
-    const CpTimes cpBackup = timeCp(b.filePath, QDir(work).filePath(u"cp.bak"_s));
-    t.restart();
-    const auto r = shd::DatabaseRestore(&db).restore(b.filePath, backups);
-    const qint64 restoreMs = t.elapsed();
-    if (!r.ok) {
-        out << "restore failed: " << r.error << "\n";
-        return 1;
+        const CpTimes cpBackup = timeCp(b.filePath, cpTarget);
+        settle();
+        t.restart();
+        const auto r = shd::DatabaseRestore(&db).restore(b.filePath, backups);
+        const qint64 restoreMs = t.elapsed();
+        if (!r.ok) {
+            out << "restore failed: " << r.error << "\n";
+            return 1;
+        }
+        restore.add(restoreMs, cpBackup);
+        out << "round " << round << ": backup " << backupMs << " ms (cp " << cpLive.cp << ", cp + sync "
+            << cpLive.synced << "); restore " << restoreMs << " ms (cp " << cpBackup.cp << ", cp + sync "
+            << cpBackup.synced << ")\n";
+        out.flush();
+        // Keep the work folder small: the backups of this round go.
+        QFile::remove(b.filePath);
+        QFile::remove(r.previousBackup);
     }
-    line(u"restore"_s, restoreMs, cpBackup);
-    // Keep the work folder small: the backups of this run go.
-    QFile::remove(b.filePath);
-    QFile::remove(r.previousBackup);
+    backup.print(u"backup"_s);
+    restore.print(u"restore"_s);
     return 0;
 }

@@ -131,20 +131,30 @@ int main(int argc, char *argv[])
         settle();
     });
     allWithin &= bench::report(u"sort by amount"_s, oursSort, bareSort, 1.5);
-    // A current record that lands deep in the sorted list: its place is counted and its page read.
+    // A current record that lands deep in the sorted list: the sorted first screen is painted
+    // first; then the record's place is counted and its page read.
     double oursSortDeep = 1e18;
+    double oursSortDeepPlaced = 1e18;
+    bool placedRight = true;
     for (int i = 0; i < 3; ++i) {
         grid.sortByColumn(0, Qt::AscendingOrder);
         settle();
         grid.setCurrentRow(rs.rowCount() / 2);
         settle();
+        const QVariant key = grid.currentValue(u"lineId"_s);
         QElapsedTimer t;
         t.start();
         grid.sortByColumn(amount, Qt::DescendingOrder);
-        settle();
+        grid.tableView()->viewport()->repaint();
         oursSortDeep = std::min(oursSortDeep, t.nsecsElapsed() / 1e6);
+        while (grid.currentRow() < 0 && t.elapsed() < 60000)
+            settle();
+        oursSortDeepPlaced = std::min(oursSortDeepPlaced, t.nsecsElapsed() / 1e6);
+        placedRight &= grid.currentValue(u"lineId"_s) == key;
     }
-    bench::report(u"  the same, a current record kept (deep)"_s, oursSortDeep, bareSort, 1.5);
+    bench::out() << "  the kept record is current after the sort: " << (placedRight ? "yes" : "NO") << Qt::endl;
+    allWithin &= bench::report(u"  deep record kept: first screen"_s, oursSortDeep, bareSort, 1.5);
+    bench::report(u"  deep record kept: record placed"_s, oursSortDeepPlaced, bareSort, 1.5);
 
     // 3. Group by customer.
     const int customer = grid.columnOf(u"fkhmc"_s);

@@ -33,10 +33,13 @@ private Q_SLOTS:
     void backupNamesNeverCollide();
     void backupWhileAnotherProcessWrites();
     void backupIntoReadOnlyFolderLeavesNoFile();
+    void backupBesideAnotherProgram_data();
+    void backupBesideAnotherProgram();
     void restoreRefusesBadFiles_data();
     void restoreRefusesBadFiles();
     void restoreBringsBackTheBackup();
     void restoreRefusedWhileEditing();
+    void restoreFailingAfterTheCheck();
     void compactShrinksAndKeepsRows();
     void shdctlBackupRestoreCheckCompact();
     void shdctlOnServer();
@@ -49,6 +52,7 @@ private:
     /// would drop SQLite's locks when closed).
     QByteArray digestOf(const QString &path) const;
     static int countIn(const QString &file, const QString &sql);
+    static QString integrityOf(const QString &file);
 
     shd::TestDatabase m_db;
 };
@@ -140,6 +144,23 @@ void TestDatabaseCare::backupNamesNeverCollide()
     QCOMPARE(countIn(second.filePath, u"select count(*) from tsellout"_s), 1);
 }
 
+QString TestDatabaseCare::integrityOf(const QString &file)
+{
+    QString result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"integrity-of"_s);
+        db.setDatabaseName(file);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(u"pragma integrity_check"_s) && q.next())
+                result = q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(u"integrity-of"_s);
+    return result;
+}
+
 void TestDatabaseCare::backupWhileAnotherProcessWrites()
 {
     SHD_SKIP_ON_SERVER("about SQLite's online backup of the file; the server's pg_dump reads one snapshot");
@@ -216,6 +237,53 @@ void TestDatabaseCare::backupIntoReadOnlyFolderLeavesNoFile()
     QVERIFY(!r.error.isEmpty());
     QVERIFY(r.filePath.isEmpty());
     QCOMPARE(left, QStringList());
+}
+
+void TestDatabaseCare::backupBesideAnotherProgram_data()
+{
+    QTest::addColumn<QString>("state"); // what another program holds while the backup runs
+    QTest::newRow("reading the file alone") << u"read"_s;
+    QTest::newRow("reading an older snapshot") << u"snapshot"_s;
+    QTest::newRow("write pending") << u"write"_s;
+}
+
+void TestDatabaseCare::backupBesideAnotherProgram()
+{
+    QFETCH(QString, state);
+    addNotes(300, 4000);
+    // With an empty log the other program reads the file alone; with notes in the log its
+    // snapshot needs the log, and the notes written later are newer than its snapshot.
+    if (state != u"snapshot"_s)
+        QVERIFY(QSqlQuery(m_db.db().connection()).exec(u"pragma wal_checkpoint(TRUNCATE)"_s));
+    QProcess other;
+    other.start(u"sqlite3"_s, {m_db.path()});
+    QVERIFY(other.waitForStarted());
+    other.write(".timeout 5000\n");
+    if (state == u"write"_s)
+        other.write("BEGIN IMMEDIATE; INSERT INTO tsellout (fNO, fkhbh) VALUES ('PENDING', 'C'); SELECT 'ready';\n");
+    else
+        other.write("BEGIN; SELECT count(*) FROM tsellout; SELECT 'ready';\n");
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += other.readAllStandardOutput()).contains("ready"), 10000);
+    if (state == u"snapshot"_s)
+        addNotes(5, 100, u"LATE"_s);
+    const int notes = scalar(u"select count(*) from tsellout"_s);
+
+    const auto b = DatabaseBackup(&m_db.db()).backupTo(backupFolder());
+    other.closeWriteChannel(); // the other program ends; a pending write is rolled back
+    QVERIFY(other.waitForFinished(10000));
+    QVERIFY2(b.ok, qPrintable(b.error));
+    QCOMPARE(integrityOf(b.filePath), u"ok"_s);
+    QCOMPARE(countIn(b.filePath, u"select count(*) from tsellout"_s), notes);
+    QCOMPARE(countIn(b.filePath, u"select count(*) from tsellout where fNO='PENDING'"_s), 0);
+
+    // The backup restores to the same complete database.
+    addNotes(1, 10, u"GONE"_s);
+    const auto r = DatabaseRestore(&m_db.db()).restore(b.filePath, backupFolder());
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(scalar(u"select count(*) from tsellout"_s), notes);
+    QCOMPARE(scalar(u"select count(*) from tsellout where fNO like 'LATE%'"_s), state == u"snapshot"_s ? 5 : 0);
+    QCOMPARE(DatabaseMaintenance(&m_db.db()).check(), QStringList());
 }
 
 void TestDatabaseCare::restoreRefusesBadFiles_data()
@@ -354,6 +422,34 @@ void TestDatabaseCare::restoreRefusedWhileEditing()
     QVERIFY(notes.isEditing());
     QCOMPARE(notes.text(u"fkhmc"_s), u"typed, not saved"_s);
     QVERIFY(notes.post());
+}
+
+void TestDatabaseCare::restoreFailingAfterTheCheck()
+{
+    addNotes(3, 100);
+    const auto b = DatabaseBackup(&m_db.db()).backupTo(backupFolder());
+    QVERIFY2(b.ok, qPrintable(b.error));
+    addNotes(1, 100, u"LATE"_s);
+    QVERIFY(QSqlQuery(m_db.db().connection()).exec(u"pragma wal_checkpoint(TRUNCATE)"_s));
+    const QByteArray before = digestOf(m_db.path());
+    QVERIFY(!before.isEmpty());
+    // An immutable live file can be neither given a second name nor replaced: the restore
+    // passes its check, keeps the live file by a backup of its own, and then cannot swap.
+    if (QProcess::execute(u"chattr"_s, {u"+i"_s, m_db.path()}) != 0)
+        QSKIP("chattr is not available to make the live file immutable");
+    const auto r = DatabaseRestore(&m_db.db()).restore(b.filePath, backupFolder());
+    QProcess::execute(u"chattr"_s, {u"-i"_s, m_db.path()});
+
+    QVERIFY(!r.ok);
+    QVERIFY(!r.refused);
+    QCOMPARE(digestOf(m_db.path()), before);
+    QVERIFY(!QFileInfo::exists(m_db.path() + u".restoring"_s));
+    QVERIFY(m_db.db().isOpen());
+    QCOMPARE(scalar(u"select count(*) from tsellout where fNO='LATE0'"_s), 1);
+    // The pre-restore backup is a complete database of its own, and the result names it.
+    QVERIFY2(QFileInfo(r.previousBackup).fileName().contains(u"_beforeRestore"_s), qPrintable(r.error));
+    QCOMPARE(integrityOf(r.previousBackup), u"ok"_s);
+    QCOMPARE(countIn(r.previousBackup, u"select count(*) from tsellout"_s), 4);
 }
 
 void TestDatabaseCare::compactShrinksAndKeepsRows()

@@ -123,10 +123,25 @@ private Q_SLOTS:
         QCOMPARE(key.toInt(), rs->value(12345, u"id"_s).toInt());
         grid.tableView()->horizontalHeader()->sectionClicked(4); // 金额, ascending
         QCOMPARE(rs->sortField(), u"fMoney"_s);
-        QCOMPARE(grid.currentValue(u"id"_s), key);
+        // The sorted first screen comes first; the record's place is found right after it.
+        QCOMPARE(grid.currentRow(), -1);
+        QTRY_COMPARE(grid.currentValue(u"id"_s), key);
+        QCOMPARE(grid.tableView()->rowAt(0), grid.currentRow()); // shown at the top
         grid.tableView()->horizontalHeader()->sectionClicked(4); // again: descending
         QCOMPARE(rs->sortOrder(), Qt::DescendingOrder);
-        QCOMPARE(grid.currentValue(u"id"_s), key);
+        QTRY_COMPARE(grid.currentValue(u"id"_s), key);
+        // A row chosen before the place is found wins; so does a sort after it.
+        grid.sortByColumn(2, Qt::AscendingOrder);
+        grid.setCurrentRow(3);
+        QCoreApplication::processEvents();
+        QCOMPARE(grid.currentRow(), 3);
+        const QVariant third = grid.currentValue(u"id"_s);
+        grid.sortByColumn(4, Qt::DescendingOrder);
+        grid.sortByColumn(4, Qt::AscendingOrder);
+        QTRY_COMPARE(grid.currentValue(u"id"_s), third);
+        QCOMPARE(rs->sortOrder(), Qt::AscendingOrder);
+        grid.sortByColumn(4, Qt::DescendingOrder);
+        QTRY_COMPARE(grid.currentValue(u"id"_s), third);
         // Sorted amounts, and the row numbers still count the rows shown.
         QAbstractItemModel *m = grid.tableView()->model();
         QVERIFY(m->index(0, 4).data(shd::GridTableModel::ValueRole).toDouble()

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "serverbackup.h"
+#include "filebytecopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,13 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -223,6 +230,61 @@ const char *gatheringVfs()
     return name;
 }
 
+qint64 pragmaNumber(sqlite3 *h, const char *sql)
+{
+    sqlite3_stmt *st = nullptr;
+    qint64 v = -1;
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        v = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return v;
+}
+
+QByteArray pragmaText(sqlite3 *h, const char *sql)
+{
+    sqlite3_stmt *st = nullptr;
+    QByteArray v;
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        v = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toLower();
+    sqlite3_finalize(st);
+    return v;
+}
+
+QString errnoText(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+/// The one descriptor this process holds on the file at path (SQLite's: nothing else of ours
+/// opens the live file), or -1 when there is none or more than one. Only looked at, never
+/// opened or closed: closing any descriptor of a file would drop SQLite's locks on it.
+int soleDescriptorOf(const QString &path)
+{
+    struct stat want;
+    if (::stat(QFile::encodeName(path).constData(), &want) != 0)
+        return -1;
+    DIR *dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int found = -1;
+    int count = 0;
+    while (const dirent *e = ::readdir(dir)) {
+        char *end = nullptr;
+        const long n = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end != '\0' || n == ::dirfd(dir))
+            continue;
+        struct stat st;
+        if (::fstat(int(n), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == want.st_dev && st.st_ino == want.st_ino) {
+            found = int(n);
+            ++count;
+        }
+    }
+    ::closedir(dir);
+    if (count != 1 || (::fcntl(found, F_GETFL) & O_ACCMODE) == O_WRONLY)
+        return -1;
+    return found;
+}
+
 } // namespace
 
 DatabaseBackup::DatabaseBackup(Database *db)
@@ -320,25 +382,88 @@ bool DatabaseBackup::copyInto(const QString &destPath, const Progress &progress,
         *error = QObject::tr("有未完成的事务，请稍后再备份");
         return false;
     }
-    // The pages are read from a mapping of the file for the time of the copy (no system call
-    // per page); the connection's own setting comes back afterwards.
-    qint64 mappedBefore = 0;
-    {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(src, "PRAGMA mmap_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            mappedBefore = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-    }
+    // Pages that the online backup reads come from a mapping of the file for the time of the
+    // copy (no system call per page); the connection's own setting comes back afterwards.
+    const qint64 mappedBefore = pragmaNumber(src, "PRAGMA mmap_size");
     sqlite3_exec(src, "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
     const QByteArray restoreMapping = "PRAGMA mmap_size=" + QByteArray::number(mappedBefore);
+    const bool logFolded = foldLogIntoFile(src);
     // A read transaction held for the whole copy: the copy is the database as it was when the
     // backup began, and writes of other programs (to the WAL) neither wait nor restart it.
+    bool ok = false;
     if (sqlite3_exec(src, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
         *error = sqliteText(src);
-        sqlite3_exec(src, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_exec(src, restoreMapping.constData(), nullptr, nullptr, nullptr);
+    } else {
+        const int fd = logFolded ? fileAloneDescriptor(src) : -1;
+        ok = fd >= 0 ? copyFileBytes(src, fd, destPath, progress, error)
+                     : copyOnline(src, destPath, progress, error);
+    }
+    if (!sqlite3_get_autocommit(src))
+        sqlite3_exec(src, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(src, restoreMapping.constData(), nullptr, nullptr, nullptr);
+    return ok;
+}
+
+bool DatabaseBackup::foldLogIntoFile(sqlite3 *src) const
+{
+    if (pragmaText(src, "PRAGMA journal_mode") != "wal")
+        return true; // a rollback journal: a reader's shared lock keeps the file as it is
+    // Another program in a long write or a long read would hold the checkpoint up; the online
+    // backup copes with both, so it is not waited for long.
+    const qint64 timeoutBefore = pragmaNumber(src, "PRAGMA busy_timeout");
+    sqlite3_busy_timeout(src, 250);
+    const int rc = sqlite3_wal_checkpoint_v2(src, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(src, int(timeoutBefore));
+    return rc == SQLITE_OK;
+}
+
+int DatabaseBackup::fileAloneDescriptor(sqlite3 *src) const
+{
+    // A reader that began on an empty log reads the file alone (read mark 0), and no checkpoint
+    // may write into the file until it ends. The log cannot shrink under a reader that uses it,
+    // so an empty log seen after the transaction began means this one reads the file alone.
+    const QString live = m_db->filePath();
+    const QFileInfo log(live + u"-wal"_s);
+    if (pragmaText(src, "PRAGMA journal_mode") == "wal" && log.exists() && log.size() != 0)
+        return -1;
+    return soleDescriptorOf(live);
+}
+
+bool DatabaseBackup::copyFileBytes(sqlite3 *src, int fd, const QString &destPath, const Progress &progress,
+                                   QString *error) const
+{
+    const qint64 pageSize = pragmaNumber(src, "PRAGMA page_size");
+    const qint64 bytes = pragmaNumber(src, "PRAGMA page_count") * pageSize;
+    struct stat st;
+    if (pageSize <= 0 || bytes <= 0 || ::fstat(fd, &st) != 0 || st.st_size < bytes) {
+        *error = QObject::tr("无法读取数据库文件");
         return false;
     }
+    const int out = ::open(QFile::encodeName(destPath).constData(), O_WRONLY | O_CLOEXEC);
+    if (out < 0) {
+        *error = QObject::tr("无法写入 %1: %2").arg(QDir::toNativeSeparators(destPath), errnoText(errno));
+        return false;
+    }
+    int errorNumber = 0;
+    const FileByteCopy::Outcome outcome
+        = FileByteCopy::copy(fd, out, bytes, kPagesPerStep * pageSize, progress, &errorNumber);
+    if (outcome == FileByteCopy::Outcome::Copied && ::fsync(out) != 0)
+        errorNumber = errno;
+    ::close(out);
+    if (outcome == FileByteCopy::Outcome::Stopped) {
+        *error = QObject::tr("备份已取消");
+        return false;
+    }
+    if (outcome == FileByteCopy::Outcome::Failed || errorNumber != 0) {
+        *error = QObject::tr("无法写入 %1: %2").arg(QDir::toNativeSeparators(destPath), errnoText(errorNumber));
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseBackup::copyOnline(sqlite3 *src, const QString &destPath, const Progress &progress,
+                                QString *error) const
+{
     sqlite3 *dest = nullptr;
     bool ok = false;
     const QByteArray destName = QFile::encodeName(destPath);
@@ -386,8 +511,6 @@ bool DatabaseBackup::copyInto(const QString &destPath, const Progress &progress,
         *error = sqliteText(dest);
         ok = false;
     }
-    sqlite3_exec(src, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_exec(src, restoreMapping.constData(), nullptr, nullptr, nullptr);
     if (ok) {
         QFile written(destPath);
         if (!written.open(QIODevice::ReadOnly) || ::fsync(written.handle()) != 0) {

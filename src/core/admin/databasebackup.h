@@ -5,12 +5,14 @@
 
 #include <functional>
 
+struct sqlite3;
+
 namespace shd {
 
 class Database;
 
-/// Backups of the open database: a consistent copy written through SQLite's online backup while
-/// the program keeps running, into a file that never overwrites another.
+/// Backups of the open database: a consistent copy taken while the program keeps running, into a
+/// file that never overwrites another.
 class DatabaseBackup
 {
 public:
@@ -42,7 +44,16 @@ public:
     static constexpr int kPagesPerStep = 4096;
 
 private:
+    /// The copy itself, inside one read transaction: the file's bytes when this connection's
+    /// snapshot is the file alone, else SQLite's online backup.
     bool copyInto(const QString &destPath, const Progress &progress, QString *error);
+    /// Folds the write-ahead log into the file (TRUNCATE checkpoint); false when others hold it up.
+    bool foldLogIntoFile(sqlite3 *src) const;
+    /// Inside the read transaction: SQLite's descriptor of the file when the snapshot is the
+    /// file alone and the descriptor is unambiguous, else -1.
+    int fileAloneDescriptor(sqlite3 *src) const;
+    bool copyFileBytes(sqlite3 *src, int fd, const QString &destPath, const Progress &progress, QString *error) const;
+    bool copyOnline(sqlite3 *src, const QString &destPath, const Progress &progress, QString *error) const;
     Database *m_db;
 };
 

@@ -3,6 +3,8 @@
 #include "data/connectionpause.h"
 #include "data/database.h"
 #include "serverbackup.h"
+#include "filebytecopy.h"
+#include "filequickcheck.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -13,11 +15,12 @@
 #include <QObject>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -49,8 +52,8 @@ void removeSidecars(const QString &dbPath)
     QFile::remove(dbPath + u"-journal"_s);
 }
 
-/// Copies a file that no connection has open in large blocks, flushed to the disk before it
-/// counts as written.
+/// Copies a file that no connection has open (the chosen backup) in the kernel, flushed to the
+/// disk before it counts as written.
 bool copyFile(const QString &from, const QString &to, const DatabaseRestore::Progress &progress, QString *error)
 {
     QFile in(from);
@@ -63,71 +66,20 @@ bool copyFile(const QString &from, const QString &to, const DatabaseRestore::Pro
         *error = QObject::tr("无法写入 %1: %2").arg(nativePath(to), out.errorString());
         return false;
     }
-    const qint64 total = in.size();
-    qint64 done = 0;
-    QByteArray block(4 << 20, Qt::Uninitialized);
-    while (true) {
-        const qint64 n = in.read(block.data(), block.size());
-        if (n < 0) {
-            *error = QObject::tr("无法读取 %1: %2").arg(nativePath(from), in.errorString());
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (out.write(block.constData(), n) != n) {
-            *error = QObject::tr("无法写入 %1: %2").arg(nativePath(to), out.errorString());
-            return false;
-        }
-        done += n;
-        if (progress && !progress(done, total)) {
-            *error = QObject::tr("恢复已取消");
-            return false;
-        }
+    int errorNumber = 0;
+    const FileByteCopy::Outcome outcome
+        = FileByteCopy::copy(in.handle(), out.handle(), in.size(), 16 << 20, progress, &errorNumber);
+    if (outcome == FileByteCopy::Outcome::Stopped) {
+        *error = QObject::tr("恢复已取消");
+        return false;
     }
-    if (!out.flush() || ::fsync(out.handle()) != 0) {
-        *error = QObject::tr("无法写入 %1: %2").arg(nativePath(to), out.errorString());
+    if (outcome == FileByteCopy::Outcome::Failed || ::fsync(out.handle()) != 0) {
+        if (errorNumber == 0)
+            errorNumber = errno;
+        *error = QObject::tr("无法写入 %1: %2").arg(nativePath(to), QString::fromLocal8Bit(std::strerror(errorNumber)));
         return false;
     }
     return true;
-}
-
-QString brokenText(const QStringList &problems)
-{
-    return QObject::tr("数据库文件已损坏 (%1)").arg(problems.mid(0, 5).join(u"; "_s));
-}
-
-/// quick_check of a file that nothing writes while it runs (the chosen backup), opened
-/// read-only as unchangeable: no lock, no log, nothing created beside it. Empty when ok.
-/// `stop` set from another thread ends it early (the answer is then meaningless).
-QString quickCheckOf(const QString &path, const std::atomic<bool> &stop)
-{
-    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
-    sqlite3 *h = nullptr;
-    QString reason;
-    if (sqlite3_open_v2(uri.constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
-        reason = QObject::tr("不是有效的数据库文件 (%1)").arg(QString::fromUtf8(h ? sqlite3_errmsg(h) : ""));
-        sqlite3_close(h);
-        return reason;
-    }
-    // Read through a mapping of the file: no system call per page.
-    sqlite3_exec(h, "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
-    sqlite3_progress_handler(
-        h, 10000, [](void *flag) { return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0; },
-        const_cast<std::atomic<bool> *>(&stop));
-    sqlite3_stmt *st = nullptr;
-    QStringList problems;
-    int rc = sqlite3_prepare_v2(h, "pragma quick_check", -1, &st, nullptr);
-    if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            problems.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
-    }
-    if (rc != SQLITE_DONE)
-        reason = QObject::tr("不是有效的数据库文件 (%1)").arg(QString::fromUtf8(sqlite3_errmsg(h)));
-    else if (problems != QStringList{u"ok"_s})
-        reason = brokenText(problems);
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    return reason;
 }
 
 } // namespace
@@ -159,7 +111,7 @@ QString DatabaseRestore::checkAndMigrate(const QString &path, bool checked)
                 while (q.next())
                     problems.append(q.value(0).toString());
                 if (problems != QStringList{u"ok"_s})
-                    reason = brokenText(problems);
+                    reason = FileQuickCheck::brokenText(problems);
             }
             if (reason.isEmpty()) {
                 if (!db.tables().contains(u"schema_version"_s, Qt::CaseInsensitive)) {
@@ -228,7 +180,7 @@ DatabaseRestore::Result DatabaseRestore::restore(const QString &file, const QStr
     const qint64 sizeBefore = source.size();
     std::atomic<bool> stopCheck{false};
     QString sourceProblem;
-    std::thread checker([&] { sourceProblem = quickCheckOf(source.absoluteFilePath(), stopCheck); });
+    std::thread checker([&] { sourceProblem = FileQuickCheck::run(source.absoluteFilePath(), stopCheck); });
     const bool copied = copyFile(source.absoluteFilePath(), staged, progress, &r.error);
     if (!copied)
         stopCheck = true;
@@ -310,10 +262,12 @@ DatabaseRestore::Result DatabaseRestore::restore(const QString &file, const QStr
     std::error_code ec;
     std::filesystem::rename(fsPath(staged), fsPath(live), ec);
     if (ec) {
-        // The second name must not stay a name of the live file.
-        if (kept)
+        // The second name must not stay a name of the live file; a backup of its own is kept
+        // and named.
+        if (kept) {
             QFile::remove(r.previousBackup);
-        r.previousBackup.clear();
+            r.previousBackup.clear();
+        }
         return fail(QObject::tr("无法替换数据库文件: %1").arg(QString::fromStdString(ec.message())));
     }
     removeSidecars(live);

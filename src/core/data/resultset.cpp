@@ -643,7 +643,8 @@ int ResultSet::positionOf(const QVariant &key, bool readPage) const
 
 int ResultSet::rowOfKey(const QVariant &key) const
 {
-    return positionOf(key);
+    // Whoever asks is about to show the record: its page is read with it, by its order values.
+    return positionOf(key, true);
 }
 
 int ResultSet::sortBy(const QString &field, Qt::SortOrder order, int keepRow)

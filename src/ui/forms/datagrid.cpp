@@ -425,6 +425,51 @@ void DataGrid::commitEdit()
     }
 }
 
+namespace {
+
+const QString kPlacementName = QStringLiteral("keptRecordPlacement");
+
+// The record a sort still has to place, null when none.
+QVariant pendingPlacementKey(const DataGrid *grid)
+{
+    const QList<QObject *> pending = grid->findChildren<QObject *>(kPlacementName, Qt::FindDirectChildrenOnly);
+    for (const QObject *p : pending) {
+        if (!p->property("cancelled").toBool() && !p->property("done").toBool())
+            return p->property("key");
+    }
+    return {};
+}
+
+// After a sort: makes the record with this key current again once the sorted first screen is
+// painted, unless something else happened to the grid meanwhile.
+void placeKeptRecordAfterPaint(DataGrid *grid, const QVariant &key)
+{
+    // One placement at a time; a new sort, a re-run or a row the user chose meanwhile cancels it.
+    const QList<QObject *> earlier = grid->findChildren<QObject *>(kPlacementName, Qt::FindDirectChildrenOnly);
+    for (QObject *p : earlier)
+        p->setProperty("cancelled", true);
+    auto *placement = new QObject(grid);
+    placement->setObjectName(kPlacementName);
+    placement->setProperty("key", key);
+    QObject::connect(grid->resultModel(), &QAbstractItemModel::modelReset, placement,
+                     [placement] { placement->setProperty("cancelled", true); });
+    QTimer::singleShot(0, placement, [grid, placement, key] {
+        placement->setProperty("done", true);
+        placement->deleteLater();
+        ResultSet *rs = grid->resultSet();
+        if (placement->property("cancelled").toBool() || !rs || !rs->isActive() || grid->isGrouped()
+            || grid->currentRow() >= 0)
+            return;
+        const int row = rs->rowOfKey(key);
+        if (row < 0)
+            return;
+        grid->setCurrentRow(row);
+        grid->tableView()->scrollTo(grid->tableView()->currentIndex(), QAbstractItemView::PositionAtTop);
+    });
+}
+
+} // namespace
+
 void DataGrid::sortByColumn(int column, Qt::SortOrder order)
 {
     if (m_results) {
@@ -432,16 +477,21 @@ void DataGrid::sortByColumn(int column, Qt::SortOrder order)
         if (!rs || column < 0 || column >= m_results->columnCount()
             || m_results->column(column).kind != GridColumn::Field)
             return;
-        // The statement runs again ordered by the column; the current record stays current.
-        const int row = rs->sortBy(m_results->column(column).field, order, currentRow());
+        // The statement runs again ordered by the column, and its first screen is shown at once.
+        // The current record stays current: its place in the new order (a count over the rows
+        // before it) is found after that paint, and it is shown at the top with its own page.
+        QVariant kept = m_groupColumns.isEmpty() && currentRow() >= 0 ? rs->value(currentRow(), rs->keyField())
+                                                                        : QVariant();
+        if (kept.isNull() && m_groupColumns.isEmpty())
+            kept = pendingPlacementKey(this); // sorted again before the last sort placed it
+        rs->sortBy(m_results->column(column).field, order);
+        // The top of the new order: rows from the middle would be read by an offset.
+        m_resultTable->scrollToTop();
         m_resultTable->horizontalHeader()->setSortIndicator(column, order);
         if (m_tree)
             m_tree->header()->setSortIndicator(column, order);
-        if (row >= 0 && m_groupColumns.isEmpty()) {
-            setCurrentRow(row);
-            // The record at the top: the rows shown are its page, read with it.
-            m_resultTable->scrollTo(m_resultTable->currentIndex(), QAbstractItemView::PositionAtTop);
-        }
+        if (!kept.isNull())
+            placeKeptRecordAfterPaint(this, kept);
         return;
     }
     m_sorted->sort(column, order);
