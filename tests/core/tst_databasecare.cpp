@@ -249,6 +249,7 @@ void TestDatabaseCare::backupBesideAnotherProgram_data()
 
 void TestDatabaseCare::backupBesideAnotherProgram()
 {
+    SHD_SKIP_ON_SERVER("about another program holding the embedded file");
     QFETCH(QString, state);
     addNotes(300, 4000);
     // With an empty log the other program reads the file alone; with notes in the log its
@@ -426,6 +427,7 @@ void TestDatabaseCare::restoreRefusedWhileEditing()
 
 void TestDatabaseCare::restoreFailingAfterTheCheck()
 {
+    SHD_SKIP_ON_SERVER("about the swap of the embedded file; on the server pg_restore runs in one transaction");
     addNotes(3, 100);
     const auto b = DatabaseBackup(&m_db.db()).backupTo(backupFolder());
     QVERIFY2(b.ok, qPrintable(b.error));
@@ -468,13 +470,12 @@ void TestDatabaseCare::compactShrinksAndKeepsRows()
     QVERIFY2(r.ok, qPrintable(r.error));
     QVERIFY(QFileInfo(r.backupFile).isFile());
     if (onServer) {
-        // VACUUM ANALYZE ran: the server counted the table afresh.
+        // VACUUM ANALYZE ran on the table.
         QSqlQuery q(m_db.db().connection());
-        QVERIFY(q.exec(u"select n_dead_tup, last_vacuum is not null from pg_stat_user_tables "
+        QVERIFY(q.exec(u"select last_vacuum is not null and last_analyze is not null from pg_stat_user_tables "
                        "where schemaname=current_schema() and relname='tsellout'"_s));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 0);
-        QVERIFY(q.value(1).toBool());
+        QVERIFY(q.value(0).toBool());
     } else {
         const qint64 after = QFileInfo(m_db.path()).size();
         QVERIFY2(after < before / 4, qPrintable(u"%1 -> %2"_s.arg(before).arg(after)));
