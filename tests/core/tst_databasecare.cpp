@@ -43,6 +43,7 @@ private Q_SLOTS:
     void compactShrinksAndKeepsRows();
     void shdctlBackupRestoreCheckCompact();
     void shdctlOnServer();
+    void serverRestoreFailingLeavesTheDatabase();
 
 private:
     int scalar(const QString &sql) const;
@@ -564,6 +565,33 @@ void TestDatabaseCare::shdctlOnServer()
     QVERIFY2(out.startsWith(u"ok\n"_s) && out.contains(u"个表"_s), qPrintable(out));
     QCOMPARE(run({u"compact"_s}, &out), 0);
     QVERIFY2(out.contains(u"VACUUM ANALYZE"_s), qPrintable(out));
+}
+
+void TestDatabaseCare::serverRestoreFailingLeavesTheDatabase()
+{
+    if (!shd::TestDatabase::onServer())
+        QSKIP("runs against the test server (SHD_TEST_ENGINE=postgresql)");
+    addNotes(3, 10);
+    const auto b = DatabaseBackup(&m_db.db()).backupTo(backupFolder());
+    QVERIFY2(b.ok, qPrintable(b.error));
+    addNotes(1, 10, u"LATE"_s);
+    // A table the backup does not know keeps pg_restore from replacing the schema: it fails
+    // half-way, after the checks.
+    QVERIFY(QSqlQuery(m_db.db().connection()).exec(u"create table not_in_backup (id integer)"_s));
+    shd::Dataset notes(&m_db.db());
+    notes.setSql(u"select * from tsellout order by id"_s);
+    QVERIFY(notes.open());
+
+    const auto r = DatabaseRestore(&m_db.db()).restore(b.filePath, backupFolder());
+    QVERIFY(!r.ok);
+    QVERIFY(!r.refused);
+    QVERIFY(!r.error.isEmpty());
+    // One transaction: nothing of the backup arrived, the late note is there, the windows' data is open again.
+    QVERIFY(m_db.db().isOpen());
+    QCOMPARE(scalar(u"select count(*) from tsellout"_s), 4);
+    QCOMPARE(scalar(u"select count(*) from tsellout where fNO='LATE0'"_s), 1);
+    QVERIFY(notes.isActive());
+    QCOMPARE(notes.recordCount(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseCare)
