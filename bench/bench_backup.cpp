@@ -17,6 +17,7 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -71,7 +72,16 @@ struct CpTimes
 {
     qint64 cp = 0;     ///< cp alone: the copy may still sit in the page cache
     qint64 synced = 0; ///< cp, then the copy flushed to the disk (as our backups are)
+    qint64 cpuMs = 0;  ///< processor time of cp and sync (user + system)
 };
+
+/// Processor time used so far (user + system, in ms) by this process or by its finished children.
+qint64 cpuMsOf(int who)
+{
+    rusage u{};
+    ::getrusage(who, &u);
+    return (qint64(u.ru_utime.tv_sec) + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+}
 
 /// Lets the disk settle before a timed copy: the file system's pending work (removed files'
 /// blocks, the journal) is written out first, or the next large write pays for it.
@@ -86,12 +96,14 @@ CpTimes timeCp(const QString &from, const QString &to)
     CpTimes times;
     QFile::remove(to);
     settle();
+    const qint64 cpuBefore = cpuMsOf(RUSAGE_CHILDREN);
     QElapsedTimer t;
     t.start();
     QProcess::execute(u"cp"_s, {from, to});
     times.cp = t.elapsed();
     QProcess::execute(u"sync"_s, {to});
     times.synced = t.elapsed();
+    times.cpuMs = cpuMsOf(RUSAGE_CHILDREN) - cpuBefore;
     QFile::remove(to);
     return times;
 }
@@ -110,20 +122,24 @@ QString ratio(qint64 ours, qint64 base)
 /// One job's figures over the rounds: ours and the two baselines, each measured just before it.
 struct Figures
 {
-    QList<qint64> ours, cp, synced;
+    QList<qint64> ours, cp, synced, oursCpu, cpCpu;
 
-    void add(qint64 o, const CpTimes &c)
+    void add(qint64 o, qint64 oCpu, const CpTimes &c)
     {
         ours.append(o);
         cp.append(c.cp);
         synced.append(c.synced);
+        oursCpu.append(oCpu);
+        cpCpu.append(c.cpuMs);
     }
     void print(const QString &what) const
     {
         const qint64 o = median(ours), c = median(cp), s = median(synced);
         out << what << " (median of " << ours.size() << "): " << o << " ms | cp + sync " << s << " ms, ratio "
             << ratio(o, s) << (double(o) <= 1.3 * double(s) ? " (goal <= 1.30 met)" : " (goal <= 1.30 NOT met)")
-            << " | bare cp " << c << " ms, ratio " << ratio(o, c) << "\n";
+            << " | bare cp " << c << " ms, ratio " << ratio(o, c) << "\n"
+            << "  processor time (user + system, median): ours " << median(oursCpu) << " ms, cp + sync "
+            << median(cpCpu) << " ms\n";
         out.flush();
     }
 };
@@ -159,25 +175,29 @@ int main(int argc, char *argv[])
     for (int round = 1; round <= rounds; ++round) {
         const CpTimes cpLive = timeCp(live, cpTarget);
         settle();
+        qint64 cpu = cpuMsOf(RUSAGE_SELF);
         t.start();
         const auto b = shd::DatabaseBackup(&db).backupTo(backups);
         const qint64 backupMs = t.elapsed();
+        const qint64 backupCpu = cpuMsOf(RUSAGE_SELF) - cpu;
         if (!b.ok) {
             out << "backup failed: " << b.error << "\n";
             return 1;
         }
-        backup.add(backupMs, cpLive);
+        backup.add(backupMs, backupCpu, cpLive);
 
         const CpTimes cpBackup = timeCp(b.filePath, cpTarget);
         settle();
+        cpu = cpuMsOf(RUSAGE_SELF);
         t.restart();
         const auto r = shd::DatabaseRestore(&db).restore(b.filePath, backups);
         const qint64 restoreMs = t.elapsed();
+        const qint64 restoreCpu = cpuMsOf(RUSAGE_SELF) - cpu;
         if (!r.ok) {
             out << "restore failed: " << r.error << "\n";
             return 1;
         }
-        restore.add(restoreMs, cpBackup);
+        restore.add(restoreMs, restoreCpu, cpBackup);
         out << "round " << round << ": backup " << backupMs << " ms (cp " << cpLive.cp << ", cp + sync "
             << cpLive.synced << "); restore " << restoreMs << " ms (cp " << cpBackup.cp << ", cp + sync "
             << cpBackup.synced << ")\n";
