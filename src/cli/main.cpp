@@ -2,6 +2,7 @@
 #include "admin/databasebackup.h"
 #include "admin/databasemaintenance.h"
 #include "admin/databaserestore.h"
+#include "admin/serverbackup.h"
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/databaseurl.h"
@@ -414,7 +415,10 @@ int compact(const QString &homeArg, const QStringList &args)
         return 1;
     }
     out() << u"backup: %1\n"_s.arg(QDir::toNativeSeparators(r.backupFile));
-    out() << u"compacted: %1 -> %2 bytes\n"_s.arg(before).arg(QFileInfo(db->filePath()).size());
+    if (db->isServer())
+        out() << u"compacted: VACUUM ANALYZE on %1\n"_s.arg(db->displayName());
+    else
+        out() << u"compacted: %1 -> %2 bytes\n"_s.arg(before).arg(QFileInfo(db->filePath()).size());
     return 0;
 }
 
@@ -428,13 +432,18 @@ int check(const QString &homeArg, const QStringList &args)
     const auto db = openHome(homeArg);
     if (!db)
         return 1;
-    const QStringList problems = shd::DatabaseMaintenance(db.get()).check();
+    // On a server: every table read whole and every key counter checked, and said so.
+    QString summary;
+    const QStringList problems =
+        db->isServer() ? shd::ServerBackup(db.get()).check(&summary) : shd::DatabaseMaintenance(db.get()).check();
     if (!problems.isEmpty()) {
         for (const QString &p : problems)
             err() << p << u"\n"_s;
         return 1;
     }
     out() << u"ok\n"_s;
+    if (!summary.isEmpty())
+        out() << summary << u"\n"_s;
     return 0;
 }
 

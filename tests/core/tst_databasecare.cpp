@@ -2,6 +2,7 @@
 #include "admin/databasebackup.h"
 #include "admin/databasemaintenance.h"
 #include "admin/databaserestore.h"
+#include "admin/serverbackup.h"
 #include "data/database.h"
 #include "data/dataset.h"
 #include "testdatabase.h"
@@ -41,6 +42,8 @@ private Q_SLOTS:
     void restoreFailingAfterTheCheck();
     void compactShrinksAndKeepsRows();
     void shdctlBackupRestoreCheckCompact();
+    void shdctlOnServer();
+    void serverRestoreFailingLeavesTheDatabase();
 
 private:
     int scalar(const QString &sql) const;
@@ -57,7 +60,6 @@ private:
 
 void TestDatabaseCare::init()
 {
-    SHD_SKIP_ON_SERVER("backups, restores and compaction of a server database are not built yet");
     QString error;
     QVERIFY2(m_db.create(&error), qPrintable(error));
     QDir(backupFolder()).removeRecursively();
@@ -76,6 +78,9 @@ void TestDatabaseCare::addNotes(int count, int textSize, const QString &prefix) 
     QSqlQuery q(m_db.db().connection());
     QVERIFY(m_db.db().connection().transaction());
     q.prepare(u"insert into tsellout (fNO, fkhbh, fRemarks) values (?, 'C001', ?)"_s);
+    // The server holds the column to its declared length; the file stores longer text as it is.
+    if (shd::TestDatabase::onServer())
+        textSize = qMin(textSize, 100);
     for (int i = 0; i < count; ++i) {
         q.addBindValue(prefix + QString::number(i));
         // Text that does not compress into a few pages.
@@ -132,6 +137,10 @@ void TestDatabaseCare::backupNamesNeverCollide()
     QCOMPARE(QFileInfo(second.filePath).fileName(), u"DataBak_20240315_0905_2.bak"_s);
     // The folder was created; each file is its own backup, and nothing else was left behind.
     QCOMPARE(QDir(backupFolder()).entryList(QDir::Files).size(), 2);
+    if (shd::TestDatabase::onServer()) {
+        QCOMPARE(shd::ServerBackup::kindOf(first.filePath), shd::ServerBackup::FileKind::ServerDump);
+        return;
+    }
     QCOMPARE(countIn(first.filePath, u"select count(*) from tsellout"_s), 0);
     QCOMPARE(countIn(second.filePath, u"select count(*) from tsellout"_s), 1);
 }
@@ -155,6 +164,7 @@ QString TestDatabaseCare::integrityOf(const QString &file)
 
 void TestDatabaseCare::backupWhileAnotherProcessWrites()
 {
+    SHD_SKIP_ON_SERVER("about SQLite's online backup of the file; the server's pg_dump reads one snapshot");
     addNotes(3000, 8000); // several steps of the online backup
     // A second program keeps writing notes, one transaction each, all through the backup.
     QTemporaryDir scriptDir;
@@ -240,6 +250,7 @@ void TestDatabaseCare::backupBesideAnotherProgram_data()
 
 void TestDatabaseCare::backupBesideAnotherProgram()
 {
+    SHD_SKIP_ON_SERVER("about another program holding the embedded file");
     QFETCH(QString, state);
     addNotes(300, 4000);
     // With an empty log the other program reads the file alone; with notes in the log its
@@ -285,6 +296,9 @@ void TestDatabaseCare::restoreRefusesBadFiles_data()
     QTest::newRow("text file") << u"text"_s << u"不是有效的数据库文件"_s;
     QTest::newRow("newer schema") << u"newer"_s << u"更新版本"_s;
     QTest::newRow("missing") << u"missing"_s << u"找不到文件"_s;
+    // A backup of the other engine.
+    QTest::newRow("other engine") << u"other"_s
+                                  << (shd::TestDatabase::onServer() ? u"单机数据库的备份"_s : u"服务器数据库的备份"_s);
 }
 
 void TestDatabaseCare::restoreRefusesBadFiles()
@@ -298,6 +312,20 @@ void TestDatabaseCare::restoreRefusesBadFiles()
         QFile f(candidate);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("备份\nthis is not a database\n");
+    } else if (kind == u"other"_s) {
+        QFile f(candidate);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(shd::TestDatabase::onServer() ? QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\0')
+                                              : QByteArray("PGDMP\1\16\0\4\10\1\1", 12) + QByteArray(500, '\0'));
+    } else if (kind == u"newer"_s && shd::TestDatabase::onServer()) {
+        // The server's archive of a schema one version ahead.
+        const QString insert = u"insert into schema_version (version) values (%1)"_s.arg(shd::Database::latestSchemaVersion() + 1);
+        QVERIFY(QSqlQuery(m_db.db().connection()).exec(insert));
+        const auto b = DatabaseBackup(&m_db.db()).backupTo(m_db.filePath(u"elsewhere"_s));
+        QVERIFY2(b.ok, qPrintable(b.error));
+        QVERIFY(QFile::rename(b.filePath, candidate));
+        QVERIFY(QSqlQuery(m_db.db().connection())
+                    .exec(u"delete from schema_version where version > %1"_s.arg(shd::Database::latestSchemaVersion())));
     } else if (kind != u"missing"_s) {
         const auto b = DatabaseBackup(&m_db.db()).backupTo(m_db.filePath(u"elsewhere"_s));
         QVERIFY2(b.ok, qPrintable(b.error));
@@ -318,16 +346,21 @@ void TestDatabaseCare::restoreRefusesBadFiles()
             QSqlDatabase::removeDatabase(u"newer"_s);
         }
     }
-    QSqlQuery(m_db.db().connection()).exec(u"pragma wal_checkpoint(TRUNCATE)"_s);
-    const QByteArray before = digestOf(m_db.path());
-    QVERIFY(!before.isEmpty());
+    const bool onServer = shd::TestDatabase::onServer();
+    QByteArray before;
+    if (!onServer) {
+        QSqlQuery(m_db.db().connection()).exec(u"pragma wal_checkpoint(TRUNCATE)"_s);
+        before = digestOf(m_db.path());
+        QVERIFY(!before.isEmpty());
+    }
     const int notes = scalar(u"select count(*) from tsellout"_s);
 
     const auto r = DatabaseRestore(&m_db.db()).restore(candidate, backupFolder());
     QVERIFY(!r.ok);
     QVERIFY(r.refused);
     QVERIFY2(r.error.contains(reason), qPrintable(r.error));
-    QCOMPARE(digestOf(m_db.path()), before);
+    if (!onServer)
+        QCOMPARE(digestOf(m_db.path()), before);
     QVERIFY(m_db.db().isOpen());
     QCOMPARE(scalar(u"select count(*) from tsellout"_s), notes);
     QVERIFY(!QFileInfo::exists(m_db.path() + u".restoring"_s));
@@ -357,12 +390,23 @@ void TestDatabaseCare::restoreBringsBackTheBackup()
     QCOMPARE(scalar(u"select count(*) from tsellout where fNO='LATE0'"_s), 0);
     // The database as it was before is kept, with the late note.
     QVERIFY(QFileInfo(r.previousBackup).fileName().contains(u"_beforeRestore"_s));
-    QCOMPARE(countIn(r.previousBackup, u"select count(*) from tsellout where fNO='LATE0'"_s), 1);
-    QCOMPARE(countIn(b.filePath, u"select count(*) from tsellout"_s), 3);
-    QVERIFY(!QFileInfo::exists(m_db.path() + u".restoring"_s));
-    // The restored database takes writes.
+    if (!shd::TestDatabase::onServer()) {
+        QCOMPARE(countIn(r.previousBackup, u"select count(*) from tsellout where fNO='LATE0'"_s), 1);
+        QCOMPARE(countIn(b.filePath, u"select count(*) from tsellout"_s), 3);
+        QVERIFY(!QFileInfo::exists(m_db.path() + u".restoring"_s));
+    }
+    // The restored database takes writes, numbered above the restored keys.
+    const int highest = scalar(u"select max(id) from tsellout"_s);
     addNotes(1, 10, u"AFTER"_s);
     QCOMPARE(scalar(u"select count(*) from tsellout"_s), 4);
+    QVERIFY(scalar(u"select id from tsellout where fNO='AFTER0'"_s) > highest);
+
+    // The database kept before the restore is itself a backup that brings the late note back.
+    const auto back = DatabaseRestore(&m_db.db()).restore(r.previousBackup, backupFolder());
+    QVERIFY2(back.ok, qPrintable(back.error));
+    QCOMPARE(scalar(u"select count(*) from tsellout where fNO='LATE0'"_s), 1);
+    QCOMPARE(scalar(u"select count(*) from tsellout where fNO='AFTER0'"_s), 0);
+    QCOMPARE(notes.recordCount(), 4);
 }
 
 void TestDatabaseCare::restoreRefusedWhileEditing()
@@ -384,6 +428,7 @@ void TestDatabaseCare::restoreRefusedWhileEditing()
 
 void TestDatabaseCare::restoreFailingAfterTheCheck()
 {
+    SHD_SKIP_ON_SERVER("about the swap of the embedded file; on the server pg_restore runs in one transaction");
     addNotes(3, 100);
     const auto b = DatabaseBackup(&m_db.db()).backupTo(backupFolder());
     QVERIFY2(b.ok, qPrintable(b.error));
@@ -412,9 +457,11 @@ void TestDatabaseCare::restoreFailingAfterTheCheck()
 
 void TestDatabaseCare::compactShrinksAndKeepsRows()
 {
-    addNotes(2000, 4000);
+    const bool onServer = shd::TestDatabase::onServer();
+    addNotes(onServer ? 200 : 2000, 4000);
     QVERIFY(QSqlQuery(m_db.db().connection()).exec(u"delete from tsellout where id > 10"_s));
-    QVERIFY(QSqlQuery(m_db.db().connection()).exec(u"pragma wal_checkpoint(TRUNCATE)"_s));
+    if (!onServer)
+        QVERIFY(QSqlQuery(m_db.db().connection()).exec(u"pragma wal_checkpoint(TRUNCATE)"_s));
     const qint64 before = QFileInfo(m_db.path()).size();
     const int notes = scalar(u"select count(*) from tsellout"_s);
     const int menu = scalar(u"select count(*) from TMENUOBJECT"_s);
@@ -423,8 +470,17 @@ void TestDatabaseCare::compactShrinksAndKeepsRows()
     const auto r = DatabaseMaintenance(&m_db.db()).compact(backupFolder());
     QVERIFY2(r.ok, qPrintable(r.error));
     QVERIFY(QFileInfo(r.backupFile).isFile());
-    const qint64 after = QFileInfo(m_db.path()).size();
-    QVERIFY2(after < before / 4, qPrintable(u"%1 -> %2"_s.arg(before).arg(after)));
+    if (onServer) {
+        // VACUUM ANALYZE ran on the table.
+        QSqlQuery q(m_db.db().connection());
+        QVERIFY(q.exec(u"select last_vacuum is not null and last_analyze is not null from pg_stat_user_tables "
+                       "where schemaname=current_schema() and relname='tsellout'"_s));
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).toBool());
+    } else {
+        const qint64 after = QFileInfo(m_db.path()).size();
+        QVERIFY2(after < before / 4, qPrintable(u"%1 -> %2"_s.arg(before).arg(after)));
+    }
     QCOMPARE(scalar(u"select count(*) from tsellout"_s), notes);
     QCOMPARE(scalar(u"select count(*) from TMENUOBJECT"_s), menu);
     QCOMPARE(kept, u"N5"_s);
@@ -434,6 +490,7 @@ void TestDatabaseCare::compactShrinksAndKeepsRows()
 
 void TestDatabaseCare::shdctlBackupRestoreCheckCompact()
 {
+    SHD_SKIP_ON_SERVER("about the home's own file; shdctlOnServer covers --database");
     QTemporaryDir dir;
     const QString home = dir.filePath(u"home"_s);
     auto run = [&](const QStringList &args, QString *out = nullptr) {
@@ -471,6 +528,70 @@ void TestDatabaseCare::shdctlBackupRestoreCheckCompact()
     QCOMPARE(out.trimmed(), u"ok"_s);
     QCOMPARE(run({u"compact"_s}), 0);
     QCOMPARE(run({u"check"_s, u"extra"_s}), 2);
+}
+
+void TestDatabaseCare::shdctlOnServer()
+{
+    if (!shd::TestDatabase::onServer())
+        QSKIP("runs against the test server (SHD_TEST_ENGINE=postgresql)");
+    QTemporaryDir dir;
+    const QString home = dir.filePath(u"home"_s);
+    auto run = [&](const QStringList &args, QString *out = nullptr) {
+        QProcess p;
+        p.start(QString::fromUtf8(SHDCTL_BIN), QStringList{u"--home"_s, home, u"--database"_s, m_db.target()} + args);
+        p.waitForFinished(120000);
+        if (out)
+            *out = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    };
+    QString out;
+    QCOMPARE(run({u"backup"_s}, &out), 0);
+    const QString backupFile = out.trimmed();
+    QVERIFY2(backupFile.startsWith(home + u"/DataBackup/DataBak_"_s), qPrintable(out));
+    QCOMPARE(shd::ServerBackup::kindOf(backupFile), shd::ServerBackup::FileKind::ServerDump);
+    addNotes(2, 10);
+
+    QFile text(dir.filePath(u"notes.txt"_s));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not a backup\n");
+    text.close();
+    QCOMPARE(run({u"restore"_s, text.fileName()}), 2);
+    QCOMPARE(scalar(u"select count(*) from tsellout"_s), 2);
+
+    QCOMPARE(run({u"restore"_s, backupFile}, &out), 0);
+    QVERIFY2(out.contains(u"beforeRestore"_s), qPrintable(out));
+    QCOMPARE(scalar(u"select count(*) from tsellout"_s), 0);
+    QCOMPARE(run({u"check"_s}, &out), 0);
+    QVERIFY2(out.startsWith(u"ok\n"_s) && out.contains(u"个表"_s), qPrintable(out));
+    QCOMPARE(run({u"compact"_s}, &out), 0);
+    QVERIFY2(out.contains(u"VACUUM ANALYZE"_s), qPrintable(out));
+}
+
+void TestDatabaseCare::serverRestoreFailingLeavesTheDatabase()
+{
+    if (!shd::TestDatabase::onServer())
+        QSKIP("runs against the test server (SHD_TEST_ENGINE=postgresql)");
+    addNotes(3, 10);
+    const auto b = DatabaseBackup(&m_db.db()).backupTo(backupFolder());
+    QVERIFY2(b.ok, qPrintable(b.error));
+    addNotes(1, 10, u"LATE"_s);
+    // A table the backup does not know keeps pg_restore from replacing the schema: it fails
+    // half-way, after the checks.
+    QVERIFY(QSqlQuery(m_db.db().connection()).exec(u"create table not_in_backup (id integer)"_s));
+    shd::Dataset notes(&m_db.db());
+    notes.setSql(u"select * from tsellout order by id"_s);
+    QVERIFY(notes.open());
+
+    const auto r = DatabaseRestore(&m_db.db()).restore(b.filePath, backupFolder());
+    QVERIFY(!r.ok);
+    QVERIFY(!r.refused);
+    QVERIFY(!r.error.isEmpty());
+    // One transaction: nothing of the backup arrived, the late note is there, the windows' data is open again.
+    QVERIFY(m_db.db().isOpen());
+    QCOMPARE(scalar(u"select count(*) from tsellout"_s), 4);
+    QCOMPARE(scalar(u"select count(*) from tsellout where fNO='LATE0'"_s), 1);
+    QVERIFY(notes.isActive());
+    QCOMPARE(notes.recordCount(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseCare)

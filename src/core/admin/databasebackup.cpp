@@ -1,6 +1,7 @@
 #include "databasebackup.h"
 
 #include "data/database.h"
+#include "serverbackup.h"
 #include "filebytecopy.h"
 
 #include <QDir>
@@ -309,6 +310,8 @@ DatabaseBackup::Result DatabaseBackup::backupTo(const QString &folder, const Pro
 DatabaseBackup::Result DatabaseBackup::backupTo(const QString &folder, const QDateTime &when,
                                                 const Progress &progress, const QString &tag)
 {
+    if (m_db && m_db->isOpen() && m_db->isServer())
+        return ServerBackup(m_db).backupTo(folder, when, progress, tag);
     Result r;
     if (!m_db || !m_db->isOpen()) {
         r.error = QObject::tr("数据库未打开");

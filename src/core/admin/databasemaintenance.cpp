@@ -1,4 +1,5 @@
 #include "databasemaintenance.h"
+#include "serverbackup.h"
 
 #include "data/connectionpause.h"
 #include "data/database.h"
@@ -22,6 +23,8 @@ QStringList DatabaseMaintenance::check()
 {
     if (!m_db || !m_db->isOpen())
         return {QObject::tr("数据库未打开")};
+    if (m_db->isServer())
+        return ServerBackup(m_db).check();
     QSqlQuery q(m_db->connection());
     if (!q.exec(u"pragma integrity_check"_s))
         return {q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText()};
@@ -36,6 +39,8 @@ QStringList DatabaseMaintenance::check()
 DatabaseMaintenance::Result DatabaseMaintenance::compact(const QString &backupFolder,
                                                          const DatabaseBackup::Progress &progress)
 {
+    if (m_db && m_db->isOpen() && m_db->isServer())
+        return ServerBackup(m_db).compact(backupFolder, progress);
     Result r;
     if (!m_db || !m_db->isOpen()) {
         r.error = QObject::tr("数据库未打开");

@@ -2,6 +2,7 @@
 
 #include "data/connectionpause.h"
 #include "data/database.h"
+#include "serverbackup.h"
 #include "filebytecopy.h"
 #include "filequickcheck.h"
 
@@ -141,9 +142,16 @@ QString DatabaseRestore::checkAndMigrate(const QString &path, bool checked)
 DatabaseRestore::Result DatabaseRestore::restore(const QString &file, const QString &backupFolder,
                                                  const Progress &progress)
 {
+    if (m_db && m_db->isOpen() && m_db->isServer())
+        return ServerBackup(m_db).restore(file, backupFolder, progress);
     Result r;
     if (!m_db || !m_db->isOpen()) {
         r.error = QObject::tr("数据库未打开");
+        return r;
+    }
+    if (ServerBackup::kindOf(file.trimmed()) == ServerBackup::FileKind::ServerDump) {
+        r.refused = true;
+        r.error = QObject::tr("这是服务器数据库的备份，不能恢复到单机数据库");
         return r;
     }
     const QFileInfo source(file.trimmed());

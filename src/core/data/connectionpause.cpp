@@ -41,7 +41,8 @@ bool ConnectionPause::pause(QString *error)
             *error = busy;
         return false;
     }
-    m_filePath = m_db.filePath();
+    // A server is opened again by its URL (kept here only, never shown).
+    m_filePath = m_db.isServer() ? m_db.serverUrl() : m_db.filePath();
     m_datasets.clear();
     const QList<Dataset *> datasets = Dataset::workingOn(&m_db);
     for (Dataset *ds : datasets) {

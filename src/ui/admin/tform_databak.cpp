@@ -68,6 +68,7 @@ void TForm_DataBak::BtnStartClick()
     m_start->setEnabled(false);
     m_choose->setEnabled(false);
     m_folder->setEnabled(false);
+    m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setVisible(true);
     DatabaseBackup::Result r;
@@ -76,7 +77,11 @@ void TForm_DataBak::BtnStartClick()
         // share the connection whose snapshot the copy reads).
         OtherWindowsGate gate(this);
         r = DatabaseBackup().backupTo(folder, [this](qint64 done, qint64 total) {
-            m_progress->setValue(total > 0 ? int(done * 100 / total) : 100);
+            // A server's tools tell no amount: the bar then only shows that work goes on.
+            if (total > 0)
+                m_progress->setValue(int(done * 100 / total));
+            else
+                m_progress->setRange(0, 0);
             QCoreApplication::processEvents();
             return !m_stop;
         });
@@ -86,6 +91,7 @@ void TForm_DataBak::BtnStartClick()
     m_choose->setEnabled(true);
     m_folder->setEnabled(true);
     if (r.ok) {
+        m_progress->setRange(0, 100);
         m_progress->setValue(100);
         m_lastBackup = r.filePath;
         Prompter::inform(u"备份成功！"_s + u"\n"_s + QDir::toNativeSeparators(r.filePath), this);

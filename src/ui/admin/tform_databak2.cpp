@@ -78,6 +78,7 @@ void TForm_DataBak2::BtnStartClick()
     m_previousBackup.clear();
     m_start->setEnabled(false);
     m_choose->setEnabled(false);
+    m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setVisible(true);
     DatabaseRestore::Result r;
@@ -86,7 +87,11 @@ void TForm_DataBak2::BtnStartClick()
         OtherWindowsGate gate(this);
         r = DatabaseRestore().restore(QDir::fromNativeSeparators(file), backupFolder(),
                                       [this](qint64 done, qint64 total) {
-                                          m_progress->setValue(total > 0 ? int(done * 100 / total) : 100);
+                                          // A server's tools tell no amount: the bar then only shows that work goes on.
+                                          if (total > 0)
+                                              m_progress->setValue(int(done * 100 / total));
+                                          else
+                                              m_progress->setRange(0, 0);
                                           QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                                           return true;
                                       });
@@ -95,6 +100,7 @@ void TForm_DataBak2::BtnStartClick()
     m_start->setEnabled(true);
     m_choose->setEnabled(true);
     if (r.ok) {
+        m_progress->setRange(0, 100);
         m_progress->setValue(100);
         m_previousBackup = r.previousBackup;
         Prompter::inform(u"数据还原成功"_s + u"\n\n"_s + u"还原前的数据库已备份为: "_s

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "databasebackup.h"
+#include "databasemaintenance.h"
+#include "databaserestore.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace shd {
+
+class Database;
+
+/// Backup, restore, check and compaction of a database on a server, with the server's own tools
+/// (pg_dump, pg_restore) run as child processes. The password reaches them through their
+/// environment only, never their command line. DatabaseBackup, DatabaseRestore and
+/// DatabaseMaintenance hand a server database over to this class.
+class ServerBackup
+{
+public:
+    explicit ServerBackup(Database *db);
+
+    /// What a file holds, by its first bytes.
+    enum class FileKind { Missing, Embedded, ServerDump, Other };
+    static FileKind kindOf(const QString &file);
+
+    /// pg_dump -Fc of the database (only the URL's schema when it names one) into folder, under
+    /// the same names as an embedded backup, written as .part and renamed.
+    DatabaseBackup::Result backupTo(const QString &folder, const QDateTime &when,
+                                    const DatabaseBackup::Progress &progress, const QString &tag);
+
+    /// Checks file (a dump pg_restore can read, of our tables in this schema, not newer than the
+    /// program), backs the database up, then restores the dump in one transaction (a failure
+    /// leaves the database as it was) and opens the connection and every open dataset again.
+    DatabaseRestore::Result restore(const QString &file, const QString &backupFolder,
+                                    const DatabaseRestore::Progress &progress);
+
+    /// Reads every table of the schema whole and checks that each table's numbering stands
+    /// above its highest key; the problems found. *summary tells what was checked.
+    QStringList check(QString *summary = nullptr);
+
+    /// A backup, the check, then VACUUM ANALYZE.
+    DatabaseMaintenance::Result compact(const QString &backupFolder, const DatabaseBackup::Progress &progress);
+
+    /// The server's tool of that name (pg_dump, pg_restore): from PATH, else the newest under
+    /// /usr/lib/postgresql/*/bin; empty when none is installed.
+    static QString toolPath(const QString &name);
+
+private:
+    struct Run
+    {
+        bool ok = false;
+        bool cancelled = false;
+        QByteArray out;
+        QString error; ///< the tool's own message
+    };
+    /// Runs a tool against this database (the connection as arguments, the password in the
+    /// environment); progress is told (0, 0) while it runs and may stop it.
+    Run runTool(const QString &tool, QStringList args, const DatabaseBackup::Progress &progress,
+                bool withConnection = true) const;
+    /// The URL's schema, or the server's default one when the URL names none.
+    QString schemaName() const;
+
+    Database *m_db;
+    /// Kept from the start: the tools still need it while the connection is closed.
+    QString m_url;
+};
+
+} // namespace shd
