@@ -79,7 +79,9 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int notes = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200000;
-    const QString path = bench::linesDatabase(notes);
+    // SHD_BENCH_DATABASE=postgresql://… runs the same on a server (both sides on the server).
+    const bool server = !qEnvironmentVariableIsEmpty("SHD_BENCH_DATABASE");
+    const QString path = server ? bench::serverLinesDatabase(notes) : bench::linesDatabase(notes);
     if (path.isEmpty())
         return 1;
     shd::Database db;
@@ -91,7 +93,7 @@ int main(int argc, char *argv[])
     shd::Database::setCurrent(&db);
     const QSqlDatabase c = db.connection();
     const QString where = u" where substr(h.fDate,1,10) between ? and ?"_s;
-    bench::out() << "database: " << path << ", lines of 2025 only, first screen " << kScreen << " rows" << Qt::endl;
+    bench::out() << "database: " << db.displayName() << ", lines of 2025 only, first screen " << kScreen << " rows" << Qt::endl;
     bool allWithin = true;
 
     shd::ResultSet rs(&db);
@@ -171,7 +173,7 @@ int main(int argc, char *argv[])
         QSqlQuery q(c);
         q.setForwardOnly(true);
         q.prepare(u"select fNO, fDate, fkhmc, fcode, FNAME, FSPEC, fQty, fUnitPrice, fMoney from (select "_s + kColumns
-                  + kFrom + u") where "_s + kYear + u" order by fNO, lineId"_s);
+                  + kFrom + u") lines where "_s + kYear + u" order by fNO, lineId"_s);
         for (const QVariant &v : kYearValues)
             q.addBindValue(v);
         q.exec();

@@ -1,13 +1,17 @@
 // The product window ("产品基础资料") opened on 50,000 products, against the bare query of its
-// product list read to the end. Run by hand: build/bin/bench_productwindow [products].
+// product list: read to the end (what a list held in memory costs), and as the first screen
+// with the row count (what a list read as it scrolls needs). Run by hand:
+// build/bin/bench_productwindow [products].
 #include "benchsupport.h"
 
 #include "forms/datagrid.h"
+#include "forms/gridtablemodel.h"
 #include "forms/prompter.h"
 #include "masterdata/productquery.h"
 #include "masterdata/tfrmbaseproduct.h"
 
 #include "data/dataset.h"
+#include "data/resultset.h"
 
 #include <QApplication>
 #include <QSqlRecord>
@@ -51,20 +55,48 @@ int main(int argc, char *argv[])
             ++rows;
         }
     });
+    // The first screen of the same statement and its row count, as a paged list reads them.
+    const int screen = 40;
+    const double bareScreen = bench::bestOf(3, [&] {
+        QSqlQuery n(db.connection());
+        n.prepare(u"select count(*) from ("_s + list.sql + u") q"_s);
+        for (const QVariant &v : list.params)
+            n.addBindValue(v);
+        n.exec();
+        n.next();
+        QSqlQuery q(db.connection());
+        q.setForwardOnly(true);
+        q.prepare(list.sql + u" order by fID limit "_s + QString::number(screen));
+        for (const QVariant &v : list.params)
+            q.addBindValue(v);
+        q.exec();
+        const int cols = q.record().count();
+        while (q.next()) {
+            for (int i = 0; i < cols; ++i)
+                q.value(i);
+        }
+    });
     int shown = 0;
     bool pickerRead = true;
+    int statements = 0;
+    qint64 fetched = 0;
     const double ours = bench::bestOf(3, [&] {
         auto *w = new shd::TfrmBaseProduct;
+        w->resize(1100, 720);
         w->show();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        shown = w->grdList->tableView()->model()->rowCount();
+        shown = w->grdList->gridModel()->rowCount();
         pickerRead = w->QProducts->isActive();
+        statements = w->QBaseList->statementsRun();
+        fetched = w->QBaseList->rowsFetched();
         delete w;
     });
-    bench::out() << "products: " << rows << " by the bare query, " << shown << " in the window's list; the part "
-                 << "picker " << (pickerRead ? "was read too (a second fetch)" : "was not read (one fetch)") << Qt::endl;
-    const bool within = bench::report(u"product window with its list shown"_s, ours, bare, 1.3);
+    bench::out() << "products: " << rows << " by the bare query, " << shown << " in the window's list ("
+                 << statements << " statements, " << fetched << " rows read); the part picker "
+                 << (pickerRead ? "was read too (a second fetch)" : "was not read (one fetch)") << Qt::endl;
+    const bool within = bench::report(u"product window, list shown (bare: whole list)"_s, ours, bare, 1.3);
+    bench::report(u"  (bare: first screen + count)"_s, ours, bareScreen, 1.3);
     bench::out() << "resident memory: " << QString::number(bench::residentMb(), 'f', 0) << " MB" << Qt::endl;
     Q_UNUSED(within)
     return 0;

@@ -104,6 +104,56 @@ inline QString linesDatabase(int notes)
     return path;
 }
 
+/// The same lines on the server SHD_BENCH_DATABASE names (a URL; empty: the embedded engine).
+/// Made once with the server's own SQL when the database holds no lines; kept for later runs.
+inline QString serverLinesDatabase(int notes)
+{
+    const QString url = qEnvironmentVariable("SHD_BENCH_DATABASE");
+    if (url.isEmpty())
+        return {};
+    QString err;
+    bool there = false;
+    if (!shd::Database::createDelivered(url, &err, &there) && !there) {
+        std::fprintf(stderr, "create: %s\n", qPrintable(err));
+        return {};
+    }
+    shd::Database db;
+    if (!db.open(url, &err)) {
+        std::fprintf(stderr, "open: %s\n", qPrintable(err));
+        return {};
+    }
+    QSqlQuery q(db.connection());
+    if (q.exec(QStringLiteral("select count(*) from tsellout")) && q.next() && q.value(0).toInt() == notes)
+        return url;
+    QElapsedTimer t;
+    t.start();
+    out() << "generating " << notes << " notes on the server ..." << Qt::endl;
+    const QString n = QString::number(notes);
+    const QStringList sql = {
+        QStringLiteral("truncate tsellout, tselloutsub"),
+        QStringLiteral("insert into tsellout (fID, fNO, fHandWorkNO, fkhbh, fkhmc, fDate, Fstate, fMaker, fseller) "
+                       "select i, 'XS' || lpad(i::text, 8, '0'), lpad(i::text, 6, '0'), "
+                       "'K' || lpad(((i * 7919) % 2000)::text, 4, '0'), '客户' || lpad(((i * 7919) % 2000)::text, 4, '0'), "
+                       "to_char(date '2017-01-01' + ((i - 1)::bigint * 3652 / %1)::int, 'YYYY-MM-DD') || ' 10:00:00', "
+                       "'已打印', '张三', '业务' || (i % 20) from generate_series(1, %1) i")
+            .arg(n),
+        QStringLiteral("insert into tselloutsub (fID, fcode, FNAME, FSPEC, FUNITS, fQty, fUnitPrice, fMoney) "
+                       "select j / 10 + 1, 'P' || lpad(((j * 31) % 5000)::text, 5, '0'), '产品' || ((j * 31) % 5000), "
+                       "'M' || (j % 12), '个', j % 9 + 1, ((j * 17) % 9999) / 100.0 + 0.01, "
+                       "round((j % 9 + 1) * (((j * 17) % 9999) / 100.0 + 0.01), 2) from generate_series(0, %1 * 10 - 1) j")
+            .arg(n),
+        QStringLiteral("analyze"),
+    };
+    for (const QString &s : sql) {
+        if (!q.exec(s)) {
+            std::fprintf(stderr, "generate: %s\n  %s\n", qPrintable(q.lastError().text()), qPrintable(s));
+            return {};
+        }
+    }
+    out() << "generated in " << t.elapsed() / 1000.0 << " s" << Qt::endl;
+    return url;
+}
+
 /// A database of `count` products under the root type.
 inline QString productsDatabase(int count)
 {

@@ -7,6 +7,7 @@
 #include "data/dataset.h"
 #include "data/databaseurl.h"
 #include "data/home.h"
+#include "data/sqldialect.h"
 #include "masterdata/masterdataimport.h"
 #include "report/templatestore.h"
 #include "delivery/billservice.h"
@@ -737,13 +738,14 @@ int noteShow(const QString &homeArg, const QStringList &args)
     const shd::Dataset &d = work.detail;
     if (json) {
         QJsonObject header;
+        // Keys as the schema spells the columns, whichever engine answered.
         for (const QString &f : h.fieldNames())
-            header.insert(f, QJsonValue::fromVariant(h.value(f)));
+            header.insert(shd::SqlDialect::declaredName(u"tsellout"_s, f), QJsonValue::fromVariant(h.value(f)));
         QJsonArray lines;
         for (int i = 0; i < d.recordCount(); ++i) {
             QJsonObject line;
             for (const QString &f : d.fieldNames())
-                line.insert(f, QJsonValue::fromVariant(d.value(i, f)));
+                line.insert(shd::SqlDialect::declaredName(u"tselloutsub"_s, f), QJsonValue::fromVariant(d.value(i, f)));
             lines.append(line);
         }
         header.insert(u"lines"_s, lines);

@@ -128,15 +128,15 @@ qint64 TemplateStore::create(const QString &name, const QString &notes, QString 
         return 0;
     }
     QSqlQuery q(m_db.connection());
-    q.prepare(u"insert into treportfile (fName, fNotes, flastdate, fisdefault, fType) values (?, ?, ?, 0, 0)"_s);
+    q.prepare(u"insert into treportfile (fName, fNotes, flastdate, fisdefault, fType) values (?, ?, ?, 0, 0) returning fID"_s);
     q.addBindValue(n);
     q.addBindValue(d);
     q.addBindValue(QDate::currentDate().toString(u"yyyy-MM-dd"_s));
-    if (!q.exec() || q.numRowsAffected() != 1) {
+    if (!q.exec() || !q.next()) {
         failSql(error, q);
         return 0;
     }
-    return q.lastInsertId().toLongLong();
+    return q.value(0).toLongLong();
 }
 
 bool TemplateStore::rename(qint64 id, const QString &name, QString *error)

@@ -65,9 +65,7 @@ public:
                 return false;
             }
             dropServerSchema();
-            static int serial = 0;
-            m_schema = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
-            const QString url = base + (base.contains(u'?') ? u'&' : u'?') + QStringLiteral("schema=") + m_schema;
+            const QString url = newServerTarget(&m_schema);
             return Database::createDelivered(url, error) && open(url, error);
         }
         const QString file = path();
@@ -202,19 +200,33 @@ public:
         return q.value(0).toInt();
     }
 
-private:
-    void dropServerSchema()
+    /// A URL on the test server naming a schema of its own that nothing uses yet (*schema).
+    static QString newServerTarget(QString *schema)
     {
-        if (m_schema.isEmpty())
+        static int serial = 0;
+        *schema = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+        const QString base = qEnvironmentVariable("SHD_TEST_PG_URL");
+        return base + (base.contains(u'?') ? u'&' : u'?') + QStringLiteral("schema=") + *schema;
+    }
+    /// Drops a schema newServerTarget() named, with everything in it.
+    static void dropSchema(const QString &schema)
+    {
+        if (schema.isEmpty())
             return;
         const QString name = QStringLiteral("shd-test-drop");
         {
             QString ignored;
             if (openServerConnection(name, qEnvironmentVariable("SHD_TEST_PG_URL"), &ignored))
-                QSqlQuery(QSqlDatabase::database(name, false)).exec(QStringLiteral("drop schema if exists %1 cascade").arg(m_schema));
+                QSqlQuery(QSqlDatabase::database(name, false)).exec(QStringLiteral("drop schema if exists %1 cascade").arg(schema));
             QSqlDatabase::database(name, false).close();
         }
         QSqlDatabase::removeDatabase(name);
+    }
+
+private:
+    void dropServerSchema()
+    {
+        dropSchema(m_schema);
         m_schema.clear();
     }
 

@@ -1,7 +1,9 @@
 // shdctl note: the command-line notes go through the editor's own save, and any number of
 // them may run at once against one database.
 #include "data/database.h"
+#include "testdatabase.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,23 +20,28 @@ class TestNoteCommand : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void init();
+    void cleanup();
     void addShowAuditVoid();
     void badInputStoresNothing_data();
     void badInputStoresNothing();
     void concurrentProcesses();
     void concurrentNotesStoreOnePrice();
+    void killedClientLeavesNoHalfNote();
 
 private:
     int run(const QStringList &args, QString *out = nullptr, QString *err = nullptr) const;
     int count(const QString &sql) const;
 
     std::unique_ptr<QTemporaryDir> m_home;
+    /// The database the commands work on: the home's file, or a schema on the test server.
+    QString m_target;
+    QString m_schema;
 };
 
 int TestNoteCommand::run(const QStringList &args, QString *out, QString *err) const
 {
     QProcess p;
-    p.start(QStringLiteral(SHDCTL_BIN), QStringList{u"--home"_s, m_home->path()} + args);
+    p.start(QStringLiteral(SHDCTL_BIN), QStringList{u"--home"_s, m_home->path(), u"--database"_s, m_target} + args);
     if (!p.waitForFinished(60000))
         return -1;
     if (out)
@@ -47,7 +54,7 @@ int TestNoteCommand::run(const QStringList &args, QString *out, QString *err) co
 int TestNoteCommand::count(const QString &sql) const
 {
     shd::Database db;
-    if (!db.open(m_home->filePath(u"Delivery.pmc"_s)))
+    if (!db.open(m_target))
         return -1;
     QSqlQuery q(db.connection());
     const int n = q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
@@ -57,9 +64,16 @@ int TestNoteCommand::count(const QString &sql) const
 void TestNoteCommand::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
+    if (shd::TestDatabase::onServer()) {
+        if (qEnvironmentVariableIsEmpty("SHD_TEST_PG_URL"))
+            QSKIP("no PostgreSQL test server (SHD_TEST_PG_URL; scripts/test starts one)");
+        m_target = shd::TestDatabase::newServerTarget(&m_schema);
+    } else {
+        m_target = m_home->filePath(u"Delivery.pmc"_s);
+    }
     QCOMPARE(run({u"init"_s}), 0);
     shd::Database db;
-    QVERIFY(db.open(m_home->filePath(u"Delivery.pmc"_s)));
+    QVERIFY(db.open(m_target));
     QSqlQuery q(db.connection());
     QVERIFY(q.exec(u"insert into tcustomer (fCode, fName, fFullName, fTel) values ('C1', '甲公司', '甲', '555')"_s));
     QVERIFY(q.exec(u"insert into tcustomer (fCode, fName) values ('C2', '乙公司')"_s));
@@ -67,6 +81,12 @@ void TestNoteCommand::init()
     QVERIFY(q.exec(u"insert into tproduct (fCode, fName, fSpec, fUnitsName, fStatus) values ('P1', '钉子', '5cm', '盒', -1)"_s));
     QVERIFY(q.exec(u"insert into tproduct (fCode, fName, fUnitsName, fStatus) values ('P2', '锤子', '把', -1)"_s));
     QVERIFY(q.exec(u"update tCompanyInfo set frows=3"_s));
+}
+
+void TestNoteCommand::cleanup()
+{
+    shd::TestDatabase::dropSchema(m_schema);
+    m_schema.clear();
 }
 
 void TestNoteCommand::addShowAuditVoid()
@@ -135,7 +155,7 @@ void TestNoteCommand::concurrentProcesses()
         const QString customer = w % 2 ? u"C2"_s : u"C1"_s;
         const auto start = [this, proc, customer, w] {
             proc->start(QStringLiteral(SHDCTL_BIN),
-                        {u"--home"_s, m_home->path(), u"note"_s, u"add"_s, u"--customer"_s, customer, u"--line"_s,
+                        {u"--home"_s, m_home->path(), u"--database"_s, m_target, u"note"_s, u"add"_s, u"--customer"_s, customer, u"--line"_s,
                          u"P1:%1:0.07"_s.arg(w + 1), u"--line"_s, u"P2:3:1.115"_s});
         };
         QObject::connect(proc, &QProcess::finished, proc, [&, proc, start, w](int code) {
@@ -176,7 +196,7 @@ void TestNoteCommand::concurrentNotesStoreOnePrice()
     std::vector<std::unique_ptr<QProcess>> workers;
     for (int w = 0; w < kWorkers; ++w) {
         auto p = std::make_unique<QProcess>();
-        p->start(QStringLiteral(SHDCTL_BIN), {u"--home"_s, m_home->path(), u"note"_s, u"add"_s, u"--customer"_s, u"C1"_s,
+        p->start(QStringLiteral(SHDCTL_BIN), {u"--home"_s, m_home->path(), u"--database"_s, m_target, u"note"_s, u"add"_s, u"--customer"_s, u"C1"_s,
                                               u"--line"_s, u"P2:1:7.5"_s, u"--line"_s, u"P1:1:2"_s});
         workers.push_back(std::move(p));
     }
@@ -195,6 +215,55 @@ void TestNoteCommand::concurrentNotesStoreOnePrice()
     QCOMPARE(run({u"note"_s, u"add"_s, u"--customer"_s, u"C2"_s, u"--line"_s, u"P2:2"_s}, &out, &err), 0);
     QVERIFY2(err.contains(u"第1行 锤子"_s), qPrintable(err));
     QCOMPARE(count(u"select count(*) from tproduct_customprice where fkhNAME='乙公司'"_s), 0);
+}
+
+void TestNoteCommand::killedClientLeavesNoHalfNote()
+{
+    // A note of many lines whose process is killed while its save is under way.
+    constexpr int kLines = 400;
+    {
+        shd::Database db;
+        QVERIFY(db.open(m_target));
+        QVERIFY(QSqlQuery(db.connection()).exec(u"update tCompanyInfo set frows=1000"_s));
+    }
+    QStringList args{u"--home"_s, m_home->path(), u"--database"_s, m_target, u"note"_s, u"add"_s, u"--customer"_s, u"C1"_s};
+    for (int i = 0; i < kLines; ++i)
+        args << u"--line"_s << u"P1:%1:0.5"_s.arg(i + 1);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QProcess p;
+        p.start(QStringLiteral(SHDCTL_BIN), args);
+        QVERIFY(p.waitForStarted());
+        if (shd::TestDatabase::onServer()) {
+            // Killed once the save's transaction holds written lines: the server shows the lock
+            // on the lines table that only a write in an open transaction keeps.
+            shd::Database watch;
+            QVERIFY(watch.open(m_target));
+            QElapsedTimer waited;
+            waited.start();
+            bool inSave = false;
+            while (!inSave && p.state() == QProcess::Running && waited.elapsed() < 60000) {
+                QSqlQuery q(watch.connection());
+                inSave = q.exec(u"select count(*) from pg_locks where pid <> pg_backend_pid() "
+                                "and relation = 'tselloutsub'::regclass and mode = 'RowExclusiveLock'"_s)
+                         && q.next() && q.value(0).toInt() > 0;
+            }
+            QVERIFY2(inSave, "the save was not seen under way");
+        } else {
+            QTest::qWait(40 + 60 * attempt);
+        }
+        p.kill();
+        QVERIFY(p.waitForFinished());
+    }
+    // Whatever was stored is whole: every note has all its lines and its total.
+    QCOMPARE(count(u"select count(*) from tsellout h where (select count(*) from tselloutsub s where s.fID=h.fID) <> %1"_s
+                       .arg(kLines)),
+             0);
+    QCOMPARE(count(u"select count(*) from tselloutsub s where not exists (select 1 from tsellout h where h.fID=s.fID)"_s), 0);
+    QCOMPARE(count(u"select count(*) from tsellout h where round(h.famountmoney*100) <> "
+                   "(select round(sum(s.fMoney)*100) from tselloutsub s where s.fID=h.fID)"_s),
+             0);
+    // And the next save works as usual.
+    QCOMPARE(run({u"note"_s, u"add"_s, u"--customer"_s, u"C2"_s, u"--line"_s, u"P1:1:1"_s}), 0);
 }
 
 QTEST_GUILESS_MAIN(TestNoteCommand)

@@ -223,12 +223,12 @@ void TestCustomers::listFollowsRegionByPrefix()
     m_w = w;
     w->show();
     QCOMPARE(w->windowTitle(), u"客户基础资料"_s);
-    QCOMPARE(codes(w->QBaseInfo), QStringList{u"C4"_s}); // the first region, 001
+    QCOMPARE(codes(w->QBaseList), QStringList{u"C4"_s}); // the first region, 001
     QVERIFY(selectNode(w->tvArea, u"002-01"_s));
-    QCOMPARE(codes(w->QBaseInfo), QStringList{u"C2"_s});
+    QCOMPARE(codes(w->QBaseList), QStringList{u"C2"_s});
     QVERIFY(selectNode(w->tvArea, u"002"_s));
     // A prefix: 0021 begins with 002 as well, as the list has always shown it.
-    QCOMPARE(codes(w->QBaseInfo), (QStringList{u"C1"_s, u"C2"_s, u"C3"_s}));
+    QCOMPARE(codes(w->QBaseList), (QStringList{u"C1"_s, u"C2"_s, u"C3"_s}));
 }
 
 void TestCustomers::newCustomerTakesTheRegionAndIsChecked()
@@ -260,7 +260,8 @@ void TestCustomers::newCustomerTakesTheRegionAndIsChecked()
     typeInto(w->edtName, u"二号"_s);
     w->acSave->trigger();
     QCOMPARE(ds->state(), Dataset::Browse);
-    QCOMPARE(codes(ds), (QStringList{u"C'2"_s, u"C1"_s}));
+    QCOMPARE(codes(w->QBaseList), (QStringList{u"C'2"_s, u"C1"_s}));
+    QCOMPARE(w->grdList->currentValue(u"fCode"_s).toString(), u"C'2"_s); // the saved one stays current
 
     // Moving to another row completes an edit the usual way: a refused save keeps it.
     w->acModify->trigger();
@@ -305,13 +306,13 @@ void TestCustomers::filterWindow()
     QCOMPARE(f->windowTitle(), u"检索"_s);
     // No region chosen: the first region; the blank name box still needs a name.
     f->btnOkClick();
-    QCOMPARE(codes(w->QBaseInfo), (QStringList{u"C1"_s, u"C2"_s}));
+    QCOMPARE(codes(w->QBaseList), (QStringList{u"C1"_s, u"C2"_s}));
     f->edtName->setText(u"'Brien"_s);
     f->btnOkClick();
-    QCOMPARE(codes(w->QBaseInfo), QStringList{u"C2"_s});
+    QCOMPARE(codes(w->QBaseList), QStringList{u"C2"_s});
     f->edtName->setText(u"上%一"_s);
     f->btnOkClick();
-    QCOMPARE(codes(w->QBaseInfo), QStringList{u"C1"_s});
+    QCOMPARE(codes(w->QBaseList), QStringList{u"C1"_s});
 }
 
 void TestCustomers::search_data()

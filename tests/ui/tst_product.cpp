@@ -1,5 +1,7 @@
 #include "forms/datagrid.h"
 #include "forms/datasettablemodel.h"
+#include "forms/groupbypanel.h"
+#include "forms/resultgroupmodel.h"
 #include "forms/lookupgriddelegate.h"
 #include "forms/prompter.h"
 #include "forms/treecombobox.h"
@@ -7,7 +9,9 @@
 
 #include "data/database.h"
 #include "data/dataset.h"
+#include "data/resultset.h"
 #include "testdatabase.h"
+#include "xlsxsheet.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +25,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -36,8 +41,10 @@ public:
     QString saveFile;
     QString proposedName;
     qint64 product = 0;
+    QString exportFile;
 
 protected:
+    QString chooseExportFile() override { return exportFile; }
     QString choosePictureFile() override { return pictureFile; }
     QString choosePictureSaveFile(const QString &proposed) override
     {
@@ -73,6 +80,8 @@ private Q_SLOTS:
     void savedWithBomAndPictureReadsBack();
     void pictureCancelledWithTheEdit();
     void pictureThatIsNoJpegShowsEmpty();
+    void listFollowsSavesMovesAndDeletes();
+    void groupByTypeAndExport();
 
 private:
     qint64 type(const QString &code, const QString &parent);
@@ -80,6 +89,8 @@ private:
     ProductWindow *openWindow();
     void selectType(const QString &code);
     void goToProduct(const QString &code);
+    static bool moveToCode(ProductWindow *w, const QString &code);
+    static int rowOf(ProductWindow *w, const QString &code);
     QString writeFile(const QString &name, const QByteArray &bytes);
     static QByteArray imageBytes(const char *format);
     int count(const QString &sql) const;
@@ -171,7 +182,26 @@ void TestProduct::selectType(const QString &code)
 void TestProduct::goToProduct(const QString &code)
 {
     selectType(code.left(1)); // the top type lists all its products
-    QVERIFY(m_window->QBaseInfo->locate(u"fCode"_s, code));
+    QVERIFY(moveToCode(m_window, code));
+}
+
+// Makes the product with this code current in the window's list; its record is then the one edited.
+bool TestProduct::moveToCode(ProductWindow *w, const QString &code)
+{
+    const int row = rowOf(w, code);
+    if (row < 0)
+        return false;
+    w->grdList->setCurrentRow(row);
+    return w->QBaseInfo->text(u"fCode"_s) == code;
+}
+
+int TestProduct::rowOf(ProductWindow *w, const QString &code)
+{
+    for (int r = 0; r < w->QBaseList->rowCount(); ++r) {
+        if (w->QBaseList->value(r, u"fCode"_s).toString() == code)
+            return r;
+    }
+    return -1;
 }
 
 QString TestProduct::writeFile(const QString &name, const QByteArray &bytes)
@@ -213,11 +243,13 @@ void TestProduct::listFollowsTreeByPrefix()
     QCOMPARE(w->tvType->currentItem()->text(0), u"001"_s);
     selectType(node);
     QStringList codes;
-    for (int r = 0; r < w->QBaseInfo->recordCount(); ++r)
-        codes.append(w->QBaseInfo->value(r, u"fCode"_s).toString());
+    for (int r = 0; r < w->QBaseList->rowCount(); ++r)
+        codes.append(w->QBaseList->value(r, u"fCode"_s).toString());
     codes.sort();
     QTEST(codes, "codes");
-    QCOMPARE(w->grdList->model()->rowCount(), codes.size());
+    QCOMPARE(w->grdList->gridModel()->rowCount(), codes.size());
+    // The first product listed is the record shown (none when the type has none).
+    QCOMPARE(w->QBaseInfo->text(u"fCode"_s), codes.isEmpty() ? QString() : w->QBaseList->value(0, u"fCode"_s).toString());
 }
 
 void TestProduct::newProductUnderType()
@@ -445,7 +477,7 @@ void TestProduct::savedWithBomAndPictureReadsBack()
     delete m_window;
     ProductWindow *again = openWindow();
     selectType(u"B"_s);
-    QVERIFY(again->QBaseInfo->locate(u"fCode"_s, u"B77"_s));
+    QVERIFY(moveToCode(again, u"B77"_s));
     QCOMPARE(again->QBOM->recordCount(), 1);
     QCOMPARE(again->grdBom->model()->displayText(0, 0), u"A0102001"_s);
     QCOMPARE(again->grdBom->model()->displayText(0, 3), u"2.50"_s);
@@ -496,6 +528,120 @@ void TestProduct::pictureThatIsNoJpegShowsEmpty()
     QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"select fImage from tProductImage where fProductID=%1"_s.arg(m_id.value(u"B001"_s))) && q.next());
     QCOMPARE(q.value(0).toByteArray(), png);
+}
+
+void TestProduct::listFollowsSavesMovesAndDeletes()
+{
+    ProductWindow *w = openWindow();
+    selectType(u"A"_s);
+    auto shown = [w] { return w->QBaseInfo->text(u"fCode"_s); };
+    QCOMPARE(shown(), u"A001"_s);
+    QVERIFY(!w->acFirst->isEnabled() && !w->acPrior->isEnabled());
+    QVERIFY(w->acNext->isEnabled() && w->acLast->isEnabled());
+
+    // A new product is listed after the save and stays the current one.
+    w->acNew->trigger();
+    QTest::keyClick(w->edtCode, Qt::Key_End);
+    QTest::keyClicks(w->edtCode, u"9"_s);
+    typeText(w->edtName, u"新品"_s);
+    w->cbxUnits->setCurrentIndex(w->cbxUnits->findText(u"箱"_s));
+    Q_EMIT w->cbxUnits->activated(w->cbxUnits->currentIndex());
+    w->acSave->trigger();
+    QCOMPARE(m_prompter->texts(), QStringList{});
+    QCOMPARE(w->QBaseList->rowCount(), 4);
+    QCOMPARE(w->grdList->currentValue(u"fCode"_s).toString(), u"A9"_s);
+    QCOMPARE(shown(), u"A9"_s);
+    QVERIFY(!w->acNext->isEnabled() && !w->acLast->isEnabled()); // the newest is last in the list's order
+
+    // Sorted by code, descending: the record stays current; 末条 is the last row of that order.
+    w->grdList->sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(w->grdList->currentValue(u"fCode"_s).toString(), u"A9"_s);
+    QCOMPARE(w->grdList->currentRow(), 0);
+    w->acLast->trigger();
+    QCOMPARE(shown(), u"A001"_s);
+    QVERIFY(!w->acLast->isEnabled() && w->acFirst->isEnabled());
+    w->acPrior->trigger();
+    QCOMPARE(shown(), u"A01001"_s);
+    w->acFirst->trigger();
+    QCOMPARE(shown(), u"A9"_s);
+    // Keys in the list move the record too.
+    w->grdList->tableView()->setFocus();
+    QTest::keyClick(w->grdList->tableView(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(shown(), u"A001"_s);
+    w->acFirst->trigger();
+    w->acNext->trigger();
+    QCOMPARE(shown(), u"A0102001"_s);
+
+    // A changed name shows in the list; the record keeps its place and stays current.
+    w->acModify->trigger();
+    QVERIFY(!w->grdList->isEnabled());
+    w->edtName->selectAll();
+    typeText(w->edtName, u"改名"_s);
+    w->acSave->trigger();
+    QCOMPARE(m_prompter->texts(), QStringList{});
+    QCOMPARE(w->grdList->currentRow(), 1);
+    QCOMPARE(w->grdList->currentValue(u"fName"_s).toString(), u"改名"_s);
+    QCOMPARE(count(u"select count(*) from tproduct where fCode='A0102001' and fName='改名'"_s), 1);
+
+    // Deleted: gone from the list, the one that took its place is shown.
+    w->acDelete->trigger();
+    QCOMPARE(m_prompter->texts(), QStringList{u"您确定要删除当前记录吗?"_s});
+    QCOMPARE(count(u"select count(*) from tproduct where fCode='A0102001'"_s), 0);
+    QCOMPARE(w->QBaseList->rowCount(), 3);
+    QCOMPARE(rowOf(w, u"A0102001"_s), -1);
+    QCOMPARE(w->grdList->currentRow(), 1);
+    QCOMPARE(shown(), u"A01001"_s);
+
+    // A product another workstation deleted meanwhile: the delete changed no row and failed.
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"delete from tproduct where fCode='A01001'"_s));
+    m_prompter->clear();
+    w->acDelete->trigger();
+    QCOMPARE(m_prompter->texts().size(), 2);
+    QVERIFY2(m_prompter->texts().last().startsWith(u"删除失败!"_s), qPrintable(m_prompter->texts().last()));
+    QVERIFY(!m_testDb.db().inTransaction());
+}
+
+void TestProduct::groupByTypeAndExport()
+{
+    ProductWindow *w = openWindow();
+    selectType(u"A"_s);
+    QVERIFY(w->grdList->groupPanel()->isVisibleTo(w));
+    const int typeColumn = w->grdList->columnOf(u"fTypeCode"_s);
+    QVERIFY(typeColumn >= 0);
+    w->grdList->groupBy(typeColumn);
+    QTreeView *tree = w->grdList->groupView();
+    QAbstractItemModel *m = tree->model();
+    QCOMPARE(m->rowCount(), 3); // A, A01, A0102
+    QStringList groups;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const QModelIndex g = m->index(r, 0);
+        groups << g.data(shd::ResultGroupModel::GroupValueRole).toString() + u'='
+                      + QString::number(g.data(shd::ResultGroupModel::GroupCountRole).toLongLong());
+    }
+    QCOMPARE(groups, (QStringList{u"A=1"_s, u"A01=1"_s, u"A0102=1"_s}));
+    // A product of an opened group is the record shown; a group row leaves it as it is.
+    const QModelIndex a01 = m->index(1, 0);
+    tree->expand(a01);
+    tree->setCurrentIndex(m->index(0, 0, a01));
+    QCOMPARE(w->QBaseInfo->text(u"fCode"_s), u"A01001"_s);
+    tree->setCurrentIndex(m->index(2, 0));
+    QCOMPARE(w->QBaseInfo->text(u"fCode"_s), u"A01001"_s);
+    w->grdList->clearGrouping();
+
+    // "导出EXCEL": the list as shown, in its order.
+    w->grdList->sortByColumn(0, Qt::DescendingOrder);
+    w->exportFile = m_testDb.filePath(u"products"_s);
+    w->acExport->trigger();
+    QCOMPARE(m_prompter->texts(), QStringList{});
+    const shd::XlsxSheet sheet = shd::XlsxSheet::read(w->exportFile + u".xlsx"_s);
+    QCOMPARE(sheet.rows.size(), 4);
+    QCOMPARE(sheet.rows.at(0).value(0), u"产品代码"_s);
+    QCOMPARE(sheet.rows.at(0).value(typeColumn), u"类别"_s);
+    QStringList codes;
+    for (int r = 1; r < sheet.rows.size(); ++r)
+        codes << sheet.rows.at(r).value(0) + u'/' + sheet.rows.at(r).value(typeColumn);
+    QCOMPARE(codes, (QStringList{u"A0102001/A0102"_s, u"A01001/A01"_s, u"A001/A"_s}));
 }
 
 QTEST_MAIN(TestProduct)

@@ -216,7 +216,7 @@ void TestProductSearch::filterWindow()
     f->edtCode->setText(code);
     f->edtName->setText(name);
     f->btnOk->click();
-    QTEST(codes(products->QBaseInfo), "listed");
+    QTEST(codes(products->QBaseList), "listed");
     QVERIFY(m_prompter->texts().isEmpty());
     // Hidden, not freed; cleared for the next use.
     QVERIFY(!f->isVisible());

@@ -1,5 +1,6 @@
 #include "sqldialect.h"
 
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -196,6 +197,34 @@ QList<SqlDialect::Column> SqlDialect::columns(const QSqlDatabase &db, const QStr
     for (Column &c : out)
         c.isAutoIncrement = c.isKey && keyColumns == 1 && c.declaredType == u"INTEGER"_s;
     return out;
+}
+
+QString SqlDialect::declaredName(const QString &table, const QString &column)
+{
+    // table (lower case) -> column (lower case) -> spelling, from the schema scripts themselves.
+    static const QHash<QString, QHash<QString, QString>> spelling = [] {
+        QHash<QString, QHash<QString, QString>> out;
+        static const QRegularExpression createRe(u"CREATE TABLE\\s+(?:shd_new_)?(\\w+)\\s*\\(([^;]*)\\);"_s,
+                                                 QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression columnRe(u"^\\s*(\\w+)\\s+[A-Za-z]"_s);
+        for (int v = 1;; ++v) {
+            QFile f(u":/schema/schema-%1.sql"_s.arg(v));
+            if (!f.open(QIODevice::ReadOnly))
+                break;
+            const QString script = QString::fromUtf8(f.readAll());
+            for (auto it = createRe.globalMatch(script); it.hasNext();) {
+                const auto m = it.next();
+                QHash<QString, QString> &columns = out[m.captured(1).toLower()];
+                for (const QString &line : m.captured(2).split(u'\n')) {
+                    const auto c = columnRe.match(line);
+                    if (c.hasMatch() && !columns.contains(c.captured(1).toLower()))
+                        columns.insert(c.captured(1).toLower(), c.captured(1));
+                }
+            }
+        }
+        return out;
+    }();
+    return spelling.value(table.toLower()).value(column.toLower(), column);
 }
 
 bool SqlDialect::hasReturning(const QSqlDatabase &db)

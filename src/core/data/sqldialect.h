@@ -50,6 +50,10 @@ public:
     static QString tableName(const QSqlDatabase &db, const QString &name);
     /// The columns of a table, in order.
     static QList<Column> columns(const QSqlDatabase &db, const QString &table);
+    /// A column's name as the schema spells it ("fNO"): a server hands every name back in lower
+    /// case, and what the program writes out under a column's name (JSON, say) stays the same
+    /// on both engines. A name the schema does not declare for that table comes back as given.
+    static QString declaredName(const QString &table, const QString &column);
     /// Whether an insert can hand its new row back ("insert … returning *").
     static bool hasReturning(const QSqlDatabase &db);
     /// A column of the current row. A null reads as a null text whatever the column's type, as

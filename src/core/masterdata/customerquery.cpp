@@ -34,6 +34,11 @@ QString CustomerQuery::baseSql()
     return u"Select * from tCustomer"_s;
 }
 
+QString CustomerQuery::recordSql()
+{
+    return baseSql() + u" where fID = ?"_s;
+}
+
 QString CustomerQuery::areaTreeSql()
 {
     return u"Select * from tarea Order by fCode"_s;

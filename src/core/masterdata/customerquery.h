@@ -23,6 +23,7 @@ public:
     };
 
     static QString baseSql();        ///< the customer window's unfiltered list
+    static QString recordSql();      ///< one customer by its fID (one '?'): the record edited
     static QString areaTreeSql();    ///< the region tree on the left, by code
     static QString areaPickerSql();  ///< the region picker: fName shown as code + "_" + name
 

@@ -33,6 +33,11 @@ QString ProductQuery::baseSql()
     return u"Select * from tProduct"_s;
 }
 
+QString ProductQuery::recordSql()
+{
+    return baseSql() + u" where fID = ?"_s;
+}
+
 ProductQuery::Statement ProductQuery::productList(const QString &typeCode)
 {
     return {baseSql() + u" Where "_s + SqlDialect::prefixLike(u"fTypeCode"_s),

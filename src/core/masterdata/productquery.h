@@ -50,6 +50,7 @@ public:
 
     /// Fixed statements of the product window's lists.
     static QString baseSql();           ///< the product window's unfiltered list
+    static QString recordSql();         ///< one product by its fID (one '?'): the record edited
     static QString typeTreeSql();       ///< QTypeTree: fID, fParentID, fCode, fName by code
     static QString typePickerSql();     ///< QProductType: fName shown as code + "_" + name
     static QString unitsSql();          ///< adoqUnits

@@ -1,6 +1,7 @@
 #include "finddialog.h"
 
 #include "datasettablemodel.h"
+#include "resulttablemodel.h"
 
 #include "data/dataset.h"
 
@@ -17,11 +18,27 @@ namespace shd {
 FindDialog::FindDialog(Dataset *ds, const QList<GridColumn> &columns, QWidget *parent)
     : QDialog(parent)
     , m_dataset(ds)
-    , m_model(new DatasetTableModel(this))
+{
+    auto *model = new DatasetTableModel(this);
+    model->setColumns(columns);
+    model->setDataset(ds);
+    m_model = model;
+    build(columns, ds ? ds->currentRow() : -1);
+}
+
+FindDialog::FindDialog(ResultSet *rs, const QList<GridColumn> &columns, int currentRow, QWidget *parent)
+    : QDialog(parent)
+{
+    auto *model = new ResultTableModel(this);
+    model->setResultSet(rs);
+    model->setColumns(columns);
+    m_model = model;
+    build(columns, currentRow);
+}
+
+void FindDialog::build(const QList<GridColumn> &columns, int currentRow)
 {
     setWindowTitle(u"查找"_s);
-    m_model->setColumns(columns);
-    m_model->setDataset(ds);
 
     m_view = new QTableView(this);
     m_view->setModel(m_model);
@@ -43,8 +60,8 @@ FindDialog::FindDialog(Dataset *ds, const QList<GridColumn> &columns, QWidget *p
         total += w;
     }
     m_view->setMinimumWidth(qMin(total + 20, 900));
-    if (ds && ds->currentRow() >= 0) {
-        const QModelIndex current = m_model->index(ds->currentRow(), 0);
+    if (currentRow >= 0) {
+        const QModelIndex current = m_model->index(currentRow, 0);
         m_view->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         m_view->scrollTo(current);
     }

@@ -1,5 +1,6 @@
 #include "tfrminfobase.h"
 
+#include "datagrid.h"
 #include "fieldbinder.h"
 #include "finddialog.h"
 #include "formerror.h"
@@ -8,6 +9,8 @@
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/masterdatanotifier.h"
+#include "data/resultset.h"
+#include "data/transactionlistener.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -17,7 +20,9 @@
 #include <QStyle>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QScopedValueRollback>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -107,6 +112,39 @@ TfrmInfoBase::TfrmInfoBase(QWidget *parent)
     hookDataset();
 }
 
+// Tells the window when the transaction a record was written in ends: the list is read again
+// only once the write is committed (a rolled-back save leaves the list as it was).
+class TfrmInfoBase::ListCommitWatch : public TransactionListener
+{
+public:
+    explicit ListCommitWatch(TfrmInfoBase *window)
+        : m_window(window)
+    {
+    }
+    ~ListCommitWatch()
+    {
+        if (m_db)
+            m_db->withdraw(this);
+    }
+    void watch(Database *db)
+    {
+        m_db = db;
+        db->enlist(this);
+    }
+    void transactionEnded(bool committed) override
+    {
+        m_db = nullptr;
+        if (committed)
+            m_window->runGuarded([this] { m_window->relistAfterWrite(); });
+        else
+            m_window->m_deletedRow = -1;
+    }
+
+private:
+    TfrmInfoBase *m_window;
+    Database *m_db = nullptr;
+};
+
 TfrmInfoBase::~TfrmInfoBase() = default;
 
 QAction *TfrmInfoBase::makeAction(const QString &name, const QString &caption, const QKeySequence &shortcut, int icon)
@@ -141,11 +179,16 @@ void TfrmInfoBase::hookDataset()
     ds->afterPost = [this, tellOthers] {
         tellOthers();
         runGuarded([this] { QBaseInfoAfterPost(); });
+        listWritten();
     };
-    ds->beforeDelete = [this] { return runBeforeCheck([this] { return QBaseInfoBeforeDelete(); }); };
+    ds->beforeDelete = [this] {
+        m_deletedRow = m_listGrid ? m_listGrid->currentRow() : -1;
+        return runBeforeCheck([this] { return QBaseInfoBeforeDelete(); });
+    };
     ds->afterDelete = [this, tellOthers] {
         tellOthers();
         runGuarded([this] { QBaseInfoAfterPost(); });
+        listWritten();
     };
     ds->onPostError = [this](const DbError &e) { QBaseInfoPostError(e); };
     ds->onDeleteError = [this](const DbError &e) { QBaseInfoDeleteError(e); };
@@ -174,6 +217,12 @@ void TfrmInfoBase::InitRights()
 void TfrmInfoBase::FormCreate()
 {
     InitRights();
+    if (m_listGrid) {
+        if (!QBaseList->isActive() && !QBaseList->sql().trimmed().isEmpty())
+            runGuarded([this] { showList(QBaseList->sql(), QBaseList->params()); });
+        dsBaseInfoStateChange();
+        return;
+    }
     if (QBaseInfo->isActive() || QBaseInfo->sql().trimmed().isEmpty()) {
         dsBaseInfoStateChange();
     } else if (!QBaseInfo->open()) {
@@ -194,8 +243,10 @@ void TfrmInfoBase::dsBaseInfoStateChange()
     acPrint->setEnabled(FCanPrint);
     acFind->setEnabled(!acSave->isEnabled());
     acFilter->setEnabled(!acSave->isEnabled());
-    acFirst->setEnabled(!QBaseInfo->bof() && !acSave->isEnabled());
-    acLast->setEnabled(!QBaseInfo->eof() && !acSave->isEnabled());
+    const bool atStart = m_listGrid ? listAtStart() : QBaseInfo->bof();
+    const bool atEnd = m_listGrid ? listAtEnd() : QBaseInfo->eof();
+    acFirst->setEnabled(!atStart && !acSave->isEnabled());
+    acLast->setEnabled(!atEnd && !acSave->isEnabled());
     acPrior->setEnabled(acFirst->isEnabled() && !acSave->isEnabled());
     acNext->setEnabled(acLast->isEnabled() && !acSave->isEnabled());
 }
@@ -274,36 +325,283 @@ void TfrmInfoBase::acCancelExecute()
 
 void TfrmInfoBase::acFirstExecute()
 {
-    QBaseInfo->first();
+    if (m_listGrid)
+        moveInList(ListMove::First);
+    else
+        QBaseInfo->first();
 }
 
 void TfrmInfoBase::acPriorExecute()
 {
-    QBaseInfo->prior();
+    if (m_listGrid)
+        moveInList(ListMove::Prior);
+    else
+        QBaseInfo->prior();
 }
 
 void TfrmInfoBase::acNextExecute()
 {
-    QBaseInfo->next();
+    if (m_listGrid)
+        moveInList(ListMove::Next);
+    else
+        QBaseInfo->next();
 }
 
 void TfrmInfoBase::acLastExecute()
 {
-    QBaseInfo->last();
+    if (m_listGrid)
+        moveInList(ListMove::Last);
+    else
+        QBaseInfo->last();
 }
 
 int TfrmInfoBase::execFindDialog()
 {
-    FindDialog dlg(QBaseInfo, m_findColumns, this);
-    dlg.setFont(font());
-    return dlg.exec() == QDialog::Accepted ? dlg.chosenRow() : -1;
+    std::unique_ptr<FindDialog> dlg;
+    if (m_listGrid)
+        dlg = std::make_unique<FindDialog>(QBaseList, m_findColumns, m_listGrid->currentRow(), this);
+    else
+        dlg = std::make_unique<FindDialog>(QBaseInfo, m_findColumns, this);
+    dlg->setFont(font());
+    return dlg->exec() == QDialog::Accepted ? dlg->chosenRow() : -1;
 }
 
 void TfrmInfoBase::acFindExecute()
 {
     const int row = execFindDialog();
-    if (row >= 0)
+    if (row < 0)
+        return;
+    if (!m_listGrid) {
         QBaseInfo->moveTo(row);
+        return;
+    }
+    if (!m_listGrid->isGrouped()) {
+        m_listGrid->setCurrentRow(row);
+        return;
+    }
+    // Grouped: the record is opened; the groups stay as the user left them.
+    openRecord(QBaseList->value(row, m_listKey));
+    dsBaseInfoStateChange();
+}
+
+// --- the record list ---------------------------------------------------------------------------
+
+void TfrmInfoBase::setRecordList(DataGrid *grid, const QString &keyField, const QString &recordSql)
+{
+    m_listGrid = grid;
+    m_listKey = keyField;
+    QBaseList = new ResultSet(this);
+    QBaseList->setObjectName(u"QBaseList"_s);
+    QBaseList->setKeyField(keyField);
+    grid->setResultSet(QBaseList);
+    QBaseInfo->setSql(recordSql);
+    QBaseInfo->setParams({QVariant()});
+    m_commitWatch = std::make_unique<ListCommitWatch>(this);
+    connect(grid, &DataGrid::currentRowChanged, this, [this] { runGuarded([this] { listRowChanged(); }); });
+}
+
+bool TfrmInfoBase::showList(const QString &sql, const QVariantList &params)
+{
+    // Reading the list again must never drop what is being typed.
+    if (QBaseInfo->isEditing())
+        return false;
+    if (!m_listGrid) {
+        QBaseInfo->setSql(sql);
+        QBaseInfo->setParams(params);
+        if (!QBaseInfo->open())
+            throw FormError(u"操作失败！"_s + GetDBErrorText(QBaseInfo->lastError()));
+        return true;
+    }
+    {
+        const QScopedValueRollback guard(m_syncingList, true);
+        QBaseList->setSql(sql, params);
+        if (!QBaseList->open())
+            throw FormError(u"操作失败！"_s + GetDBErrorText(QBaseList->lastError()));
+        m_listGrid->setCurrentRow(QBaseList->rowCount() > 0 ? 0 : -1);
+    }
+    const QVariant key = QBaseList->rowCount() > 0 ? QBaseList->value(0, m_listKey) : QVariant();
+    const bool opened = openRecord(key);
+    dsBaseInfoStateChange();
+    return opened;
+}
+
+bool TfrmInfoBase::refreshList()
+{
+    if (!m_listGrid)
+        return QBaseInfo->refresh();
+    if (QBaseInfo->isEditing())
+        return false;
+    const QVariant key = QBaseInfo->currentRow() >= 0 ? QBaseInfo->value(m_listKey) : QVariant();
+    {
+        const QScopedValueRollback guard(m_syncingList, true);
+        if (!QBaseList->refresh())
+            throw FormError(u"操作失败！"_s + GetDBErrorText(QBaseList->lastError()));
+    }
+    const int row = key.isNull() ? -1 : QBaseList->rowOfKey(key);
+    if (row >= 0) {
+        selectInList(key);
+        if (!QBaseInfo->refresh())
+            throw FormError(u"操作失败！"_s + GetDBErrorText(QBaseInfo->lastError()));
+    } else {
+        // The record is gone (or there was none): the first one.
+        {
+            const QScopedValueRollback guard(m_syncingList, true);
+            m_listGrid->setCurrentRow(QBaseList->rowCount() > 0 ? 0 : -1);
+        }
+        openRecord(QBaseList->rowCount() > 0 ? QBaseList->value(0, m_listKey) : QVariant());
+    }
+    dsBaseInfoStateChange();
+    return true;
+}
+
+void TfrmInfoBase::listRowChanged()
+{
+    if (m_syncingList || !QBaseList->isActive())
+        return;
+    const QVariant key = m_listGrid->currentValue(m_listKey);
+    const bool same = QBaseInfo->currentRow() >= 0 && QBaseInfo->value(m_listKey).toString() == key.toString();
+    // No record under the cursor (a group row, a list being read again): the record stays.
+    if (!key.isNull() && !same) {
+        m_wantedKey = key;
+        const bool opened = openRecord(key);
+        m_wantedKey = QVariant();
+        // Refused (an edit that could not be saved): the list goes back to the record.
+        if (!opened)
+            selectInList(QBaseInfo->currentRow() >= 0 ? QBaseInfo->value(m_listKey) : QVariant());
+    }
+    dsBaseInfoStateChange();
+}
+
+bool TfrmInfoBase::openRecord(const QVariant &key)
+{
+    // A record being edited is completed the usual way first; a refused save keeps it.
+    if (QBaseInfo->isEditing() && !QBaseInfo->post())
+        return false;
+    const QVariantList before = {QBaseInfo->currentRow() >= 0 ? QBaseInfo->value(m_listKey) : QVariant()};
+    QBaseInfo->setParams({key});
+    if (!QBaseInfo->open()) {
+        QBaseInfo->setParams(before);
+        if (QBaseInfo->lastError().isValid())
+            Prompter::error(u"操作失败！"_s + GetDBErrorText(QBaseInfo->lastError()), this);
+        return false;
+    }
+    return true;
+}
+
+void TfrmInfoBase::selectInList(const QVariant &key)
+{
+    const QScopedValueRollback guard(m_syncingList, true);
+    if (m_listGrid->isGrouped())
+        return; // the groups stay as the user opened them
+    m_listGrid->setCurrentRow(key.isNull() ? -1 : QBaseList->rowOfKey(key));
+}
+
+void TfrmInfoBase::listWritten()
+{
+    if (!m_listGrid)
+        return;
+    Database *db = QBaseInfo->database();
+    if (db && db->inTransaction())
+        m_commitWatch->watch(db);
+    else
+        runGuarded([this] { relistAfterWrite(); });
+}
+
+void TfrmInfoBase::relistAfterWrite()
+{
+    // The record heading for (a move that saved the one left), else the one just saved.
+    QVariant key = m_wantedKey;
+    if (key.isNull() && QBaseInfo->currentRow() >= 0)
+        key = QBaseInfo->value(m_listKey);
+    const int deletedRow = std::exchange(m_deletedRow, -1);
+    {
+        const QScopedValueRollback guard(m_syncingList, true);
+        if (!QBaseList->refresh())
+            throw FormError(u"操作失败！"_s + GetDBErrorText(QBaseList->lastError()));
+    }
+    if (deletedRow >= 0 && key.isNull() && !m_listGrid->isGrouped()) {
+        // After a delete the record that took its place, or the new last one.
+        const int row = qMin(deletedRow, QBaseList->rowCount() - 1);
+        {
+            const QScopedValueRollback guard(m_syncingList, true);
+            m_listGrid->setCurrentRow(row);
+        }
+        openRecord(row >= 0 ? QBaseList->value(row, m_listKey) : QVariant());
+    } else {
+        selectInList(key);
+    }
+    dsBaseInfoStateChange();
+}
+
+void TfrmInfoBase::moveInList(ListMove move)
+{
+    if (m_listGrid->isGrouped()) {
+        QTreeView *tree = m_listGrid->groupView();
+        QAbstractItemModel *model = tree->model();
+        QModelIndex at = tree->currentIndex();
+        switch (move) {
+        case ListMove::First:
+            at = model->index(0, 0);
+            break;
+        case ListMove::Last:
+            at = model->index(model->rowCount() - 1, 0);
+            while (at.isValid() && tree->isExpanded(at) && model->rowCount(at) > 0)
+                at = model->index(model->rowCount(at) - 1, 0, at);
+            break;
+        case ListMove::Prior:
+            at = tree->indexAbove(at);
+            break;
+        case ListMove::Next:
+            at = at.isValid() ? tree->indexBelow(at) : model->index(0, 0);
+            break;
+        }
+        if (at.isValid()) {
+            tree->setCurrentIndex(at);
+            tree->scrollTo(at);
+        }
+        return;
+    }
+    const int rows = QBaseList->rowCount();
+    const int cur = m_listGrid->currentRow();
+    int row = cur;
+    switch (move) {
+    case ListMove::First:
+        row = 0;
+        break;
+    case ListMove::Last:
+        row = rows - 1;
+        break;
+    case ListMove::Prior:
+        row = qMax(cur - 1, 0);
+        break;
+    case ListMove::Next:
+        row = qMin(cur + 1, rows - 1);
+        break;
+    }
+    if (row >= 0 && row != cur)
+        m_listGrid->setCurrentRow(row);
+}
+
+bool TfrmInfoBase::listAtStart() const
+{
+    if (!QBaseList->isActive() || QBaseList->rowCount() == 0)
+        return true;
+    if (m_listGrid->isGrouped()) {
+        const QTreeView *tree = m_listGrid->groupView();
+        return !tree->indexAbove(tree->currentIndex()).isValid();
+    }
+    return m_listGrid->currentRow() <= 0;
+}
+
+bool TfrmInfoBase::listAtEnd() const
+{
+    if (!QBaseList->isActive() || QBaseList->rowCount() == 0)
+        return true;
+    if (m_listGrid->isGrouped()) {
+        const QTreeView *tree = m_listGrid->groupView();
+        return tree->currentIndex().isValid() && !tree->indexBelow(tree->currentIndex()).isValid();
+    }
+    return m_listGrid->currentRow() >= QBaseList->rowCount() - 1;
 }
 
 void TfrmInfoBase::acExitExecute()

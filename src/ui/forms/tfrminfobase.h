@@ -4,6 +4,9 @@
 #include "tfrmbase.h"
 
 #include <QList>
+#include <QVariant>
+
+#include <memory>
 
 class QAction;
 class QToolBar;
@@ -11,7 +14,9 @@ class QToolButton;
 
 namespace shd {
 
+class DataGrid;
 class Dataset;
+class ResultSet;
 struct DbError;
 
 /// The master-data maintenance window (caption "资料维护的基类"): one dataset QBaseInfo, a
@@ -41,6 +46,21 @@ public:
     Dataset *QIsUnique;
     /// The area below the toolbar where a descendant lays out its panels.
     QWidget *pnlClient;
+    /// The window's list when it is read through a result (setRecordList), else null.
+    ResultSet *QBaseList = nullptr;
+
+    /// Lists the records through a read-only result shown in grid (rows read as the grid
+    /// scrolls; sorting and grouping are statements). QBaseInfo then holds only the record
+    /// being edited: recordSql with one '?' for the key, opened again whenever the list's
+    /// current record changes. Navigation, find, save and delete follow the list; after a save
+    /// the list is read again with the saved record current.
+    void setRecordList(DataGrid *grid, const QString &keyField, const QString &recordSql);
+    DataGrid *recordListGrid() const { return m_listGrid; }
+    /// Lists the records of sql (values bound), the first one current; without a record list
+    /// QBaseInfo is opened with it. Refused (false) while a record is being edited.
+    bool showList(const QString &sql, const QVariantList &params = {});
+    /// Reads the list again (an import, another window), keeping the current record current.
+    bool refreshList();
 
     /// The columns of the find list (field, width in characters, title).
     void setFindColumns(const QList<GridColumn> &columns) { m_findColumns = columns; }
@@ -104,6 +124,21 @@ protected:
     virtual int execFindDialog();
 
 private:
+    class ListCommitWatch;
+    /// The list's current record changed: it is opened in QBaseInfo (an edit posted first).
+    void listRowChanged();
+    /// Opens QBaseInfo on the record with this key (null: none); false when refused.
+    bool openRecord(const QVariant &key);
+    /// Makes the record with this key current in the list without opening it again.
+    void selectInList(const QVariant &key);
+    /// A record was saved or deleted: the list is read again once the write is committed.
+    void listWritten();
+    void relistAfterWrite();
+    enum class ListMove { First, Prior, Next, Last };
+    void moveInList(ListMove move);
+    bool listAtStart() const;
+    bool listAtEnd() const;
+
     QAction *makeAction(const QString &name, const QString &caption, const QKeySequence &shortcut, int icon);
     void hookDataset();
     /// Runs a before-post or before-delete check, guarded; false when it refuses or raises an
@@ -114,6 +149,12 @@ private:
 
     QList<GridColumn> m_findColumns;
     bool m_beganTransaction = false;
+    DataGrid *m_listGrid = nullptr;
+    QString m_listKey;
+    bool m_syncingList = false;
+    QVariant m_wantedKey;   ///< the record a move in the list is heading for
+    int m_deletedRow = -1;  ///< the list row of a record being deleted
+    std::unique_ptr<ListCommitWatch> m_commitWatch;
 };
 
 } // namespace shd

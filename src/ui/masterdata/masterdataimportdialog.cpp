@@ -81,7 +81,7 @@ QAction *MasterDataImportDialog::addImportAction(TfrmInfoBase *window, MasterDat
         dlg->setAttribute(Qt::WA_DeleteOnClose, false);
         const int result = dlg->exec();
         delete dlg;
-        if (result == Accepted && window->QBaseInfo->isActive() && !window->QBaseInfo->refresh())
+        if (result == Accepted && (window->QBaseInfo->isActive() || window->QBaseList) && !window->refreshList())
             throw FormError(u"操作失败！"_s + window->QBaseInfo->lastError().text());
     });
     return a;

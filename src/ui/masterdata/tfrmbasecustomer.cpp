@@ -137,7 +137,8 @@ TfrmBaseCustomer::TfrmBaseCustomer(QWidget *parent)
     grdList->setObjectName(u"grdList"_s);
     grdList->setGroupPanelVisible(false);
     grdList->setFooterVisible(false);
-    grdList->setDataset(QBaseInfo);
+    // The list is read as it scrolls; QBaseInfo holds the customer being edited.
+    setRecordList(grdList, u"fID"_s, CustomerQuery::recordSql());
     grdList->setColumns({
         {u"fCode"_s, u"客户代码"_s, 12},
         {u"fName"_s, u"客户名称"_s, 20},
@@ -309,11 +310,11 @@ void TfrmBaseCustomer::FormCreate()
             Prompter::error(u"操作失败！"_s + GetDBErrorText(ds->lastError()), this);
     }
     // The list opens filtered by the first region (the tree starts on it).
-    CustomerQuery::customerList(currentRegionCode()).applyTo(*QBaseInfo);
+    CustomerQuery::customerList(currentRegionCode()).applyTo(*QBaseList);
     TfrmBaseInfoBase::FormCreate();
     FBaseSQL = CustomerQuery::baseSql();
     if (!m_filterWindow)
-        m_filterWindow = new TfrmLookupProCus(this, QBaseInfo);
+        m_filterWindow = new TfrmLookupProCus(this);
     m_ready = true;
     edtCode->setFocus();
 }
@@ -340,15 +341,14 @@ void TfrmBaseCustomer::applyRegionFilter()
         if (!FieldBinder::commitAll(QBaseInfo) || !QBaseInfo->post())
             return;
     }
-    CustomerQuery::customerList(currentRegionCode()).applyTo(*QBaseInfo);
-    if (!QBaseInfo->open())
-        throw FormError(u"操作失败！"_s + GetDBErrorText(QBaseInfo->lastError()));
+    const CustomerQuery::Statement list = CustomerQuery::customerList(currentRegionCode());
+    showList(list.sql, list.params);
 }
 
 void TfrmBaseCustomer::acFilterExecute()
 {
     if (!m_filterWindow)
-        m_filterWindow = new TfrmLookupProCus(this, QBaseInfo);
+        m_filterWindow = new TfrmLookupProCus(this);
     m_filterWindow->show();
     m_filterWindow->raise();
     m_filterWindow->activateWindow();

@@ -145,6 +145,17 @@ TfrmBaseProduct::TfrmBaseProduct(QWidget *parent)
     acFilter->setVisible(true);
     bindAction(acFilter, [this] { acFilterExecute(); });
     acImport = MasterDataImportDialog::addImportAction(this, MasterDataImport::Products);
+    // "导出EXCEL": the list as shown (filter, order), written as it is read.
+    acExport = new QAction(style()->standardIcon(QStyle::SP_DriveFDIcon), u"导出EXCEL"_s, this);
+    acExport->setObjectName(u"acExport"_s);
+    acExport->setToolTip(u"导出数据到EXCEL"_s);
+    ToolBar->insertAction(acImport, acExport);
+    if (auto *b = qobject_cast<QToolButton *>(ToolBar->widgetForAction(acExport))) {
+        b->setObjectName(u"tbtExport"_s);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    bindAction(acExport, [this] { acExportExecute(); });
 
     auto bomAction = [this](const QString &name, const QString &caption, const QString &hint, QStyle::StandardPixmap icon) {
         auto *a = new QAction(style()->standardIcon(icon), caption, this);
@@ -204,9 +215,10 @@ TfrmBaseProduct::TfrmBaseProduct(QWidget *parent)
 
     grdList = new DataGrid(right);
     grdList->setObjectName(u"grdList"_s);
-    grdList->setGroupPanelVisible(false);
+    // The list is read as it scrolls (sorting and grouping by statements); QBaseInfo holds the
+    // product being edited. Dragging a title onto the panel above groups by it (类别: by type).
     grdList->setFooterVisible(false);
-    grdList->setDataset(QBaseInfo);
+    setRecordList(grdList, u"fID"_s, ProductQuery::recordSql());
     grdList->setColumns({
         {u"fCode"_s, u"产品代码"_s, 14},
         {u"fName"_s, u"产品名称"_s, 24},
@@ -216,6 +228,7 @@ TfrmBaseProduct::TfrmBaseProduct(QWidget *parent)
         {u"fRetailPrice"_s, u"单价"_s, 10, u"0.00"_s},
         {u"fbarcode"_s, u"条形码"_s, 16},
         {u"fxs"_s, u"系数"_s, 8},
+        {u"fTypeCode"_s, u"类别"_s, 10},
     });
 
     split->addWidget(tvType);
@@ -445,7 +458,7 @@ void TfrmBaseProduct::FormCreate()
     if (!QTypeTree->isActive() && !QTypeTree->open())
         Prompter::error(u"操作失败！"_s + GetDBErrorText(QTypeTree->lastError()), this);
     // The list opens already filtered by the first type (the tree starts on it).
-    ProductQuery::productList(currentTypeCode()).applyTo(*QBaseInfo);
+    ProductQuery::productList(currentTypeCode()).applyTo(*QBaseList);
     TfrmBaseInfoBase::FormCreate();
     FBaseSQL = ProductQuery::baseSql();
     for (Dataset *ds : {QProductType, adoqUnits}) {
@@ -454,7 +467,7 @@ void TfrmBaseProduct::FormCreate()
     }
     QBOM->attachMaster();
     if (!m_filterWindow)
-        m_filterWindow = new TfrmLookupProduct(this, QBaseInfo);
+        m_filterWindow = new TfrmLookupProduct(this);
     m_ready = true;
     productChanged();
     dsBaseInfoStateChange();
@@ -476,17 +489,33 @@ QString TfrmBaseProduct::currentTypeCode() const
 
 void TfrmBaseProduct::applyTypeFilter()
 {
-    if (QBaseInfo->isEditing())
-        return; // the tree is disabled while editing; a filter must never drop an edit
-    ProductQuery::productList(currentTypeCode()).applyTo(*QBaseInfo);
-    if (!QBaseInfo->open())
-        throw FormError(u"操作失败！"_s + GetDBErrorText(QBaseInfo->lastError()));
+    // The tree is disabled while editing; showList never drops an edit.
+    const ProductQuery::Statement list = ProductQuery::productList(currentTypeCode());
+    showList(list.sql, list.params);
+}
+
+QString TfrmBaseProduct::chooseExportFile()
+{
+    return FileChooser::saveFile(this, QString(), u"Excel文件 (*.xlsx)"_s, FileChooser::Documents);
+}
+
+void TfrmBaseProduct::acExportExecute()
+{
+    QString name = chooseExportFile();
+    if (name.trimmed().isEmpty())
+        return;
+    if (!name.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
+        name += u".xlsx"_s;
+    WaitCursor wait;
+    QString error;
+    if (!grdList->exportToXlsx(name, &error))
+        Prompter::error(u"操作失败！"_s + u"\n"_s + error, this);
 }
 
 void TfrmBaseProduct::acFilterExecute()
 {
     if (!m_filterWindow)
-        m_filterWindow = new TfrmLookupProduct(this, QBaseInfo);
+        m_filterWindow = new TfrmLookupProduct(this);
     m_filterWindow->show();
     m_filterWindow->raise();
     m_filterWindow->activateWindow();

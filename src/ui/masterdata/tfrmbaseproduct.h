@@ -46,6 +46,7 @@ public:
     // Actions besides the inherited ones.
     QAction *acCopy;
     QAction *acImport; ///< "导入…": products from a CSV file
+    QAction *acExport; ///< "导出EXCEL": the list as shown
     QAction *acAddLine, *acCopyBom, *acDelLine, *acSaveLine, *acCancelLine;
 
     // Controls.
@@ -84,6 +85,7 @@ protected:
 
     void acCopyExecute();
     void acFilterExecute();
+    void acExportExecute();
     void acAddLineExecute();
     void acCopyBomExecute();
     void acDelLineExecute();
@@ -101,6 +103,8 @@ protected:
     virtual QString choosePictureSaveFile(const QString &proposedName);
     /// The product search window, modal; the chosen product's fID or 0.
     virtual qint64 chooseProduct();
+    /// "导出EXCEL": the file to write; empty when the user cancelled.
+    virtual QString chooseExportFile();
 
 private:
     void buildPage1(QWidget *page);

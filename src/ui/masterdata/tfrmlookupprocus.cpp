@@ -1,6 +1,7 @@
 #include "tfrmlookupprocus.h"
 
 #include "forms/formerror.h"
+#include "forms/tfrminfobase.h"
 #include "forms/treecombobox.h"
 
 #include "data/dataset.h"
@@ -12,8 +13,8 @@ using namespace Qt::StringLiterals;
 
 namespace shd {
 
-TfrmLookupProCus::TfrmLookupProCus(QWidget *owner, Dataset *customers)
-    : TreeLookupDialog(owner, customers, {u"QArea"_s, CustomerQuery::areaPickerSql(), u"cbxArea"_s, u"地　　区："_s})
+TfrmLookupProCus::TfrmLookupProCus(TfrmInfoBase *window)
+    : TreeLookupDialog(window, {u"QArea"_s, CustomerQuery::areaPickerSql(), u"cbxArea"_s, u"地　　区："_s})
     , QArea(treeList())
     , cbxArea(treeCombo())
 {
@@ -36,13 +37,11 @@ void TfrmLookupProCus::btnOkClick()
 {
     ensureCreated();
     Dataset *customers = list();
-    if (!customers || customers->isEditing())
+    if (!customers || !listWindow() || customers->isEditing())
         return;
-    customers->close();
-    CustomerQuery::lookupFilter(regionCode(), edtCode->text(), edtName->text()).applyTo(*customers);
-    if (!customers->open())
-        throw FormError(u"操作失败！"_s + customers->lastError().text());
-    close();
+    const CustomerQuery::Statement filter = CustomerQuery::lookupFilter(regionCode(), edtCode->text(), edtName->text());
+    if (listWindow()->showList(filter.sql, filter.params))
+        close();
 }
 
 } // namespace shd

@@ -12,8 +12,8 @@ class TfrmLookupProCus : public TreeLookupDialog
 {
     Q_OBJECT
 public:
-    /// customers: the customer window's list, which "确定[&O]" re-opens with the conditions.
-    TfrmLookupProCus(QWidget *owner, Dataset *customers);
+    /// window: the customer window, whose list "确定[&O]" shows anew with the conditions.
+    explicit TfrmLookupProCus(TfrmInfoBase *window);
 
     Dataset *QArea;
     TreeComboBox *cbxArea;

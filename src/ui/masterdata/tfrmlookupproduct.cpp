@@ -1,6 +1,7 @@
 #include "tfrmlookupproduct.h"
 
 #include "forms/formerror.h"
+#include "forms/tfrminfobase.h"
 #include "forms/treecombobox.h"
 
 #include "data/dataset.h"
@@ -10,8 +11,8 @@ using namespace Qt::StringLiterals;
 
 namespace shd {
 
-TfrmLookupProduct::TfrmLookupProduct(QWidget *owner, Dataset *products)
-    : TreeLookupDialog(owner, products,
+TfrmLookupProduct::TfrmLookupProduct(TfrmInfoBase *window)
+    : TreeLookupDialog(window,
                        {u"QProductType"_s, ProductQuery::typePickerSql(), u"cbxType"_s, u"类　　别："_s})
     , QProductType(treeList())
     , cbxType(treeCombo())
@@ -23,14 +24,12 @@ TfrmLookupProduct::TfrmLookupProduct(QWidget *owner, Dataset *products)
 void TfrmLookupProduct::btnOkClick()
 {
     Dataset *products = list();
-    if (!products || products->isEditing())
+    if (!products || !listWindow() || products->isEditing())
         return;
     const QString typeCode = cbxType->isBlank() ? QString() : cbxType->currentValue(u"fCode"_s).toString().trimmed();
-    products->close();
-    ProductQuery::lookupFilter(typeCode, edtCode->text(), edtName->text()).applyTo(*products);
-    if (!products->open())
-        throw FormError(u"操作失败！"_s + products->lastError().text());
-    close();
+    const ProductQuery::Statement filter = ProductQuery::lookupFilter(typeCode, edtCode->text(), edtName->text());
+    if (listWindow()->showList(filter.sql, filter.params))
+        close();
 }
 
 } // namespace shd

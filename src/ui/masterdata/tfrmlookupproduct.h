@@ -9,8 +9,8 @@ class TfrmLookupProduct : public TreeLookupDialog
 {
     Q_OBJECT
 public:
-    /// products: the product window's list, which "确定[&O]" re-opens with the conditions.
-    TfrmLookupProduct(QWidget *owner, Dataset *products);
+    /// window: the product window, whose list "确定[&O]" shows anew with the conditions.
+    explicit TfrmLookupProduct(TfrmInfoBase *window);
 
     Dataset *QProductType;
     TreeComboBox *cbxType;

@@ -1,5 +1,7 @@
 #include "treelookupdialog.h"
 
+#include "forms/tfrminfobase.h"
+
 #include "forms/plainbutton.h"
 #include "forms/prompter.h"
 #include "forms/treecombobox.h"
@@ -18,10 +20,12 @@ using namespace Qt::StringLiterals;
 
 namespace shd {
 
-TreeLookupDialog::TreeLookupDialog(QWidget *owner, Dataset *list, const Tree &tree)
-    : TfrmDailogBase(owner)
-    , m_list(list)
+TreeLookupDialog::TreeLookupDialog(TfrmInfoBase *window, const Tree &tree)
+    : TfrmDailogBase(window)
+    , m_list(window ? window->QBaseInfo : nullptr)
+    , m_window(window)
 {
+    Dataset *list = m_list;
     setWindowTitle(u"检索"_s);
     setWindowModality(Qt::NonModal);
 

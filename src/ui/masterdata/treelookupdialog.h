@@ -11,6 +11,7 @@ class QPushButton;
 namespace shd {
 
 class Dataset;
+class TfrmInfoBase;
 class TreeComboBox;
 
 /// The "检索" dialog of a master-data window: a tree picker (types, regions), code and name.
@@ -40,11 +41,14 @@ protected:
         QString comboName;
         QString caption;
     };
-    TreeLookupDialog(QWidget *owner, Dataset *list, const Tree &tree);
+    /// window: the master-data window whose list "确定[&O]" shows anew (showList).
+    TreeLookupDialog(TfrmInfoBase *window, const Tree &tree);
 
     Dataset *treeList() const { return m_tree; }
     TreeComboBox *treeCombo() const { return m_combo; }
+    /// The window's record being edited (none: "确定[&O]" does nothing).
     Dataset *list() const { return m_list; }
+    TfrmInfoBase *listWindow() const { return m_window; }
 
     void FormCreate() override;
     void FormClose(CloseAction &action) override;
@@ -53,6 +57,7 @@ private:
     Dataset *m_tree;
     TreeComboBox *m_combo;
     QPointer<Dataset> m_list;
+    QPointer<TfrmInfoBase> m_window;
 };
 
 } // namespace shd
