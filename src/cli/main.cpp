@@ -182,6 +182,8 @@ int migrate(const QString &homeArg, const QStringList &args)
     for (const auto &t : r.tables)
         out() << u"  %1 %2\n"_s.arg(t.table, -24).arg(t.rows);
     out() << u"checked: row counts and column sums equal on both sides\n"_s;
+    if (!r.skipped.isEmpty())
+        out() << u"not copied (not tables of this program): %1\n"_s.arg(r.skipped.join(u", "_s));
     return 0;
 }
 

@@ -22,6 +22,7 @@ private Q_SLOTS:
     void roundTripKeepsEveryRow();
     void refusedTargetStaysAsItWas();
     void valueTooLongKeepsNothing();
+    void otherTablesAreLeftAlone();
 
 private:
     int run(const QString &home, const QStringList &args, QString *out = nullptr, QString *err = nullptr) const;
@@ -263,6 +264,40 @@ void TestMigrateCommand::valueTooLongKeepsNothing()
     shd::Database db;
     QVERIFY(!db.open(url, &message));
     QVERIFY2(message.contains(u"shdctl init"_s), qPrintable(message));
+}
+
+void TestMigrateCommand::otherTablesAreLeftAlone()
+{
+    // A server database shared with another program's table, and a home with a table of its
+    // user's own: the move copies the program's tables and leaves those where they are.
+    const QString home = m_dir->filePath(u"home"_s);
+    QCOMPARE(run(home, {u"init"_s}), 0);
+    {
+        shd::Database db;
+        QVERIFY(db.open(QDir(home).filePath(u"Delivery.pmc"_s)));
+        QVERIFY(QSqlQuery(db.connection()).exec(u"create table my_notes (x INTEGER)"_s));
+    }
+    const QString url = newServerUrl();
+    const QString name = u"migrate-test-other"_s;
+    {
+        QString error;
+        QVERIFY2(shd::openServerConnection(name, m_serverBase, &error), qPrintable(error));
+        QSqlQuery q(QSqlDatabase::database(name, false));
+        QVERIFY(q.exec(u"create schema %1"_s.arg(m_schemas.last())));
+        QVERIFY(q.exec(u"create table %1.other_app (x integer)"_s.arg(m_schemas.last())));
+        QVERIFY(q.exec(u"insert into %1.other_app values (7)"_s.arg(m_schemas.last())));
+        QSqlDatabase::database(name, false).close();
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    QString out, err;
+    QCOMPARE(run(home, {u"migrate"_s, u"--to"_s, url}, &out, &err), 0);
+    QVERIFY2(out.contains(u"not copied (not tables of this program): my_notes"_s), qPrintable(out + err));
+    QCOMPARE(scalar(url, u"select x from other_app"_s).toInt(), 7);
+    const QString back = m_dir->filePath(u"back"_s);
+    QCOMPARE(run(back, {u"migrate"_s, u"--from"_s, url}, &out, &err), 0);
+    QVERIFY2(out.contains(u"other_app"_s), qPrintable(out));
+    QCOMPARE(contents(QDir(back).filePath(u"Delivery.pmc"_s)), contents(url).filter(QRegularExpression(u"^(?!other_app)"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestMigrateCommand)

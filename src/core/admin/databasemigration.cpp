@@ -103,32 +103,33 @@ QStringList migrationTablesOf(const QSqlDatabase &db, QString *error)
 
 /// Pairs the source's tables and columns with the target's: the same names (whatever their
 /// case) and the same kinds of value on both sides, else *error says what differs.
-bool planMigration(const QSqlDatabase &src, const QSqlDatabase &dst, QList<MigrationTable> *plan, QString *error)
+/// ours: the tables the program's schema made on the target. Tables of the source that are not
+/// among them are no part of the program's database; they are named in *skipped.
+bool planMigration(const QSqlDatabase &src, const QSqlDatabase &dst, const QStringList &ours,
+                   QList<MigrationTable> *plan, QStringList *skipped, QString *error)
 {
-    const QStringList sourceTables = migrationTablesOf(src, error);
-    if (sourceTables.isEmpty())
+    const QStringList allSourceTables = migrationTablesOf(src, error);
+    if (allSourceTables.isEmpty())
         return false;
-    const QStringList targetTables = migrationTablesOf(dst, error);
     QHash<QString, QString> targetByLower;
-    for (const QString &t : targetTables)
+    for (const QString &t : ours)
         targetByLower.insert(t.toLower(), t);
-    QStringList missing;
+    QStringList sourceTables;
     QSet<QString> seen;
-    for (const QString &t : sourceTables) {
-        if (!targetByLower.contains(t.toLower()))
-            missing.append(t);
+    for (const QString &t : allSourceTables) {
+        if (targetByLower.contains(t.toLower()))
+            sourceTables.append(t);
+        else
+            skipped->append(t);
         seen.insert(t.toLower());
     }
-    QStringList extra;
-    for (const QString &t : targetTables) {
+    QStringList missing;
+    for (const QString &t : ours) {
         if (!seen.contains(t.toLower()))
-            extra.append(t);
+            missing.append(t);
     }
-    if (!missing.isEmpty() || !extra.isEmpty()) {
-        *error = QObject::tr("the source's tables are not those of this program's database (only in the source: %1; "
-                             "only in the target: %2)")
-                     .arg(missing.isEmpty() ? u"-"_s : missing.join(u", "_s),
-                          extra.isEmpty() ? u"-"_s : extra.join(u", "_s));
+    if (!missing.isEmpty()) {
+        *error = QObject::tr("the source lacks tables of this program's database: %1").arg(missing.join(u", "_s));
         return false;
     }
     for (const QString &t : sourceTables) {
@@ -522,10 +523,16 @@ bool verifyMigration(const QSqlDatabase &src, const QSqlDatabase &dst, const QLi
 /// counters and checks the result.
 bool migrateAll(const QSqlDatabase &src, const QSqlDatabase &dst, DatabaseMigration::Result *r)
 {
-    if (!SchemaScripts::createEmpty(dst, &r->error))
+    const QStringList before = migrationTablesOf(dst, &r->error);
+    if (!r->error.isEmpty() || !SchemaScripts::createEmpty(dst, &r->error))
         return false;
+    QStringList ours;
+    for (const QString &t : migrationTablesOf(dst, &r->error)) {
+        if (!before.contains(t))
+            ours.append(t);
+    }
     QList<MigrationTable> plan;
-    if (!planMigration(src, dst, &plan, &r->error)) {
+    if (!planMigration(src, dst, ours, &plan, &r->skipped, &r->error)) {
         r->refused = true;
         return false;
     }

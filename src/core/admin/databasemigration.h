@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace shd {
 
@@ -25,6 +26,7 @@ public:
                               ///< source of another schema version): nothing was written
         QString error;        ///< why it failed, in plain words
         QList<TableCount> tables;
+        QStringList skipped; ///< tables of the source that are no part of the program's database
         qint64 rows = 0;
     };
 
