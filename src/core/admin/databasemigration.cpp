@@ -442,6 +442,16 @@ bool migrateCounters(const QSqlDatabase &src, const QSqlDatabase &dst, const QLi
     return true;
 }
 
+/// SqlDialect::sumUnits for the engine of another connection than the program's own.
+QString migrationSumUnits(const QString &column, int scale, SqlDialect::Engine engine)
+{
+    const SqlDialect::Engine programs = SqlDialect::engine();
+    SqlDialect::setEngine(engine);
+    const QString sql = SqlDialect::sumUnits(column, scale);
+    SqlDialect::setEngine(programs);
+    return sql;
+}
+
 /// The row count and one sum per column of a table: amounts in whole cents, other numbers as
 /// they are, text and pictures by their length in bytes.
 QVariantList migrationSums(const QSqlDatabase &db, const QString &table, const QList<MigrationColumn> &columns,
@@ -453,7 +463,7 @@ QVariantList migrationSums(const QSqlDatabase &db, const QString &table, const Q
         const QString col = migrationQuoted(source ? c.sourceName : c.targetName);
         switch (c.kind) {
         case MigrationKind::Decimal:
-            parts.append(SqlDialect::sumUnits(col, c.scale, engine));
+            parts.append(migrationSumUnits(col, c.scale, engine));
             break;
         case MigrationKind::Integer:
         case MigrationKind::Float:

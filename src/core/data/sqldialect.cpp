@@ -319,13 +319,8 @@ QString SqlDialect::sameAs(const QString &column)
 
 QString SqlDialect::sumUnits(const QString &column, int scale)
 {
-    return sumUnits(column, scale, g_engine);
-}
-
-QString SqlDialect::sumUnits(const QString &column, int scale, Engine engine)
-{
     const QString factor = u"1"_s + QString(qMax(scale, 0), u'0');
-    if (engine == PostgreSQL)
+    if (g_engine == PostgreSQL)
         return u"sum(round(%1*%2))::bigint"_s.arg(column, factor);
     // Every amount is stored rounded to its places, so x*100 is within a hair of a whole
     // number of cents; rounded and added as integers the total is exact however many rows.

@@ -84,8 +84,6 @@ public:
     /// The exact sum of a decimal column in whole units of its last place (an integer: 12.34
     /// counts as 1234 at scale 2), so that any number of rows adds up to the cent.
     static QString sumUnits(const QString &column, int scale = 2);
-    /// sumUnits as the given engine writes it (a statement for another connection than the program's).
-    static QString sumUnits(const QString &column, int scale, Engine engine);
     /// A prefix match on the trimmed column against a bound value that gets a trailing '%'.
     static QString prefixLike(const QString &column);
     /// "expression like ?" matching as the embedded engine does on both: '%' and '_' are the
