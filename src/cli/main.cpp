@@ -1,6 +1,7 @@
 // shdctl: the command-line companion of the desktop program.
 #include "admin/databasebackup.h"
 #include "admin/databasemaintenance.h"
+#include "admin/databasemigration.h"
 #include "admin/databaserestore.h"
 #include "admin/serverbackup.h"
 #include "data/database.h"
@@ -92,6 +93,9 @@ const char *kUsage =
     "            as DataBak_..._beforeRestore.bak\n"
     "  compact   backs up, checks, then compacts the database (VACUUM)\n"
     "  check     runs SQLite's integrity check; prints ok or the problems (exit 1)\n"
+    "  migrate --to URL | --from URL\n"
+    "            moves the home's database onto an empty server database, or from a server\n"
+    "            back into the home's embedded file (shdctl help migrate)\n"
     "  help      show this text\n"
     "\n"
     "Options:\n"
@@ -102,6 +106,87 @@ const char *kUsage =
     "               (default: SHD_DATABASE, else [Database] Url= in the home's shd.ini, else the\n"
     "               home's embedded Delivery.pmc); without a password in the URL ~/.pgpass and\n"
     "               the server's own authentication apply\n";
+
+const char *kMigrateHelp =
+    "Usage: shdctl [--home DIR] migrate --to URL\n"
+    "       shdctl [--home DIR] migrate --from URL\n"
+    "\n"
+    "--to URL copies the home's embedded database (Delivery.pmc) into the PostgreSQL database\n"
+    "URL names (postgresql://user[:password]@host[:port]/dbname[?schema=NAME]), which must hold\n"
+    "none of the program's tables yet. --from URL copies such a server database back into the\n"
+    "home's embedded file, which must not exist yet (move it away first).\n"
+    "\n"
+    "Every table is copied row for row with its keys, and the numbering of notes and keys goes\n"
+    "on where it stopped. The tables are made and filled in one transaction on the target; before\n"
+    "it is committed, the row count of every table and the sum of every column (amounts to the\n"
+    "cent) must be equal on both sides, else nothing is kept. A value the target cannot hold (a\n"
+    "text longer than the server column allows, say) stops the copy, naming its table, row and\n"
+    "column. The source is only read; it must have this program's schema version (opening it\n"
+    "brings an older one up to date first). Programs still writing to the source while it is\n"
+    "copied write past the copy: stop them first.\n"
+    "\n"
+    "Prints the rows copied per table. Exit 0 when copied and checked, 1 when the work failed\n"
+    "(nothing is kept on the target), 2 when the request was refused (nothing was changed).\n"
+    "Afterwards point the programs at the new database: --database URL, SHD_DATABASE, or\n"
+    "[Database] Url= in the home's shd.ini (take it out again after --from).\n";
+
+int migrate(const QString &homeArg, const QStringList &args)
+{
+    QString to, from;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args.at(i);
+        if ((a == u"--to"_s || a == u"--from"_s) && i + 1 < args.size())
+            (a == u"--to"_s ? to : from) = args.at(++i);
+        else if (a.startsWith(u"--to="_s))
+            to = a.mid(5);
+        else if (a.startsWith(u"--from="_s))
+            from = a.mid(7);
+        else {
+            err() << u"shdctl migrate: unknown argument %1\n"_s.arg(a) << QString::fromUtf8(kMigrateHelp);
+            return 2;
+        }
+    }
+    if (to.isEmpty() == from.isEmpty()) {
+        err() << QString::fromUtf8(kMigrateHelp);
+        return 2;
+    }
+    if (!g_databaseArg.isEmpty()) {
+        err() << u"shdctl migrate: the server is the one --to or --from names; leave out --database\n"_s;
+        return 2;
+    }
+    const QString url = to.isEmpty() ? from : to;
+    if (!shd::DatabaseUrl::isServer(url)) {
+        err() << u"shdctl migrate: %1 is not a server URL (postgresql://user@host[:port]/dbname)\n"_s.arg(url);
+        return 2;
+    }
+    const QString home = shd::Home::resolve(homeArg);
+    const QString file = shd::Home::databasePath(home);
+    const QString server = shd::DatabaseUrl::displayTarget(url);
+    const auto r = to.isEmpty() ? shd::DatabaseMigration::fromServer(url, file) : shd::DatabaseMigration::toServer(file, url);
+    if (!r.ok) {
+        err() << u"shdctl: migrate failed: %1\n"_s.arg(r.error);
+        err() << (r.refused ? u"nothing was changed\n"_s : u"nothing was kept on the target\n"_s);
+        return r.refused ? 2 : 1;
+    }
+    QString error;
+    if (!to.isEmpty()) {
+        out() << u"copied %1 rows in %2 tables from %3 to %4\n"_s.arg(r.rows).arg(r.tables.size()).arg(
+            QDir::toNativeSeparators(file), server);
+    } else {
+        out() << u"copied %1 rows in %2 tables from %3 to %4\n"_s.arg(r.rows).arg(r.tables.size()).arg(
+            server, QDir::toNativeSeparators(file));
+        if (!shd::Home::installDeliveredFiles(home, &error)) {
+            err() << u"shdctl: %1\n"_s.arg(error);
+            return 1;
+        }
+    }
+    for (const auto &t : r.tables)
+        out() << u"  %1 %2\n"_s.arg(t.table, -24).arg(t.rows);
+    out() << u"checked: row counts and column sums equal on both sides\n"_s;
+    if (!r.skipped.isEmpty())
+        out() << u"not copied (not tables of this program): %1\n"_s.arg(r.skipped.join(u", "_s));
+    return 0;
+}
 
 int init(const QString &homeArg)
 {
@@ -846,6 +931,10 @@ int main(int argc, char *argv[])
                 out() << QString::fromUtf8(kImportHelp);
                 return 0;
             }
+            if (a == u"help"_s && i + 1 < args.size() && args.at(i + 1) == u"migrate"_s) {
+                out() << QString::fromUtf8(kMigrateHelp);
+                return 0;
+            }
             if (a == u"help"_s && i + 1 < args.size() && args.at(i + 1) == u"template"_s) {
                 out() << QString::fromUtf8(kTemplateHelp);
                 return 0;
@@ -856,7 +945,7 @@ int main(int argc, char *argv[])
             rest.append(a); // the sub-command and its arguments
         } else if (command.isEmpty() && !a.startsWith(u'-')) {
             command = a;
-            const QStringList withArgs = {u"note"_s, u"backup"_s, u"restore"_s, u"compact"_s, u"check"_s};
+            const QStringList withArgs = {u"note"_s, u"backup"_s, u"restore"_s, u"compact"_s, u"check"_s, u"migrate"_s};
             if (withArgs.contains(command)) {
                 QStringList rest;
                 for (int j = i + 1; j < args.size(); ++j) {
@@ -875,6 +964,8 @@ int main(int argc, char *argv[])
                     return compact(home, rest);
                 if (command == u"check"_s)
                     return check(home, rest);
+                if (command == u"migrate"_s)
+                    return migrate(home, rest);
                 return note(home, rest);
             }
         } else if (command == u"import"_s) {

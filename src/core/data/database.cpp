@@ -3,6 +3,7 @@
 #include "admin/passwordhash.h"
 #include "databaseurl.h"
 #include "deliveredtemplates.h"
+#include "schemascripts.h"
 #include "sqldialect.h"
 
 #include <QAtomicInt>
@@ -158,10 +159,7 @@ bool holdsOurTables(const QSqlDatabase &db)
 bool seedDelivered(QSqlDatabase db, QString *err)
 {
     const bool server = SqlDialect::engineOf(db) == SqlDialect::PostgreSQL;
-    QString schema = readResource(u":/schema/schema-1.sql"_s);
-    if (server)
-        schema = u"CREATE DOMAIN shd_yesno AS SMALLINT;\nCREATE DOMAIN shd_datetime AS TEXT COLLATE \"C\";\n"_s
-                 + SqlDialect::serverScript(schema);
+    const QString schema = SchemaScripts::script(1, server);
     bool ok = runSqlScript(db, schema, err) && runSqlScript(db, readResource(u":/schema/seed.sql"_s), err)
               && DeliveredTemplates::seed(db, err);
     if (ok) {
@@ -378,10 +376,7 @@ int Database::schemaVersion() const
 
 int Database::latestSchemaVersion()
 {
-    int v = 1;
-    while (QFile::exists(u":/schema/schema-%1.sql"_s.arg(v + 1)))
-        ++v;
-    return v;
+    return SchemaScripts::latestVersion();
 }
 
 bool Database::migrate(QString *error)
@@ -394,13 +389,9 @@ bool Database::migrate(QString *error)
         return false;
     }
     for (int v = schemaVersion() + 1;; ++v) {
-        QString script = readResource(u":/schema/schema-%1.sql"_s.arg(v));
+        const QString script = SchemaScripts::script(v, server);
         if (script.isEmpty())
             return true;
-        if (server) {
-            const QString own = readResource(u":/schema/schema-%1.pg.sql"_s.arg(v));
-            script = own.isEmpty() ? SqlDialect::serverScript(script) : own;
-        }
         // The write lock first, then the version again: another program opening the same
         // database may have migrated it meanwhile.
         QSqlQuery q(db);
