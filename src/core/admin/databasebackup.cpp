@@ -348,27 +348,33 @@ DatabaseBackup::Result DatabaseBackup::backupTo(const QString &folder, const QDa
         removeWithJournal(partPath);
         return r;
     }
-    // QFile::rename never replaces an existing file: a backup that appeared meanwhile under
-    // the name pushes this one to the next free number.
+    if (publishPart(dir, partPath, when, tag, &r))
+        return r;
+    removeWithJournal(partPath);
+    if (r.error.isEmpty())
+        r.error = QObject::tr("备份文件名已用完");
+    return r;
+}
+
+bool DatabaseBackup::publishPart(const QDir &dir, const QString &partPath, const QDateTime &when, const QString &tag,
+                                 Result *r)
+{
     for (int n = 1; n < 10000; ++n) {
         const QString target = dir.absoluteFilePath(fileName(when, tag, n));
         if (QFileInfo::exists(target))
             continue;
         QFile part(partPath);
         if (part.rename(target)) {
-            r.ok = true;
-            r.filePath = target;
-            return r;
+            r->ok = true;
+            r->filePath = target;
+            return true;
         }
         if (!QFileInfo::exists(target)) {
-            r.error = part.errorString();
-            break;
+            r->error = part.errorString();
+            return false;
         }
     }
-    removeWithJournal(partPath);
-    if (r.error.isEmpty())
-        r.error = QObject::tr("备份文件名已用完");
-    return r;
+    return false;
 }
 
 bool DatabaseBackup::copyInto(const QString &destPath, const Progress &progress, QString *error)

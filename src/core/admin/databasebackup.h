@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QDir>
 #include <QString>
 
 #include <functional>
@@ -31,6 +32,13 @@ public:
 
     /// "DataBak_" + yyyyMMdd + "_" + HHmm (+ "_" + tag) (+ "_" + n from 2 on) + ".bak".
     static QString fileName(const QDateTime &when, const QString &tag = {}, int n = 1);
+
+    /// Gives a finished "<name>.part" in dir the first free backup name for when and tag (a
+    /// rename never replaces a file: a backup that appeared meanwhile pushes this one on). True
+    /// with r->ok and r->filePath; false with r->error when the rename failed (empty when every
+    /// name was taken). The caller removes the part then.
+    static bool publishPart(const QDir &dir, const QString &partPath, const QDateTime &when, const QString &tag,
+                            Result *r);
 
     /// Backs the database up into folder (created when missing) under the first free name for
     /// now. The copy is written to "<name>.part" and renamed when complete, so a failed backup

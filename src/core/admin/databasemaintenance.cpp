@@ -39,8 +39,6 @@ QStringList DatabaseMaintenance::check()
 DatabaseMaintenance::Result DatabaseMaintenance::compact(const QString &backupFolder,
                                                          const DatabaseBackup::Progress &progress)
 {
-    if (m_db && m_db->isOpen() && m_db->isServer())
-        return ServerBackup(m_db).compact(backupFolder, progress);
     Result r;
     if (!m_db || !m_db->isOpen()) {
         r.error = QObject::tr("数据库未打开");
@@ -58,6 +56,16 @@ DatabaseMaintenance::Result DatabaseMaintenance::compact(const QString &backupFo
     const QStringList problems = check();
     if (!problems.isEmpty()) {
         r.error = QObject::tr("数据库检查发现问题: %1").arg(problems.mid(0, 10).join(u"; "_s));
+        return r;
+    }
+    if (m_db->isServer()) {
+        // The server keeps its own pages: the open lists stay as they are.
+        QString error;
+        if (!ServerBackup(m_db).vacuum(&error)) {
+            r.error = QObject::tr("压缩失败: %1").arg(error);
+            return r;
+        }
+        r.ok = true;
         return r;
     }
     QSqlQuery q(m_db->connection());

@@ -588,6 +588,28 @@ bool beginMigrationRead(const QSqlDatabase &src, QString *error)
     return false;
 }
 
+// Everything on the target in one transaction (its schema first, when the URL names one); the
+// source's snapshot ends with it. False with r->error; the target then holds nothing of it.
+bool copyInOneTransaction(const QSqlDatabase &src, const QSqlDatabase &dst, const QString &schema,
+                          DatabaseMigration::Result *r)
+{
+    QSqlQuery q(dst);
+    bool ok = q.exec(u"begin"_s);
+    if (ok && !schema.isEmpty())
+        ok = q.exec(u"create schema if not exists %1"_s.arg(migrationQuoted(schema)));
+    if (!ok)
+        r->error = q.lastError().text();
+    ok = ok && migrateAll(src, dst, r);
+    if (ok && !q.exec(u"commit"_s)) {
+        r->error = q.lastError().text();
+        ok = false;
+    }
+    if (!ok)
+        QSqlQuery(dst).exec(u"rollback"_s);
+    QSqlQuery(src).exec(u"rollback"_s);
+    return ok;
+}
+
 } // namespace
 
 DatabaseMigration::Result DatabaseMigration::toServer(const QString &filePath, const QString &url)
@@ -621,21 +643,7 @@ DatabaseMigration::Result DatabaseMigration::toServer(const QString &filePath, c
                                                                     : present.join(u", "_s));
             r.refused = true;
         } else if (r.error.isEmpty() && beginMigrationRead(src, &r.error)) {
-            QSqlQuery q(dst);
-            bool ok = q.exec(u"begin"_s);
-            if (ok && !parsed.schema.isEmpty())
-                ok = q.exec(u"create schema if not exists %1"_s.arg(migrationQuoted(parsed.schema)));
-            if (!ok)
-                r.error = q.lastError().text();
-            ok = ok && migrateAll(src, dst, &r);
-            if (ok && !q.exec(u"commit"_s)) {
-                r.error = q.lastError().text();
-                ok = false;
-            }
-            if (!ok)
-                QSqlQuery(dst).exec(u"rollback"_s);
-            QSqlQuery(src).exec(u"rollback"_s);
-            r.ok = ok;
+            r.ok = copyInOneTransaction(src, dst, parsed.schema, &r);
         }
         dst.close();
     }
@@ -679,19 +687,7 @@ DatabaseMigration::Result DatabaseMigration::fromServer(const QString &url, cons
         if (!dst.open()) {
             r.error = dst.lastError().text();
         } else if (beginMigrationRead(src, &r.error)) {
-            QSqlQuery q(dst);
-            bool ok = q.exec(u"begin"_s);
-            if (!ok)
-                r.error = q.lastError().text();
-            ok = ok && migrateAll(src, dst, &r);
-            if (ok && !q.exec(u"commit"_s)) {
-                r.error = q.lastError().text();
-                ok = false;
-            }
-            if (!ok)
-                QSqlQuery(dst).exec(u"rollback"_s);
-            QSqlQuery(src).exec(u"rollback"_s);
-            r.ok = ok;
+            r.ok = copyInOneTransaction(src, dst, QString(), &r);
         }
         dst.close();
     }

@@ -228,22 +228,8 @@ DatabaseBackup::Result ServerBackup::backupTo(const QString &folder, const QDate
             return r;
         }
     }
-    // QFile::rename never replaces a file: a backup that appeared meanwhile pushes this one on.
-    for (int n = 1; n < 10000; ++n) {
-        const QString target = dir.absoluteFilePath(DatabaseBackup::fileName(when, tag, n));
-        if (QFileInfo::exists(target))
-            continue;
-        QFile part(partPath);
-        if (part.rename(target)) {
-            r.ok = true;
-            r.filePath = target;
-            return r;
-        }
-        if (!QFileInfo::exists(target)) {
-            r.error = part.errorString();
-            break;
-        }
-    }
+    if (DatabaseBackup::publishPart(dir, partPath, when, tag, &r))
+        return r;
     QFile::remove(partPath);
     if (r.error.isEmpty())
         r.error = QObject::tr("备份文件名已用完");
@@ -438,47 +424,26 @@ QStringList ServerBackup::check(QString *summary)
     return problems;
 }
 
-DatabaseMaintenance::Result ServerBackup::compact(const QString &backupFolder,
-                                                  const DatabaseBackup::Progress &progress)
+bool ServerBackup::vacuum(QString *error)
 {
-    DatabaseMaintenance::Result r;
-    if (!m_db || !m_db->isOpen() || !m_db->isServer()) {
-        r.error = QObject::tr("数据库未打开");
-        return r;
-    }
-    r.error = ConnectionPause::busyReason(*m_db);
-    if (!r.error.isEmpty())
-        return r;
-    const DatabaseBackup::Result backup = backupTo(backupFolder, QDateTime::currentDateTime(), progress, {});
-    if (!backup.ok) {
-        r.error = QObject::tr("备份失败: %1").arg(backup.error);
-        return r;
-    }
-    r.backupFile = backup.filePath;
-    const QStringList problems = check();
-    if (!problems.isEmpty()) {
-        r.error = QObject::tr("数据库检查发现问题: %1").arg(problems.mid(0, 10).join(u"; "_s));
-        return r;
-    }
     // The schema's own tables (other schemas of the same database are someone else's): free
     // space of deleted rows back to the tables, and fresh statistics for the planner. VACUUM
     // runs outside any transaction.
     QSqlQuery q(m_db->connection());
     if (!q.exec(u"select table_name from information_schema.tables "
                 "where table_schema=current_schema() and table_type='BASE TABLE' order by 1"_s)) {
-        r.error = QObject::tr("压缩失败: %1").arg(q.lastError().databaseText());
-        return r;
+        *error = q.lastError().databaseText();
+        return false;
     }
     QStringList tables;
     while (q.next())
         tables << quotedName(q.value(0).toString());
     q.finish();
     if (!tables.isEmpty() && !q.exec(u"vacuum (analyze) "_s + tables.join(u", "_s))) {
-        r.error = QObject::tr("压缩失败: %1").arg(q.lastError().databaseText());
-        return r;
+        *error = q.lastError().databaseText();
+        return false;
     }
-    r.ok = true;
-    return r;
+    return true;
 }
 
 } // namespace shd

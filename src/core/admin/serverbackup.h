@@ -40,8 +40,9 @@ public:
     /// above its highest key; the problems found. *summary tells what was checked.
     QStringList check(QString *summary = nullptr);
 
-    /// A backup, the check, then VACUUM ANALYZE.
-    DatabaseMaintenance::Result compact(const QString &backupFolder, const DatabaseBackup::Progress &progress);
+    /// VACUUM ANALYZE of the schema's own tables (outside any transaction): the server's part of
+    /// a compaction, which backs up and checks first. False with *error (the server's words).
+    bool vacuum(QString *error);
 
     /// The server's tool of that name (pg_dump, pg_restore): from PATH, else the newest under
     /// /usr/lib/postgresql/*/bin; empty when none is installed.
