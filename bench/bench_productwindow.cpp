@@ -6,6 +6,7 @@
 
 #include "forms/datagrid.h"
 #include "forms/gridtablemodel.h"
+#include "forms/lookupgriddelegate.h"
 #include "forms/prompter.h"
 #include "masterdata/productquery.h"
 #include "masterdata/tfrmbaseproduct.h"
@@ -14,6 +15,8 @@
 #include "data/resultset.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QStyleOptionViewItem>
 #include <QSqlRecord>
 #include <QTableView>
 
@@ -97,6 +100,50 @@ int main(int argc, char *argv[])
                  << (pickerRead ? "was read too (a second fetch)" : "was not read (one fetch)") << Qt::endl;
     const bool within = bench::report(u"product window, list shown (bare: whole list)"_s, ours, bare, 1.3);
     bench::report(u"  (bare: first screen + count)"_s, ours, bareScreen, 1.3);
+
+    // The BOM part picker dropped down over every product, against the bare first screen of its
+    // statement with the row count: it reads the pages it shows, not the 50,000 products.
+    const QString pickerSql = shd::ProductQuery::partPickerSql();
+    const double barePicker = bench::bestOf(3, [&] {
+        QSqlQuery n(db.connection());
+        n.exec(u"select count(*) from ("_s + shd::ProductQuery::partsSql() + u") q"_s);
+        n.next();
+        QSqlQuery q(db.connection());
+        q.setForwardOnly(true);
+        q.exec(pickerSql + u" limit "_s + QString::number(screen));
+        const int cols = q.record().count();
+        while (q.next()) {
+            for (int i = 0; i < cols; ++i)
+                q.value(i);
+        }
+    });
+    qint64 pickerRows = 0;
+    int pickerShown = 0;
+    auto *pw = new shd::TfrmBaseProduct;
+    pw->resize(1100, 720);
+    pw->show();
+    QCoreApplication::processEvents();
+    pw->acModify->trigger();
+    pw->pgcProduct->setCurrentIndex(3);
+    pw->acAddLine->trigger();
+    QTableView *bom = pw->grdBom->tableView();
+    const QModelIndex cell = bom->model()->index(qMax(0, bom->model()->rowCount() - 1), 0);
+    const double oursPicker = bench::bestOf(3, [&] {
+        pw->QProducts->close();
+        pw->QProducts->resetCounters();
+        std::unique_ptr<QWidget> editor(bom->itemDelegateForColumn(0)->createEditor(bom->viewport(), QStyleOptionViewItem(), cell));
+        auto *combo = qobject_cast<QComboBox *>(editor.get());
+        editor->show();
+        combo->showPopup();
+        QCoreApplication::processEvents();
+        pickerShown = combo->count();
+        pickerRows = pw->QProducts->rowsFetched();
+        combo->hidePopup();
+    });
+    pw->acCancel->trigger();
+    delete pw;
+    bench::out() << "part picker: " << pickerShown << " products listed, " << pickerRows << " rows read" << Qt::endl;
+    bench::report(u"part picker dropped down (bare: first screen + count)"_s, oursPicker, barePicker, 1.5);
     bench::out() << "resident memory: " << QString::number(bench::residentMb(), 'f', 0) << " MB" << Qt::endl;
     Q_UNUSED(within)
     return 0;

@@ -42,8 +42,17 @@ public:
     QString proposedName;
     qint64 product = 0;
     QString exportFile;
+    QString findCode; ///< the product 查找 chooses
 
 protected:
+    int execFindDialog() override
+    {
+        for (int r = 0; r < QBaseList->rowCount(); ++r) {
+            if (QBaseList->value(r, u"fCode"_s).toString() == findCode)
+                return r;
+        }
+        return -1;
+    }
     QString chooseExportFile() override { return exportFile; }
     QString choosePictureFile() override { return pictureFile; }
     QString choosePictureSaveFile(const QString &proposed) override
@@ -82,6 +91,8 @@ private Q_SLOTS:
     void pictureThatIsNoJpegShowsEmpty();
     void listFollowsSavesMovesAndDeletes();
     void groupByTypeAndExport();
+    void groupedListFollowsSavesAndFind();
+    void partPickerReadsWhatItShows();
 
 private:
     qint64 type(const QString &code, const QString &parent);
@@ -439,7 +450,7 @@ void TestProduct::savedWithBomAndPictureReadsBack()
     const qint64 id = w->QBaseInfo->value(u"fID"_s).toLongLong();
     QCOMPARE(count(u"select count(*) from tproduct where fCode='B77' and fUnitsName='箱' and fTypeID=%1"_s
                        .arg(m_type.value(u"B"_s))), 1);
-    // The part list is not read with the window: one read of the products.
+    // The part picker is not read with the window: one read of the products.
     QVERIFY(!w->QProducts->isActive());
 
     // Its bill of materials (the part chosen through the cell's drop-down) and its picture.
@@ -453,9 +464,10 @@ void TestProduct::savedWithBomAndPictureReadsBack()
     std::unique_ptr<QWidget> editor(delegate->createEditor(view->viewport(), QStyleOptionViewItem(), cell));
     auto *combo = qobject_cast<QComboBox *>(editor.get());
     QVERIFY(combo);
-    QVERIFY(w->QProducts->locate(u"fCode"_s, u"B77"_s)); // read on dropping down, new product included
-    QVERIFY(w->QProducts->locate(u"fCode"_s, u"A0102001"_s));
-    combo->setCurrentIndex(w->QProducts->currentRow());
+    QVERIFY(w->QProducts->isActive()); // read on dropping down, the new product included
+    QVERIFY(w->QProducts->rowOfKey(id) >= 0);
+    combo->setCurrentIndex(w->QProducts->rowOfKey(m_id.value(u"A0102001"_s)));
+    QCOMPARE(combo->currentText(), u"A0102001"_s);
     delegate->setModelData(combo, view->model(), cell);
     editor.reset();
     QVERIFY(view->model()->setData(view->model()->index(w->QBOM->currentRow(), 3), u"2.5"_s));
@@ -643,6 +655,97 @@ void TestProduct::groupByTypeAndExport()
     for (int r = 1; r < sheet.rows.size(); ++r)
         codes << sheet.rows.at(r).value(0) + u'/' + sheet.rows.at(r).value(typeColumn);
     QCOMPARE(codes, (QStringList{u"A0102001/A0102"_s, u"A01001/A01"_s, u"A001/A"_s}));
+}
+
+void TestProduct::groupedListFollowsSavesAndFind()
+{
+    product(u"A01002"_s, u"A01"_s);
+    ProductWindow *w = openWindow();
+    selectType(u"A"_s);
+    w->grdList->groupBy(w->grdList->columnOf(u"fTypeCode"_s));
+    QTreeView *tree = w->grdList->groupView();
+    QAbstractItemModel *m = tree->model();
+    const QModelIndex a = m->index(0, 0);
+    tree->expand(a);
+    tree->setCurrentIndex(m->index(0, 0, a));
+    QCOMPARE(w->QBaseInfo->text(u"fCode"_s), u"A001"_s);
+    tree->expand(m->index(1, 0)); // A01
+
+    // A record saved into another group: that group opens on it, the group left open stays open.
+    w->acModify->trigger();
+    w->QBaseInfo->setValue(u"fTypeCode"_s, u"A0102"_s);
+    w->QBaseInfo->setValue(u"fTypeID"_s, m_type.value(u"A0102"_s));
+    w->acSave->trigger();
+    QCOMPARE(m_prompter->texts(), QStringList{});
+    QCOMPARE(w->QBaseInfo->text(u"fCode"_s), u"A001"_s);
+    QModelIndex cur = tree->currentIndex();
+    QVERIFY(cur.isValid() && cur.parent().isValid());
+    QCOMPARE(cur.parent().data(shd::ResultGroupModel::GroupValueRole).toString(), u"A0102"_s);
+    QCOMPARE(w->grdList->currentValue(u"fCode"_s).toString(), u"A001"_s);
+    QVERIFY(tree->isExpanded(cur.parent()));
+    QCOMPARE(m->rowCount(), 2); // A is empty now: A01 and A0102
+    QVERIFY(tree->isExpanded(m->index(0, 0)));
+    QCOMPARE(m->rowCount(m->index(0, 0)), 2);
+
+    // 查找 in the grouped list opens the found record's group and makes it current.
+    w->findCode = u"A01002"_s;
+    w->acFind->trigger();
+    cur = tree->currentIndex();
+    QVERIFY(cur.isValid());
+    QCOMPARE(cur.parent().data(shd::ResultGroupModel::GroupValueRole).toString(), u"A01"_s);
+    QCOMPARE(w->grdList->currentValue(u"fCode"_s).toString(), u"A01002"_s);
+    QCOMPARE(w->QBaseInfo->text(u"fCode"_s), u"A01002"_s);
+    QVERIFY(tree->isExpanded(cur.parent()));
+}
+
+void TestProduct::partPickerReadsWhatItShows()
+{
+    // A list much longer than the picker keeps in memory.
+    {
+        QSqlQuery q(m_testDb.db().connection());
+        QVERIFY(q.exec(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000)"
+                       " insert into tproduct (fTypeID, fTypeCode, fCode, fName, fUnitsName, fStatus, fIsPackage)"
+                       " select %1, 'B', 'P' || substr('0000' || i, -5), '件' || i, '个', -1, -1 from n"_s.arg(
+                           m_type.value(u"B"_s))));
+    }
+    ProductWindow *w = openWindow();
+    goToProduct(u"A001"_s);
+    w->acModify->trigger();
+    w->pgcProduct->setCurrentIndex(3);
+    w->acAddLine->trigger();
+    QTableView *view = w->grdBom->tableView();
+    auto *delegate = qobject_cast<shd::LookupGridDelegate *>(view->itemDelegateForColumn(0));
+    QVERIFY(delegate);
+    const QModelIndex cell = view->model()->index(w->QBOM->currentRow(), 0);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(view->viewport(), QStyleOptionViewItem(), cell));
+    auto *combo = qobject_cast<QComboBox *>(editor.get());
+    QVERIFY(combo);
+    editor->show();
+    combo->showPopup();
+    QCoreApplication::processEvents();
+    QCOMPARE(w->QProducts->rowCount(), 5004);
+    const qint64 shown = w->QProducts->rowsFetched();
+    QVERIFY2(shown <= 2 * w->QProducts->pageSize(), qPrintable(QString::number(shown)));
+    // The end of the list: its last page is read, not the pages between; Enter chooses a row.
+    auto *list = combo->findChild<QTableView *>(u"pickerList"_s);
+    QVERIFY(list && list->isVisible());
+    QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QVERIFY2(w->QProducts->rowsFetched() - shown <= 2 * w->QProducts->pageSize(),
+             qPrintable(QString::number(w->QProducts->rowsFetched())));
+    QSignalSpy chosen(combo, &QComboBox::activated);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(chosen.size(), 1);
+    QVERIFY(!list->isVisible());
+    QCOMPARE(combo->currentText(), u"P05000"_s);
+    delegate->setModelData(combo, view->model(), cell);
+    // The cell's own key is found again when the cell is edited anew.
+    delegate->setEditorData(combo, view->model()->index(w->QBOM->currentRow(), 0));
+    QCOMPARE(combo->currentText(), u"P05000"_s);
+    editor.reset();
+    w->acSave->trigger();
+    QCOMPARE(m_prompter->texts(), QStringList{});
+    QCOMPARE(count(u"select count(*) from tBOM b join tproduct p on p.fID = b.fPartID where p.fCode = 'P05000'"_s), 1);
 }
 
 QTEST_MAIN(TestProduct)

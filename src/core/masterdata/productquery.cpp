@@ -110,6 +110,11 @@ QString ProductQuery::partsSql()
     return u"Select fID,fCode,fName,fColor,fSpec,fUnitsName from vProduct"_s;
 }
 
+QString ProductQuery::partPickerSql()
+{
+    return partsSql() + u" order by fCode"_s;
+}
+
 ProductQuery::Statement ProductQuery::partsById(const QList<qint64> &ids)
 {
     QStringList marks;

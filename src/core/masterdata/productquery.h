@@ -54,7 +54,9 @@ public:
     static QString typeTreeSql();       ///< QTypeTree: fID, fParentID, fCode, fName by code
     static QString typePickerSql();     ///< QProductType: fName shown as code + "_" + name
     static QString unitsSql();          ///< adoqUnits
-    static QString partsSql();          ///< QProducts: the BOM part list
+    static QString partsSql();          ///< the BOM part list's columns, every product
+    /// QProducts: the BOM part picker, every product by code (read page by page).
+    static QString partPickerSql();
     /// The part-list columns of just these products (the parts a bill of materials shows).
     static Statement partsById(const QList<qint64> &ids);
     static QString bomLinesSql();       ///< QBOM: one named parameter, :fID (the product's fID)

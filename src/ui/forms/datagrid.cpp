@@ -174,9 +174,42 @@ void DataGrid::ensureResultTable()
 void DataGrid::onResultReset()
 {
     applyColumnLayout();
-    // A re-run or a new sort: the groups are read again when grouped.
-    if (!m_groupColumns.isEmpty())
-        m_resultGroups->rebuild();
+    // A re-run or a new sort: the groups are read again when grouped, and the groups that were
+    // open are opened again where they still exist.
+    if (m_groupColumns.isEmpty())
+        return;
+    const QList<QVariantList> open = openGroups();
+    m_resultGroups->rebuild();
+    if (!m_tree)
+        return;
+    for (const QVariantList &path : open) {
+        const QModelIndex g = m_resultGroups->groupOfPath(path);
+        if (g.isValid())
+            m_tree->expand(g);
+    }
+}
+
+QList<QVariantList> DataGrid::openGroups() const
+{
+    QList<QVariantList> paths;
+    if (!m_tree || m_tree->model() != m_resultGroups)
+        return paths;
+    // Only opened groups are walked into, so nothing unread is read here.
+    QList<QModelIndex> pending = {QModelIndex()};
+    while (!pending.isEmpty()) {
+        const QModelIndex parent = pending.takeFirst();
+        if (parent.isValid() && !m_tree->isExpanded(parent))
+            continue;
+        if (parent.isValid())
+            paths.append(m_resultGroups->groupPath(parent));
+        for (int r = 0, n = m_resultGroups->rowCount(parent); r < n; ++r) {
+            const QModelIndex child = m_resultGroups->index(r, 0, parent);
+            if (!m_resultGroups->isGroup(child))
+                break; // a group's rows: no groups below
+            pending.append(child);
+        }
+    }
+    return paths;
 }
 
 DataGrid::~DataGrid() = default;
@@ -244,6 +277,37 @@ void DataGrid::setCurrentRow(int row)
     const QModelIndex target = view->model()->index(row, col);
     view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     view->scrollTo(target);
+}
+
+bool DataGrid::selectKey(const QVariant &key)
+{
+    ResultSet *rs = resultSet();
+    if (!rs)
+        return false;
+    if (m_groupColumns.isEmpty()) {
+        const int row = key.isNull() ? -1 : rs->rowOfKey(key);
+        setCurrentRow(row);
+        return row >= 0;
+    }
+    if (!m_tree)
+        return false;
+    const QModelIndex at = m_resultGroups->indexOfKey(key);
+    if (!at.isValid()) {
+        m_tree->selectionModel()->clear();
+        return false;
+    }
+    QList<QModelIndex> groups;
+    for (QModelIndex p = at.parent(); p.isValid(); p = p.parent())
+        groups.prepend(p);
+    for (const QModelIndex &g : groups)
+        m_tree->expand(g);
+    int col = 0;
+    while (col < m_resultGroups->columnCount() - 1 && m_tree->isColumnHidden(col))
+        ++col;
+    const QModelIndex target = at.siblingAtColumn(col);
+    m_tree->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_tree->scrollTo(target);
+    return true;
 }
 
 QVariant DataGrid::currentValue(const QString &field) const

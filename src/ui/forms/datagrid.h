@@ -61,6 +61,10 @@ public:
     int currentRow() const;
     void setCurrentRow(int row);
     QVariant currentValue(const QString &field) const;
+    /// With a result: makes the row holding this key current and shows it — in the plain table,
+    /// or, when grouped, in its group, opened with the groups around it. False when the record
+    /// is not in the result (nothing is current then).
+    bool selectKey(const QVariant &key);
     /// Columns that stay in place while the others scroll sideways (0: none).
     void setFrozenColumns(int count);
     int frozenColumns() const;
@@ -134,6 +138,8 @@ private:
     void watchHeader(QHeaderView *header);
     void ensureResultTable();
     void onResultReset();
+    /// The value paths of the groups open in the tree, outermost first.
+    QList<QVariantList> openGroups() const;
     /// The rows to export or print, in the order shown: each as its cells' values or texts.
     bool eachRow(const std::function<bool(int row, const std::function<QVariant(int column, bool text)> &cell)> &f) const;
 

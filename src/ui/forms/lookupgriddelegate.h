@@ -6,20 +6,27 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+class QComboBox;
+
 namespace shd {
 
 class Dataset;
+class ResultSet;
 
 /// Edits a grid cell that stores a key (a part's fID in a bill of materials) with a drop-down
 /// over a list dataset that shows several of its columns with titles (code, name, colour …).
 /// The box shows the first column; choosing a row stores that row's key field, through the
 /// grid's model, so the line dataset's field check decides. The list is read (opened) the first
-/// time a cell drops it down.
+/// time a cell drops it down. Over a ResultSet (a long list: every product) the drop-down reads
+/// only the pages it shows, and the row of the cell's key is found by a statement.
 class LookupGridDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
     LookupGridDelegate(Dataset *list, const QString &keyField, const QList<GridColumn> &columns,
+                       QObject *parent = nullptr);
+    /// The list as a read-only result; keyField is made its key field.
+    LookupGridDelegate(ResultSet *list, const QString &keyField, const QList<GridColumn> &columns,
                        QObject *parent = nullptr);
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -37,8 +44,13 @@ Q_SIGNALS:
 
 private:
     int rowOfKey(const QVariant &key) const;
+    /// The row of the list whose first column is exactly text, -1 when none.
+    int rowOfText(const QComboBox *combo, const QString &text) const;
+    QVariant keyAt(int row) const;
+    bool hasList() const;
 
     QPointer<Dataset> m_list;
+    QPointer<ResultSet> m_results;
     QString m_keyField;
     QList<GridColumn> m_columns;
     bool m_allowTyping = false;

@@ -131,6 +131,68 @@ QVariant ResultGroupModel::rowValue(const QModelIndex &index, const QString &fie
     return group->rows ? group->rows->value(index.row(), field) : QVariant();
 }
 
+namespace {
+// A group's value against a row's value of the same column: as text, nulls alike.
+bool sameGroupValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return a.toString() == b.toString();
+}
+} // namespace
+
+ResultGroupModel::Node *ResultGroupModel::childWithValue(Node *node, const QVariant &value) const
+{
+    load(node);
+    for (const std::unique_ptr<Node> &child : node->children) {
+        if (sameGroupValue(child->value, value))
+            return child.get();
+    }
+    return nullptr;
+}
+
+QModelIndex ResultGroupModel::indexOfKey(const QVariant &key) const
+{
+    if (!m_root || !m_table || !m_table->resultSet() || m_groupColumns.isEmpty() || key.isNull())
+        return {};
+    ResultSet *rs = m_table->resultSet();
+    if (!rs->isActive() || rs->keyField().isEmpty())
+        return {};
+    // The record's own values of the grouped columns, read as one row.
+    const std::unique_ptr<ResultSet> record = rs->narrowed(rs->keyField(), key);
+    if (!record->open() || record->rowCount() == 0)
+        return {};
+    Node *node = m_root.get();
+    for (int level = 0; level < m_groupColumns.size() && node; ++level)
+        node = childWithValue(node, record->value(0, m_table->column(m_groupColumns.at(level)).field));
+    if (!node)
+        return {};
+    load(node);
+    const int row = node->rows ? node->rows->rowOfKey(key) : -1;
+    return row < 0 ? QModelIndex() : createIndex(row, 0, idOf(node, true));
+}
+
+QVariantList ResultGroupModel::groupPath(const QModelIndex &group) const
+{
+    QVariantList path;
+    for (const Node *n = isGroup(group) ? nodeOf(group) : nullptr; n && n->depth > 0; n = n->parent)
+        path.prepend(n->value);
+    return path;
+}
+
+QModelIndex ResultGroupModel::groupOfPath(const QVariantList &path) const
+{
+    if (!m_root || path.isEmpty() || path.size() > m_groupColumns.size())
+        return {};
+    Node *node = m_root.get();
+    for (const QVariant &value : path) {
+        node = childWithValue(node, value);
+        if (!node)
+            return {};
+    }
+    return createIndex(node->row, 0, idOf(node, false));
+}
+
 QModelIndex ResultGroupModel::index(int row, int column, const QModelIndex &parent) const
 {
     if (row < 0 || column < 0 || column >= columnCount() || !m_root)

@@ -42,6 +42,13 @@ public:
     bool isGroup(const QModelIndex &index) const;
     /// A data row's value of a result field (null for a group row).
     QVariant rowValue(const QModelIndex &index, const QString &field) const;
+    /// The data row holding the record with this key (the result's key field), its groups read
+    /// on the way; invalid when the record is not in the result.
+    QModelIndex indexOfKey(const QVariant &key) const;
+    /// The values of the groups from the outermost down to this group row.
+    QVariantList groupPath(const QModelIndex &group) const;
+    /// The group row reached by these values from the outermost level; invalid when gone.
+    QModelIndex groupOfPath(const QVariantList &path) const;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -58,6 +65,8 @@ private:
     /// Reads a group's contents the first time they are asked for.
     void load(Node *node) const;
     quintptr idOf(const Node *node, bool leaf) const;
+    /// The child group of node holding value (read first when needed), null when none.
+    Node *childWithValue(Node *node, const QVariant &value) const;
 
     QPointer<ResultTableModel> m_table;
     QList<int> m_groupColumns;

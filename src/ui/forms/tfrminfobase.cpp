@@ -379,8 +379,10 @@ void TfrmInfoBase::acFindExecute()
         m_listGrid->setCurrentRow(row);
         return;
     }
-    // Grouped: the record is opened; the groups stay as the user left them.
-    openRecord(QBaseList->value(row, m_listKey));
+    // Grouped: the record is opened and shown in its group.
+    const QVariant key = QBaseList->value(row, m_listKey);
+    if (openRecord(key))
+        selectInList(key);
     dsBaseInfoStateChange();
 }
 
@@ -437,9 +439,12 @@ bool TfrmInfoBase::refreshList()
         if (!QBaseList->refresh())
             throw FormError(u"操作失败！"_s + GetDBErrorText(QBaseList->lastError()));
     }
-    const int row = key.isNull() ? -1 : QBaseList->rowOfKey(key);
-    if (row >= 0) {
-        selectInList(key);
+    bool listed = false;
+    {
+        const QScopedValueRollback guard(m_syncingList, true);
+        listed = !key.isNull() && m_listGrid->selectKey(key);
+    }
+    if (listed) {
         if (!QBaseInfo->refresh())
             throw FormError(u"操作失败！"_s + GetDBErrorText(QBaseInfo->lastError()));
     } else {
@@ -491,9 +496,7 @@ bool TfrmInfoBase::openRecord(const QVariant &key)
 void TfrmInfoBase::selectInList(const QVariant &key)
 {
     const QScopedValueRollback guard(m_syncingList, true);
-    if (m_listGrid->isGrouped())
-        return; // the groups stay as the user opened them
-    m_listGrid->setCurrentRow(key.isNull() ? -1 : QBaseList->rowOfKey(key));
+    m_listGrid->selectKey(key);
 }
 
 void TfrmInfoBase::listWritten()

@@ -99,7 +99,9 @@ TfrmBaseProduct::TfrmBaseProduct(QWidget *parent)
     QTypeTree = makeDataset(u"QTypeTree"_s, ProductQuery::typeTreeSql());
     QProductType = makeDataset(u"QProductType"_s, ProductQuery::typePickerSql());
     adoqUnits = makeDataset(u"adoqUnits"_s, ProductQuery::unitsSql());
-    QProducts = makeDataset(u"QProducts"_s, ProductQuery::partsSql());
+    QProducts = new ResultSet(this);
+    QProducts->setObjectName(u"QProducts"_s);
+    QProducts->setSql(ProductQuery::partPickerSql());
     QBOM = makeDataset(u"QBOM"_s, ProductQuery::bomLinesSql());
     QBOM->setCachedUpdates(true);
     QBOM->setMaster(QBaseInfo, u"fID"_s, u"fID"_s);
@@ -122,8 +124,9 @@ TfrmBaseProduct::TfrmBaseProduct(QWidget *parent)
         QBOM->setValue(u"fParentID"_s, QBaseInfo->value(u"fID"_s));
         QBOM->setValue(u"fQty"_s, 1);
     };
-    // The part list is read only when a line's drop-down opens; the lines shown read just
-    // their own parts, so opening the window reads the products once.
+    // The part picker reads only the pages its drop-down shows, when a line's drop-down opens;
+    // the lines shown read just their own parts, so opening the window reads the products once
+    // (the list's pages).
     connect(QBOM, &Dataset::rowsReset, this, &TfrmBaseProduct::loadParts);
     connect(QBOM, &Dataset::dataChanged, this, [this](const QString &field) {
         if (field.isEmpty() || field.compare(u"fPartID"_s, Qt::CaseInsensitive) == 0)

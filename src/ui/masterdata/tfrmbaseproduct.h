@@ -41,7 +41,7 @@ public:
     Dataset *QProductType;
     Dataset *adoqUnits;
     Dataset *QBOM;
-    Dataset *QProducts;
+    ResultSet *QProducts; ///< the part picker: every product, read as its drop-down shows them
 
     // Actions besides the inherited ones.
     QAction *acCopy;
