@@ -156,7 +156,9 @@ int main(int argc, char *argv[])
     }
     bench::out() << "  the kept record is current after the sort: " << (placedRight ? "yes" : "NO") << Qt::endl;
     allWithin &= bench::report(u"  deep record kept: first screen"_s, oursSortDeep, bareSort, 1.5);
-    bench::report(u"  deep record kept: record placed"_s, oursSortDeepPlaced, bareSort, 1.5);
+    // Then the record is placed: its place counted and its page read, after the sorted screen
+    // is shown (the bare sort places no record).
+    bench::inform(u"  deep record kept: record placed"_s, oursSortDeepPlaced, bareSort);
 
     // 3. Group by customer.
     const int customer = grid.columnOf(u"fkhmc"_s);

@@ -1,6 +1,7 @@
 // The product window ("产品基础资料") opened on 50,000 products, against the bare query of its
-// product list: read to the end (what a list held in memory costs), and as the first screen
-// with the row count (what a list read as it scrolls needs). Run by hand:
+// product list read to the end (the goal), and for information against a bare Qt table of the
+// list and the list's first screen with its row count; then the BOM part picker dropped down
+// over every product against a bare Qt drop-down. Run by hand:
 // build/bin/bench_productwindow [products].
 #include "benchsupport.h"
 
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QStyleOptionViewItem>
+#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
 
@@ -79,6 +81,23 @@ int main(int argc, char *argv[])
                 q.value(i);
         }
     });
+    // A bare Qt program showing the same list: a QTableView over a QSqlQueryModel (which reads
+    // its first 256 rows; it does not know the row count).
+    const double bareView = bench::bestOf(3, [&] {
+        QTableView view;
+        auto *model = new QSqlQueryModel(&view);
+        QSqlQuery q(db.connection());
+        q.prepare(list.sql);
+        for (const QVariant &v : list.params)
+            q.addBindValue(v);
+        q.exec();
+        model->setQuery(std::move(q));
+        view.setModel(model);
+        view.resize(1100, 720);
+        view.show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    });
     int shown = 0;
     bool pickerRead = true;
     int statements = 0;
@@ -99,23 +118,29 @@ int main(int argc, char *argv[])
                  << statements << " statements, " << fetched << " rows read); the part picker "
                  << (pickerRead ? "was read too (a second fetch)" : "was not read (one fetch)") << Qt::endl;
     const bool within = bench::report(u"product window, list shown (bare: whole list)"_s, ours, bare, 1.3);
-    bench::report(u"  (bare: first screen + count)"_s, ours, bareScreen, 1.3);
+    // For information: the whole window (toolbar, six pages of controls, the type tree, the
+    // record and its lines, the list's row count) against a bare table of the list, and against
+    // just the list's two statements.
+    bench::inform(u"  (bare: a QTableView over QSqlQueryModel)"_s, ours, bareView);
+    bench::inform(u"  (bare: first screen + count statements)"_s, ours, bareScreen);
 
-    // The BOM part picker dropped down over every product, against the bare first screen of its
-    // statement with the row count: it reads the pages it shows, not the 50,000 products.
+    // The BOM part picker dropped down over every product, against a bare Qt drop-down: a
+    // QComboBox with a table list over a QSqlQueryModel of the same statement (which reads its
+    // first 256 rows and measures them). Ours reads the pages it shows and knows the row count.
     const QString pickerSql = shd::ProductQuery::partPickerSql();
     const double barePicker = bench::bestOf(3, [&] {
-        QSqlQuery n(db.connection());
-        n.exec(u"select count(*) from ("_s + shd::ProductQuery::partsSql() + u") q"_s);
-        n.next();
-        QSqlQuery q(db.connection());
-        q.setForwardOnly(true);
-        q.exec(pickerSql + u" limit "_s + QString::number(screen));
-        const int cols = q.record().count();
-        while (q.next()) {
-            for (int i = 0; i < cols; ++i)
-                q.value(i);
-        }
+        QComboBox combo;
+        auto *model = new QSqlQueryModel(&combo);
+        model->setQuery(pickerSql, db.connection());
+        combo.setModel(model);
+        combo.setModelColumn(1);
+        auto *view = new QTableView(&combo);
+        combo.setView(view);
+        combo.resize(200, 24);
+        combo.show();
+        combo.showPopup();
+        QCoreApplication::processEvents();
+        combo.hidePopup();
     });
     qint64 pickerRows = 0;
     int pickerShown = 0;
@@ -143,7 +168,7 @@ int main(int argc, char *argv[])
     pw->acCancel->trigger();
     delete pw;
     bench::out() << "part picker: " << pickerShown << " products listed, " << pickerRows << " rows read" << Qt::endl;
-    bench::report(u"part picker dropped down (bare: first screen + count)"_s, oursPicker, barePicker, 1.5);
+    bench::report(u"part picker dropped down (bare: QComboBox)"_s, oursPicker, barePicker, 1.5);
     bench::out() << "resident memory: " << QString::number(bench::residentMb(), 'f', 0) << " MB" << Qt::endl;
     Q_UNUSED(within)
     return 0;

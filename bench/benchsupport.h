@@ -216,4 +216,12 @@ inline bool report(const QString &what, double ours, double bare, double goal)
     return ratio <= goal;
 }
 
+/// Prints a comparison that has no goal of its own (it shows where the time goes).
+inline void inform(const QString &what, double ours, double bare)
+{
+    out() << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(0) << "ours " << QString::number(ours, 'f', 1)
+          << " ms   bare " << QString::number(bare, 'f', 1) << " ms   ratio "
+          << QString::number(bare > 0 ? ours / bare : 0, 'f', 2) << "   (information, no goal)" << Qt::endl;
+}
+
 } // namespace bench
