@@ -63,6 +63,7 @@ QString serverLiteral(const QString &text)
 /// A statement that fails when anything outside schema depends on something in it (a view,
 /// a foreign key, a column of its types, a function taking them, an extension living in it):
 /// dropping the schema with CASCADE would take those along, and they are not ours to drop.
+/// The schema's tables are locked first, so that nothing comes to depend on them meanwhile.
 /// An object is taken as living where its table lives (rules, triggers, defaults, policies,
 /// constraints, toast tables) or in its own schema; one with none counts as outside.
 QString outsideDependentsGuard(const QString &schema)
@@ -72,14 +73,40 @@ QString outsideDependentsGuard(const QString &schema)
 declare
   ours oid := (select oid from pg_namespace where nspname = %1);
   outside text;
+  rel regclass;
 begin
+  -- The schema's tables held first: nothing new comes to depend on them until the end.
+  for rel in select c.oid::regclass from pg_class c
+             where c.relnamespace = ours and c.relkind in ('r', 'p', 'v', 'm', 'f') loop
+    execute format('lock table %s in access exclusive mode', rel);
+  end loop;
+  with inside(classid, objid) as (
+    select 'pg_namespace'::regclass::oid, ours
+    union all select 'pg_class'::regclass::oid, oid from pg_class where relnamespace = ours
+    union all select 'pg_type'::regclass::oid, oid from pg_type where typnamespace = ours
+    union all select 'pg_proc'::regclass::oid, oid from pg_proc where pronamespace = ours
+    union all select 'pg_constraint'::regclass::oid, oid from pg_constraint where connamespace = ours
+    union all select 'pg_collation'::regclass::oid, oid from pg_collation where collnamespace = ours
+    union all select 'pg_operator'::regclass::oid, oid from pg_operator where oprnamespace = ours
+    union all select 'pg_conversion'::regclass::oid, oid from pg_conversion where connamespace = ours
+    union all select 'pg_opclass'::regclass::oid, oid from pg_opclass where opcnamespace = ours
+    union all select 'pg_opfamily'::regclass::oid, oid from pg_opfamily where opfnamespace = ours
+    union all select 'pg_statistic_ext'::regclass::oid, oid from pg_statistic_ext where stxnamespace = ours
+    union all select 'pg_ts_config'::regclass::oid, oid from pg_ts_config where cfgnamespace = ours
+    union all select 'pg_ts_dict'::regclass::oid, oid from pg_ts_dict where dictnamespace = ours
+    union all select 'pg_ts_parser'::regclass::oid, oid from pg_ts_parser where prsnamespace = ours
+    union all select 'pg_ts_template'::regclass::oid, oid from pg_ts_template where tmplnamespace = ours
+    union all select 'pg_rewrite'::regclass::oid, r.oid from pg_rewrite r join pg_class c on c.oid = r.ev_class
+              where c.relnamespace = ours
+    union all select 'pg_trigger'::regclass::oid, g.oid from pg_trigger g join pg_class c on c.oid = g.tgrelid
+              where c.relnamespace = ours
+    union all select 'pg_attrdef'::regclass::oid, a.oid from pg_attrdef a join pg_class c on c.oid = a.adrelid
+              where c.relnamespace = ours
+  )
   select string_agg(distinct pg_describe_object(d.classid, d.objid, d.objsubid), ', ') into outside
   from pg_depend d
-  where ours is not null
-    and case when d.refclassid = 'pg_namespace'::regclass then d.refobjid
-             else (select n.oid from pg_namespace n
-                   where n.nspname = (pg_identify_object(d.refclassid, d.refobjid, 0)).schema) end = ours
-    and coalesce(
+  join inside i on i.classid = d.refclassid and i.objid = d.refobjid
+  where coalesce(
           case d.classid
             when 'pg_class'::regclass then
               (select coalesce((select o.relnamespace from pg_class o where o.reltoastrelid = c.oid), c.relnamespace)
