@@ -12,10 +12,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 
 #include <unistd.h>
 
@@ -43,10 +45,17 @@ private Q_SLOTS:
     void compactShrinksAndKeepsRows();
     void shdctlBackupRestoreCheckCompact();
     void shdctlOnServer();
+    void serverRestoreFailingLeavesTheDatabase_data();
     void serverRestoreFailingLeavesTheDatabase();
+    void serverRestoreReplacesALaterSchema_data();
+    void serverRestoreReplacesALaterSchema();
+    void serverRestoreIntoWholeDatabase();
 
 private:
     int scalar(const QString &sql) const;
+    QString textOf(const QString &sql) const;
+    /// Every note's number and remark in key order, and how many rows each table holds.
+    QString contentOf() const;
     void addNotes(int count, int textSize, const QString &prefix = u"N"_s) const;
     QString backupFolder() const { return m_db.filePath(u"DataBackup"_s); }
     /// The live file's digest, read by another process (a descriptor of ours on the live file
@@ -71,6 +80,29 @@ int TestDatabaseCare::scalar(const QString &sql) const
     if (!q.exec(sql) || !q.next())
         return -1;
     return q.value(0).toInt();
+}
+
+QString TestDatabaseCare::textOf(const QString &sql) const
+{
+    QSqlQuery q(m_db.db().connection());
+    if (!q.exec(sql) || !q.next())
+        return u"(failed: %1)"_s.arg(sql);
+    return q.value(0).toString();
+}
+
+QString TestDatabaseCare::contentOf() const
+{
+    QString content = textOf(u"select coalesce(string_agg(fNO || '/' || coalesce(fRemarks, ''), ',' order by id), '') "
+                             "from tsellout"_s);
+    QSqlQuery q(m_db.db().connection());
+    if (!q.exec(u"select table_name from information_schema.tables where table_schema=current_schema() "
+                "and table_type='BASE TABLE' and table_name<>'schema_version' order by 1"_s))
+        return u"(tables unreadable)"_s;
+    while (q.next()) {
+        const QString table = q.value(0).toString();
+        content += u"\n"_s + table + u": "_s + QString::number(scalar(u"select count(*) from \"%1\""_s.arg(table)));
+    }
+    return content;
 }
 
 void TestDatabaseCare::addNotes(int count, int textSize, const QString &prefix) const
@@ -567,31 +599,200 @@ void TestDatabaseCare::shdctlOnServer()
     QVERIFY2(out.contains(u"VACUUM ANALYZE"_s), qPrintable(out));
 }
 
+void TestDatabaseCare::serverRestoreFailingLeavesTheDatabase_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason"); // part of the message
+    // The archive passes every check and fails half-way: a column of its tables has a type of
+    // another schema, dropped since.
+    QTest::newRow("type gone since the backup") << u"type"_s << u"AUX"_s;
+    // A view in another schema reads our table: replacing the schema would drop it too.
+    QTest::newRow("depended on from outside") << u"outside"_s << u"之外"_s;
+}
+
 void TestDatabaseCare::serverRestoreFailingLeavesTheDatabase()
 {
     if (!shd::TestDatabase::onServer())
         QSKIP("runs against the test server (SHD_TEST_ENGINE=postgresql)");
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
+    const QString schema = textOf(u"select current_schema()"_s);
+    const QString aux = schema + u"_aux"_s;
+    reason.replace(u"AUX"_s, aux);
+    QSqlQuery q(m_db.db().connection());
+    QVERIFY2(q.exec(u"create schema %1"_s.arg(aux)), qPrintable(q.lastError().text()));
+    struct DropAux
+    {
+        QString name;
+        ~DropAux() { shd::TestDatabase::dropSchema(name); }
+    } dropAux{aux};
+    if (cause == u"type"_s) {
+        QVERIFY(q.exec(u"create domain %1.shd_code as varchar(20)"_s.arg(aux)));
+        QVERIFY(q.exec(u"alter table tsellout add column fOuterCode %1.shd_code"_s.arg(aux)));
+    }
     addNotes(3, 10);
     const auto b = DatabaseBackup(&m_db.db()).backupTo(backupFolder());
     QVERIFY2(b.ok, qPrintable(b.error));
     addNotes(1, 10, u"LATE"_s);
-    // A table the backup does not know keeps pg_restore from replacing the schema: it fails
-    // half-way, after the checks.
-    QVERIFY(QSqlQuery(m_db.db().connection()).exec(u"create table not_in_backup (id integer)"_s));
+    if (cause == u"type"_s)
+        QVERIFY(q.exec(u"drop schema %1 cascade"_s.arg(aux)));
+    else
+        QVERIFY(q.exec(u"create view %1.late_notes as select fNO from tsellout where fNO like 'LATE%'"_s.arg(aux)));
     shd::Dataset notes(&m_db.db());
     notes.setSql(u"select * from tsellout order by id"_s);
     QVERIFY(notes.open());
+    const QString before = contentOf();
 
     const auto r = DatabaseRestore(&m_db.db()).restore(b.filePath, backupFolder());
     QVERIFY(!r.ok);
     QVERIFY(!r.refused);
-    QVERIFY(!r.error.isEmpty());
+    QVERIFY2(r.error.contains(reason), qPrintable(r.error));
+    QVERIFY(QFileInfo(r.previousBackup).isFile());
     // One transaction: nothing of the backup arrived, the late note is there, the windows' data is open again.
     QVERIFY(m_db.db().isOpen());
-    QCOMPARE(scalar(u"select count(*) from tsellout"_s), 4);
+    QCOMPARE(contentOf(), before);
     QCOMPARE(scalar(u"select count(*) from tsellout where fNO='LATE0'"_s), 1);
     QVERIFY(notes.isActive());
     QCOMPARE(notes.recordCount(), 4);
+    if (cause == u"outside"_s)
+        QCOMPARE(scalar(u"select count(*) from %1.late_notes"_s.arg(aux)), 1);
+    QCOMPARE(DatabaseMaintenance(&m_db.db()).check(), QStringList());
+}
+
+void TestDatabaseCare::serverRestoreReplacesALaterSchema_data()
+{
+    QTest::addColumn<bool>("older"); // the backup was taken by a program of an older schema
+    QTest::newRow("backup of this version") << false;
+    QTest::newRow("backup taken before an upgrade") << true;
+}
+
+void TestDatabaseCare::serverRestoreReplacesALaterSchema()
+{
+    if (!shd::TestDatabase::onServer())
+        QSKIP("runs against the test server (SHD_TEST_ENGINE=postgresql)");
+    QFETCH(bool, older);
+    QString backupFile;
+    QString backedUp;
+    if (older) {
+        // The schema as the first version delivered it (no migration run yet), with notes,
+        // archived by the server's own tool.
+        const QString schema = textOf(u"select current_schema()"_s);
+        const QString target = m_db.target();
+        m_db.close();
+        shd::TestDatabase::dropSchema(schema);
+        QString error;
+        QVERIFY2(shd::Database::createDelivered(target, &error), qPrintable(error));
+        {
+            QVERIFY2(shd::openServerConnection(u"first-version"_s, target, &error), qPrintable(error));
+            QSqlQuery q(QSqlDatabase::database(u"first-version"_s, false));
+            QVERIFY(q.exec(u"select max(version) from schema_version"_s) && q.next());
+            QVERIFY(q.value(0).toInt() < shd::Database::latestSchemaVersion());
+            for (int i = 0; i < 3; ++i)
+                QVERIFY(q.exec(u"insert into tsellout (fNO, fkhbh, fRemarks) values ('OLD%1', 'C001', 'r%1')"_s.arg(i)));
+            QSqlDatabase::database(u"first-version"_s, false).close();
+        }
+        QSqlDatabase::removeDatabase(u"first-version"_s);
+        QVERIFY(QDir().mkpath(backupFolder()));
+        backupFile = QDir(backupFolder()).filePath(u"DataBak_20240101_0900.bak"_s);
+        QProcess dump;
+        dump.start(shd::ServerBackup::toolPath(u"pg_dump"_s),
+                   {u"--format=custom"_s, u"--schema="_s + schema, u"--file="_s + backupFile,
+                    qEnvironmentVariable("SHD_TEST_PG_URL")});
+        QVERIFY(dump.waitForFinished(60000));
+        QVERIFY2(dump.exitCode() == 0, dump.readAllStandardError().constData());
+        // The program of this version opens it and brings it up to date.
+        QVERIFY2(m_db.open(target, &error), qPrintable(error));
+        QCOMPARE(m_db.db().schemaVersion(), shd::Database::latestSchemaVersion());
+        backedUp = contentOf();
+    } else {
+        addNotes(3, 10);
+        backedUp = contentOf();
+        const auto b = DatabaseBackup(&m_db.db()).backupTo(backupFolder());
+        QVERIFY2(b.ok, qPrintable(b.error));
+        backupFile = b.filePath;
+    }
+    // A later version's migration added a table of its own, with a key, an index and a
+    // reference to the notes, and a view over it; a note was written since.
+    QSqlQuery q(m_db.db().connection());
+    QVERIFY2(q.exec(shd::TestDatabase::ddl(u"create table tnoteextra (fID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                          "fNoteID INTEGER REFERENCES tsellout (id), fText VARCHAR(20))"_s)),
+             qPrintable(q.lastError().text()));
+    QVERIFY(q.exec(u"create index ix_tnoteextra_fnoteid on tnoteextra (fNoteID)"_s));
+    QVERIFY(q.exec(u"create view vnoteextra as select e.fText, s.fNO from tnoteextra e join tsellout s on s.id = e.fNoteID"_s));
+    addNotes(1, 10, u"LATE"_s);
+    QVERIFY(q.exec(u"insert into tnoteextra (fNoteID, fText) select id, 'x' from tsellout"_s));
+    shd::Dataset notes(&m_db.db());
+    notes.setSql(u"select * from tsellout order by id"_s);
+    QVERIFY(notes.open());
+
+    const auto r = DatabaseRestore(&m_db.db()).restore(backupFile, backupFolder());
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(m_db.db().isOpen());
+    // The schema holds what the backup held, brought up to this program's version.
+    QCOMPARE(contentOf(), backedUp);
+    QCOMPARE(scalar(u"select count(*) from information_schema.tables where table_schema=current_schema() "
+                    "and table_name in ('tnoteextra', 'vnoteextra')"_s),
+             0);
+    QCOMPARE(m_db.db().schemaVersion(), shd::Database::latestSchemaVersion());
+    QCOMPARE(DatabaseMaintenance(&m_db.db()).check(), QStringList());
+    QVERIFY(notes.isActive());
+    QCOMPARE(notes.recordCount(), 3);
+    // It takes new notes, numbered above the restored ones.
+    const int highest = scalar(u"select max(id) from tsellout"_s);
+    addNotes(1, 10, u"AFTER"_s);
+    QVERIFY(scalar(u"select id from tsellout where fNO='AFTER0'"_s) > highest);
+
+    // The pre-restore backup holds the later schema and brings it back whole.
+    const auto back = DatabaseRestore(&m_db.db()).restore(r.previousBackup, backupFolder());
+    QVERIFY2(back.ok, qPrintable(back.error));
+    QCOMPARE(scalar(u"select count(*) from vnoteextra where fNO='LATE0'"_s), 1);
+    QCOMPARE(scalar(u"select count(*) from tsellout where fNO='AFTER0'"_s), 0);
+}
+
+void TestDatabaseCare::serverRestoreIntoWholeDatabase()
+{
+    if (!shd::TestDatabase::onServer())
+        QSKIP("runs against the test server (SHD_TEST_ENGINE=postgresql)");
+    // A database of its own, used whole (no schema in the URL: the server's default schema).
+    const QString base = qEnvironmentVariable("SHD_TEST_PG_URL");
+    const QString name = u"shd_whole_%1"_s.arg(QCoreApplication::applicationPid());
+    QSqlQuery server(m_db.db().connection());
+    server.exec(u"drop database if exists %1 with (force)"_s.arg(name));
+    QVERIFY2(server.exec(u"create database %1"_s.arg(name)), qPrintable(server.lastError().text()));
+    struct DropDatabase
+    {
+        QSqlDatabase via;
+        QString name;
+        ~DropDatabase() { QSqlQuery(via).exec(u"drop database if exists %1 with (force)"_s.arg(name)); }
+    } dropDatabase{m_db.db().connection(), name};
+    QUrl whole(base);
+    whole.setPath(u'/' + name);
+    const QString url = whole.toString();
+    QString error;
+    QVERIFY2(shd::Database::createDelivered(url, &error), qPrintable(error));
+    {
+        shd::Database db;
+        QVERIFY2(db.open(url, &error), qPrintable(error));
+        QSqlQuery q(db.connection());
+        QVERIFY(q.exec(u"insert into tsellout (fNO, fkhbh) values ('W1', 'C001')"_s));
+        const auto b = DatabaseBackup(&db).backupTo(backupFolder());
+        QVERIFY2(b.ok, qPrintable(b.error));
+        // Since then: a note, and a table that is not ours (someone else's, in the same schema).
+        QVERIFY(q.exec(u"insert into tsellout (fNO, fkhbh) values ('W2', 'C001')"_s));
+        QVERIFY(q.exec(u"create table other_program (id integer)"_s));
+        QVERIFY(q.exec(u"insert into other_program values (7)"_s));
+        q.finish();
+
+        const auto r = DatabaseRestore(&db).restore(b.filePath, backupFolder());
+        QVERIFY2(r.ok, qPrintable(r.error));
+        q = QSqlQuery(db.connection()); // the connection was opened again
+        QVERIFY(q.exec(u"select string_agg(fNO, ',' order by id) from tsellout"_s) && q.next());
+        QCOMPARE(q.value(0).toString(), u"W1"_s);
+        QVERIFY(q.exec(u"select sum(id) from other_program"_s) && q.next());
+        QCOMPARE(q.value(0).toInt(), 7);
+        QCOMPARE(db.schemaVersion(), shd::Database::latestSchemaVersion());
+        QCOMPARE(DatabaseMaintenance(&db).check(), QStringList());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseCare)

@@ -3,6 +3,7 @@
 #include "data/connectionpause.h"
 #include "data/database.h"
 #include "data/databaseurl.h"
+#include "data/schemascripts.h"
 #include "data/sqldialect.h"
 
 #include <QDir>
@@ -11,9 +12,11 @@
 #include <QObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QVersionNumber>
 
 #include <algorithm>
@@ -49,6 +52,117 @@ QString literalPattern(const QString &name)
 QString quotedName(const QString &name)
 {
     return u"\""_s + QString(name).replace(u'"', u"\"\""_s) + u"\""_s;
+}
+
+/// A text as an SQL string literal.
+QString serverLiteral(const QString &text)
+{
+    return u"'"_s + QString(text).replace(u'\'', u"''"_s) + u"'"_s;
+}
+
+/// A statement that fails when anything outside schema depends on something in it (a view,
+/// a foreign key, a column of its types, a function taking them, an extension living in it):
+/// dropping the schema with CASCADE would take those along, and they are not ours to drop.
+/// The schema's tables are locked first, so that nothing comes to depend on them meanwhile.
+/// An object is taken as living where its table lives (rules, triggers, defaults, policies,
+/// constraints, toast tables) or in its own schema; one with none counts as outside.
+QString outsideDependentsGuard(const QString &schema)
+{
+    const QString name = serverLiteral(schema);
+    return uR"(do $shd$
+declare
+  ours oid := (select oid from pg_namespace where nspname = %1);
+  outside text;
+  rel regclass;
+begin
+  -- The schema's tables held first: nothing new comes to depend on them until the end.
+  for rel in select c.oid::regclass from pg_class c
+             where c.relnamespace = ours and c.relkind in ('r', 'p', 'v', 'm', 'f') loop
+    execute format('lock table %s in access exclusive mode', rel);
+  end loop;
+  with inside(classid, objid) as (
+    select 'pg_namespace'::regclass::oid, ours
+    union all select 'pg_class'::regclass::oid, oid from pg_class where relnamespace = ours
+    union all select 'pg_type'::regclass::oid, oid from pg_type where typnamespace = ours
+    union all select 'pg_proc'::regclass::oid, oid from pg_proc where pronamespace = ours
+    union all select 'pg_constraint'::regclass::oid, oid from pg_constraint where connamespace = ours
+    union all select 'pg_collation'::regclass::oid, oid from pg_collation where collnamespace = ours
+    union all select 'pg_operator'::regclass::oid, oid from pg_operator where oprnamespace = ours
+    union all select 'pg_conversion'::regclass::oid, oid from pg_conversion where connamespace = ours
+    union all select 'pg_opclass'::regclass::oid, oid from pg_opclass where opcnamespace = ours
+    union all select 'pg_opfamily'::regclass::oid, oid from pg_opfamily where opfnamespace = ours
+    union all select 'pg_statistic_ext'::regclass::oid, oid from pg_statistic_ext where stxnamespace = ours
+    union all select 'pg_ts_config'::regclass::oid, oid from pg_ts_config where cfgnamespace = ours
+    union all select 'pg_ts_dict'::regclass::oid, oid from pg_ts_dict where dictnamespace = ours
+    union all select 'pg_ts_parser'::regclass::oid, oid from pg_ts_parser where prsnamespace = ours
+    union all select 'pg_ts_template'::regclass::oid, oid from pg_ts_template where tmplnamespace = ours
+    union all select 'pg_rewrite'::regclass::oid, r.oid from pg_rewrite r join pg_class c on c.oid = r.ev_class
+              where c.relnamespace = ours
+    union all select 'pg_trigger'::regclass::oid, g.oid from pg_trigger g join pg_class c on c.oid = g.tgrelid
+              where c.relnamespace = ours
+    union all select 'pg_attrdef'::regclass::oid, a.oid from pg_attrdef a join pg_class c on c.oid = a.adrelid
+              where c.relnamespace = ours
+  )
+  select string_agg(distinct pg_describe_object(d.classid, d.objid, d.objsubid), ', ') into outside
+  from pg_depend d
+  join inside i on i.classid = d.refclassid and i.objid = d.refobjid
+  where coalesce(
+          case d.classid
+            when 'pg_class'::regclass then
+              (select coalesce((select o.relnamespace from pg_class o where o.reltoastrelid = c.oid), c.relnamespace)
+               from pg_class c where c.oid = d.objid)
+            when 'pg_rewrite'::regclass then
+              (select c.relnamespace from pg_rewrite r join pg_class c on c.oid = r.ev_class where r.oid = d.objid)
+            when 'pg_trigger'::regclass then
+              (select c.relnamespace from pg_trigger g join pg_class c on c.oid = g.tgrelid where g.oid = d.objid)
+            when 'pg_attrdef'::regclass then
+              (select c.relnamespace from pg_attrdef a join pg_class c on c.oid = a.adrelid where a.oid = d.objid)
+            when 'pg_policy'::regclass then
+              (select c.relnamespace from pg_policy p join pg_class c on c.oid = p.polrelid where p.oid = d.objid)
+            when 'pg_constraint'::regclass then
+              (select coalesce(c.relnamespace, k.connamespace)
+               from pg_constraint k left join pg_class c on c.oid = k.conrelid where k.oid = d.objid)
+          end,
+          (select n.oid from pg_namespace n where n.nspname = (pg_identify_object(d.classid, d.objid, 0)).schema))
+        is distinct from ours;
+  if outside is not null then
+    raise exception '%2', %1, outside;
+  end if;
+end
+$shd$;
+)"_s.arg(name, QObject::tr("模式 % 之外的对象依赖其中的表或类型 (%)，恢复会把它们一起删除，已停止").replace(u'\'', u"''"_s));
+}
+
+/// The tables and views this program's schema scripts create on a server (lower case, as the
+/// server keeps a name written without quotes).
+struct ServerObjects
+{
+    QStringList tables;
+    QStringList views;
+};
+ServerObjects serverSchemaObjects()
+{
+    ServerObjects found;
+    static const QRegularExpression created(
+        uR"(\bcreate\s+(?:or\s+replace\s+)?(table|view)\s+(?:if\s+not\s+exists\s+)?([a-z_][a-z0-9_]*))"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression renamed(uR"(\balter\s+table\s+[a-z_][a-z0-9_]*\s+rename\s+to\s+([a-z_][a-z0-9_]*))"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+    auto add = [](QStringList &list, const QString &name) {
+        if (!list.contains(name))
+            list << name;
+    };
+    for (int v = 1; v <= Database::latestSchemaVersion(); ++v) {
+        const QString script = SchemaScripts::script(v, true);
+        for (auto m = created.globalMatch(script); m.hasNext();) {
+            const auto hit = m.next();
+            add(hit.captured(1).toLower() == u"view"_s ? found.views : found.tables, hit.captured(2).toLower());
+        }
+        for (auto m = renamed.globalMatch(script); m.hasNext();)
+            add(found.tables, m.next().captured(1).toLower());
+    }
+    add(found.tables, u"schema_version"_s);
+    return found;
 }
 
 /// The last lines of a tool's error output, as its own message.
@@ -109,6 +223,27 @@ QString ServerBackup::schemaName() const
     return {};
 }
 
+bool ServerBackup::connectionFor(QStringList *args, QProcessEnvironment *env, QString *error) const
+{
+    DatabaseUrl url;
+    if (!DatabaseUrl::parse(m_url, &url, error))
+        return false;
+    // Where and as whom on the command line; the password only in the child's environment.
+    QStringList conninfo;
+    if (!url.host.isEmpty())
+        conninfo << u"host="_s + conninfoValue(url.host);
+    conninfo << u"port="_s + QString::number(url.port);
+    if (!url.user.isEmpty())
+        conninfo << u"user="_s + conninfoValue(url.user);
+    conninfo << u"dbname="_s + conninfoValue(url.databaseName);
+    *args << u"--dbname="_s + conninfo.join(u' ');
+    if (!url.password.isEmpty())
+        env->insert(u"PGPASSWORD"_s, url.password);
+    if (!env->contains(u"PGCONNECT_TIMEOUT"_s))
+        env->insert(u"PGCONNECT_TIMEOUT"_s, u"15"_s);
+    return true;
+}
+
 ServerBackup::Run ServerBackup::runTool(const QString &tool, QStringList args,
                                         const DatabaseBackup::Progress &progress, bool withConnection) const
 {
@@ -119,31 +254,8 @@ ServerBackup::Run ServerBackup::runTool(const QString &tool, QStringList args,
         return r;
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (withConnection) {
-        DatabaseUrl url;
-        QString error;
-        if (!DatabaseUrl::parse(m_url, &url, &error)) {
-            r.error = error;
-            return r;
-        }
-        // Where and as whom on the command line; the password only in the child's environment.
-        QStringList conninfo;
-        if (!url.host.isEmpty())
-            conninfo << u"host="_s + conninfoValue(url.host);
-        conninfo << u"port="_s + QString::number(url.port);
-        if (!url.user.isEmpty())
-            conninfo << u"user="_s + conninfoValue(url.user);
-        conninfo << u"dbname="_s + conninfoValue(url.databaseName);
-        args << u"--dbname="_s + conninfo.join(u' ');
-        if (!url.password.isEmpty())
-            env.insert(u"PGPASSWORD"_s, url.password);
-        if (!env.contains(u"PGCONNECT_TIMEOUT"_s))
-            env.insert(u"PGCONNECT_TIMEOUT"_s, u"15"_s);
-    }
-    // Another workstation's long transaction makes a restore give up after a minute (and change
-    // nothing) rather than wait without end.
-    if (tool == u"pg_restore"_s && withConnection)
-        env.insert(u"PGOPTIONS"_s, u"-c lock_timeout=60000"_s);
+    if (withConnection && !connectionFor(&args, &env, &r.error))
+        return r;
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, args);
@@ -171,6 +283,134 @@ ServerBackup::Run ServerBackup::runTool(const QString &tool, QStringList args,
         r.error = toolMessage(err);
         if (r.error.isEmpty())
             r.error = QObject::tr("%1 运行失败 (%2)").arg(tool, p.errorString());
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+ServerBackup::Run ServerBackup::restoreThroughPsql(const QString &file, const QStringList &restoreArgs,
+                                                   const QString &first, const DatabaseBackup::Progress &progress) const
+{
+    Run r;
+    const QString restoreProgram = toolPath(u"pg_restore"_s);
+    if (restoreProgram.isEmpty()) {
+        r.error = QObject::tr("找不到 %1，请安装 PostgreSQL 客户端程序 (postgresql-client)").arg(u"pg_restore"_s);
+        return r;
+    }
+    // psql of the same installation reads what that pg_restore writes.
+    const QString sibling = QFileInfo(restoreProgram).dir().filePath(u"psql"_s);
+    const QString psqlProgram = QFileInfo(sibling).isExecutable() ? sibling : toolPath(u"psql"_s);
+    if (psqlProgram.isEmpty()) {
+        r.error = QObject::tr("找不到 %1，请安装 PostgreSQL 客户端程序 (postgresql-client)").arg(u"psql"_s);
+        return r;
+    }
+    QTemporaryDir messages;
+    if (!messages.isValid()) {
+        r.error = messages.errorString();
+        return r;
+    }
+    QStringList psqlArgs{u"--no-psqlrc"_s, u"--quiet"_s, u"--set=ON_ERROR_STOP=1"_s, u"--single-transaction"_s};
+    if (!first.isEmpty())
+        psqlArgs << u"--command="_s + first;
+    psqlArgs << u"--file=-"_s;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!connectionFor(&psqlArgs, &env, &r.error))
+        return r;
+    // Another workstation's long transaction makes the restore give up after a minute (and
+    // change nothing) rather than wait without end. The archive's own settings come later: the
+    // first statements, which take the locks on the schema, wait at most that long.
+    env.insert(u"PGOPTIONS"_s, u"-c lock_timeout=60000 -c client_min_messages=warning"_s);
+
+    QProcess psql;
+    psql.setProcessEnvironment(env);
+    psql.setStandardOutputFile(QProcess::nullDevice());
+    psql.setStandardErrorFile(messages.filePath(u"psql.err"_s));
+    psql.start(psqlProgram, psqlArgs);
+    if (!psql.waitForStarted(30000)) {
+        r.error = QObject::tr("无法运行 %1: %2").arg(psqlProgram, psql.errorString());
+        return r;
+    }
+    QProcess sql; // the archive as statements; it reads the file only
+    sql.setReadChannel(QProcess::StandardOutput);
+    sql.setStandardErrorFile(messages.filePath(u"pg_restore.err"_s));
+    sql.start(restoreProgram, restoreArgs + QStringList{u"--file=-"_s, file});
+    // psql ends its transaction with a commit when its input ends; ended any other way (killed
+    // before its input was closed) it leaves the server to roll everything back.
+    auto rollBack = [&]() {
+        psql.kill();
+        psql.waitForFinished(30000);
+        sql.kill();
+        sql.waitForFinished(30000);
+    };
+    auto messageOf = [&](const QString &name) {
+        QFile f(messages.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? toolMessage(f.readAll()) : QString();
+    };
+    if (!sql.waitForStarted(30000)) {
+        rollBack();
+        r.error = QObject::tr("无法运行 %1: %2").arg(restoreProgram, sql.errorString());
+        return r;
+    }
+    bool cancelled = false;
+    bool psqlEnded = false;
+    for (;;) {
+        if (progress && !progress(0, 0)) {
+            cancelled = true;
+            break;
+        }
+        if (sql.bytesAvailable() == 0 && sql.state() != QProcess::NotRunning)
+            sql.waitForReadyRead(100);
+        const QByteArray chunk = sql.read(1 << 20);
+        if (chunk.isEmpty()) {
+            if (sql.state() == QProcess::NotRunning && sql.bytesAvailable() == 0)
+                break;
+            continue;
+        }
+        psql.write(chunk);
+        while (psql.bytesToWrite() > 0 && !cancelled) {
+            if (!psql.waitForBytesWritten(100) && psql.state() == QProcess::NotRunning)
+                break;
+            cancelled = progress && !progress(0, 0);
+        }
+        if (psql.state() == QProcess::NotRunning) {
+            psqlEnded = true;
+            break;
+        }
+        if (cancelled)
+            break;
+    }
+    if (cancelled) {
+        rollBack();
+        r.cancelled = true;
+        r.error = QObject::tr("已取消");
+        return r;
+    }
+    if (psqlEnded) { // an error stopped it: its transaction is rolled back
+        rollBack();
+        r.error = messageOf(u"psql.err"_s);
+        if (r.error.isEmpty())
+            r.error = QObject::tr("%1 运行失败 (%2)").arg(u"psql"_s, psql.errorString());
+        return r;
+    }
+    if (sql.exitStatus() != QProcess::NormalExit || sql.exitCode() != 0) {
+        rollBack();
+        r.error = messageOf(u"pg_restore.err"_s);
+        if (r.error.isEmpty())
+            r.error = QObject::tr("%1 运行失败 (%2)").arg(u"pg_restore"_s, sql.errorString());
+        return r;
+    }
+    // All of it written: psql commits at the end of its input. From here on it is not stopped,
+    // so the result says truly whether the commit happened.
+    psql.closeWriteChannel();
+    while (!psql.waitForFinished(100) && psql.state() != QProcess::NotRunning) {
+        if (progress)
+            progress(0, 0);
+    }
+    if (psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0) {
+        r.error = messageOf(u"psql.err"_s);
+        if (r.error.isEmpty())
+            r.error = QObject::tr("%1 运行失败 (%2)").arg(u"psql"_s, psql.errorString());
         return r;
     }
     r.ok = true;
@@ -267,13 +507,20 @@ DatabaseRestore::Result ServerBackup::restore(const QString &fileArg, const QStr
         return refuse(QObject::tr("不是有效的数据库文件 (%1)").arg(list.error));
     const QString schema = schemaName();
     bool hasVersion = false;
+    bool createsSchema = false;
     QStringList otherSchemas;
+    QStringList archived; // the archive's tables and views
     const QStringList entries = QString::fromUtf8(list.out).split(u'\n', Qt::SkipEmptyParts);
     for (const QString &line : entries) {
         if (line.startsWith(u';'))
             continue;
         // "215; 1259 16390 TABLE schema name owner"
         const QStringList t = line.section(u"; "_s, 1).split(u' ', Qt::SkipEmptyParts);
+        // "6; 2615 16385 SCHEMA - name owner"
+        if (t.size() >= 5 && t.at(2) == u"SCHEMA"_s && t.at(3) == u"-"_s && t.at(4) == schema)
+            createsSchema = true;
+        if (t.size() >= 5 && t.at(2) == u"VIEW"_s && t.at(3) == schema)
+            archived << t.at(4);
         if (t.size() < 5 || t.at(2) != u"TABLE"_s)
             continue;
         if (t.size() >= 7 && t.at(3) == u"DATA"_s) // "… TABLE DATA schema name owner": its rows
@@ -282,6 +529,7 @@ DatabaseRestore::Result ServerBackup::restore(const QString &fileArg, const QStr
             otherSchemas << t.at(3);
         if (t.at(4) == u"schema_version"_s)
             hasVersion = true;
+        archived << t.at(4);
     }
     if (!hasVersion)
         return refuse(QObject::tr("不是送货单数据库"));
@@ -329,15 +577,50 @@ DatabaseRestore::Result ServerBackup::restore(const QString &fileArg, const QStr
     }
     r.previousBackup = before.filePath;
 
-    // 3. The restore, in one transaction: it replaces every table or none. The windows' data is
-    //    closed meanwhile and opened again from what is there afterwards.
+    // 3. The restore, in one transaction: the schema holds the archive's content afterwards, or
+    //    nothing changed. A schema the URL names is ours whole: it is dropped with all it holds
+    //    (also what a later program version added, which the archive does not know), unless
+    //    something outside depends on it, and made again from the archive. The server's default
+    //    schema may hold others' objects too: there the archive's own objects are replaced, and
+    //    the tables and views of this program's schema that the archive lacks are dropped
+    //    first (only when nothing else depends on them). Either way the program's migrations
+    //    then bring an older archive up to date.
+    DatabaseUrl url;
+    QString urlError;
+    if (!DatabaseUrl::parse(m_url, &url, &urlError)) {
+        r.error = urlError;
+        return r;
+    }
+    QStringList restoreArgs{u"--no-owner"_s, u"--no-acl"_s};
+    QString first;
+    if (!url.schema.isEmpty()) {
+        const QString quoted = quotedName(url.schema);
+        first = outsideDependentsGuard(url.schema) + u"drop schema if exists "_s + quoted + u" cascade;\n"_s;
+        if (!createsSchema)
+            first += u"create schema "_s + quoted + u";\n"_s;
+    } else {
+        restoreArgs << u"--clean"_s << u"--if-exists"_s;
+        const ServerObjects ours = serverSchemaObjects();
+        auto missing = [&](const QStringList &names) {
+            QStringList drop;
+            for (const QString &n : names) {
+                if (!archived.contains(n))
+                    drop << quotedName(schema) + u'.' + quotedName(n);
+            }
+            return drop;
+        };
+        const QStringList views = missing(ours.views);
+        const QStringList tables = missing(ours.tables);
+        if (!views.isEmpty())
+            first += u"drop view if exists "_s + views.join(u", "_s) + u";\n"_s;
+        if (!tables.isEmpty())
+            first += u"drop table if exists "_s + tables.join(u", "_s) + u";\n"_s;
+    }
+    //    The windows' data is closed meanwhile and opened again from what is there afterwards.
     ConnectionPause pause(*m_db);
     if (!pause.pause(&r.error))
         return r;
-    const Run restored = runTool(u"pg_restore"_s,
-                                 {u"--single-transaction"_s, u"--clean"_s, u"--if-exists"_s, u"--no-owner"_s,
-                                  u"--no-acl"_s, file},
-                                 progress);
+    const Run restored = restoreThroughPsql(file, restoreArgs, first, progress);
     QString reopenError;
     const bool reopened = pause.resume(&reopenError);
     if (!restored.ok) {

@@ -5,6 +5,7 @@
 #include "databaserestore.h"
 
 #include <QDateTime>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -31,8 +32,12 @@ public:
                                     const DatabaseBackup::Progress &progress, const QString &tag);
 
     /// Checks file (a dump pg_restore can read, of our tables in this schema, not newer than the
-    /// program), backs the database up, then restores the dump in one transaction (a failure
-    /// leaves the database as it was) and opens the connection and every open dataset again.
+    /// program), backs the database up, then puts the dump's content in place of the schema's in
+    /// one transaction (a failure leaves the database as it was) and opens the connection and
+    /// every open dataset again, bringing a dump of an older program up to this one's schema.
+    /// A schema the URL names is replaced whole (whatever a later version added to it goes too),
+    /// unless something outside it depends on it; in the server's default schema the dump's
+    /// objects and those this program's own schema scripts create are replaced.
     DatabaseRestore::Result restore(const QString &file, const QString &backupFolder,
                                     const DatabaseRestore::Progress &progress);
 
@@ -60,6 +65,14 @@ private:
     /// environment); progress is told (0, 0) while it runs and may stop it.
     Run runTool(const QString &tool, QStringList args, const DatabaseBackup::Progress &progress,
                 bool withConnection = true) const;
+    /// Where and as whom the tools connect (one --dbname argument) and the environment that
+    /// carries the password; false with *error when the URL cannot be read.
+    bool connectionFor(QStringList *args, QProcessEnvironment *env, QString *error) const;
+    /// The archive as SQL (pg_restore --file=- with restoreArgs) fed into psql, which runs
+    /// `first` and then all of it in one transaction that commits only when both tools
+    /// succeeded; anything else rolls the whole of it back.
+    Run restoreThroughPsql(const QString &file, const QStringList &restoreArgs, const QString &first,
+                           const DatabaseBackup::Progress &progress) const;
     /// The URL's schema, or the server's default one when the URL names none.
     QString schemaName() const;
 
