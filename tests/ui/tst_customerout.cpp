@@ -4,12 +4,14 @@
 #include "forms/datagrid.h"
 #include "forms/datasettablemodel.h"
 #include "forms/gridfooter.h"
+#include "forms/lookupgriddelegate.h"
 #include "forms/prompter.h"
 
 #include "masterdata/refcodelistwindow.h"
 
 #include "data/database.h"
 #include "data/dataset.h"
+#include "data/resultset.h"
 #include "data/session.h"
 #include "report/ui/reportpresenter.h"
 #include "testdatabase.h"
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void writesAndSavesANote();
+    void productPickersReadWhatTheyShow();
     void noCustomerIsRefused();
     void auditVoidSignBack();
     void closeQueryYesStoresHeaderAndLines();
@@ -122,6 +125,8 @@ void TestCustomerOut::writesAndSavesANote()
     QCOMPARE(w->windowTitle(), u"送货单"_s);
     QVERIFY(!w->acSave->isEnabled());
     writeNote(w, {{u"钉子"_s, 2, 1.5}, {u"新品"_s, 1, 0.25}});
+    QVERIFY(w->QProducts->open()); // as when a drop-down was shown
+    QCOMPARE(w->QProducts->rowCount(), 1);
     QVERIFY(w->acSave->isEnabled());
     QVERIFY(!w->acNew->isEnabled());
     QVERIFY(!w->EDT_HTH->isReadOnly());
@@ -140,10 +145,64 @@ void TestCustomerOut::writesAndSavesANote()
     QCOMPARE(count(u"select count(*) from tselloutsub"_s), 2);
     // The typed product was added to the master data and is in the drop-down now.
     QCOMPARE(count(u"select count(*) from tproduct where fName='新品'"_s), 1);
+    QCOMPARE(w->QProducts->rowCount(), count(u"select count(*) from tproduct where fstatus<>0"_s));
     bool listed = false;
-    for (int r = 0; r < w->QProducts->recordCount(); ++r)
+    for (int r = 0; r < w->QProducts->rowCount(); ++r)
         listed = listed || w->QProducts->value(r, u"fName"_s).toString() == u"新品"_s;
     QVERIFY(listed);
+}
+
+void TestCustomerOut::productPickersReadWhatTheyShow()
+{
+    {
+        QSqlQuery q(m_testDb.db().connection());
+        QVERIFY(q.exec(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000)"
+                       " insert into tproduct (fCode, fName, fSpec, fUnitsName, fStatus)"
+                       " select 'Q' || substr('0000' || i, -5), '螺丝' || i, 'M' || i, '个', -1 from n"_s));
+    }
+    auto *w = open<shd::TfrmCustomerOut>();
+    QVERIFY(!w->QProducts->isActive()); // opening the window reads no product
+    writeNote(w, {});
+    w->acAddLine->trigger();
+    QTableView *view = w->grdDetail->tableView();
+    auto *byCode = qobject_cast<shd::LookupGridDelegate *>(view->itemDelegateForColumn(0));
+    QVERIFY(byCode);
+    const QModelIndex cell = view->model()->index(w->QDetail->currentRow(), 0);
+    std::unique_ptr<QWidget> editor(byCode->createEditor(view->viewport(), QStyleOptionViewItem(), cell));
+    auto *combo = qobject_cast<QComboBox *>(editor.get());
+    QVERIFY(combo && combo->lineEdit());
+    byCode->setEditorData(combo, cell);
+    editor->show();
+    combo->showPopup();
+    QCoreApplication::processEvents();
+    QCOMPARE(w->QProducts->rowCount(), 5001);
+    QVERIFY2(w->QProducts->rowsFetched() <= 2 * w->QProducts->pageSize(), qPrintable(QString::number(w->QProducts->rowsFetched())));
+    combo->hidePopup();
+
+    // Typing completes from the list (in its order, by name) and the completed code is chosen.
+    QTest::keyClicks(combo->lineEdit(), u"q0420"_s);
+    QCOMPARE(combo->lineEdit()->text(), u"q04200"_s);
+    QCOMPARE(combo->lineEdit()->selectedText(), u"0"_s);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Backspace); // takes the completion back
+    QCOMPARE(combo->lineEdit()->text(), u"q0420"_s);
+    QTest::keyClicks(combo->lineEdit(), u"9"_s);
+    QCOMPARE(combo->lineEdit()->text(), u"q04209"_s);
+    combo->lineEdit()->setText(u"Q04209"_s);
+    byCode->setModelData(combo, view->model(), cell);
+    QCOMPARE(w->QDetail->text(u"fcode"_s), u"Q04209"_s);
+    QCOMPARE(w->QDetail->text(u"FNAME"_s), u"螺丝4209"_s);
+    QCOMPARE(w->QDetail->text(u"fspec"_s), u"M4209"_s);
+    // A code not in the list is kept as typed.
+    combo->lineEdit()->setText(u"Z9"_s);
+    byCode->setModelData(combo, view->model(), cell);
+    QCOMPARE(w->QDetail->text(u"fcode"_s), u"Z9"_s);
+    // Editing the cell again finds its product's row by a statement.
+    combo->lineEdit()->setText(u"Q04209"_s);
+    byCode->setModelData(combo, view->model(), cell);
+    byCode->setEditorData(combo, cell);
+    QVERIFY(combo->currentIndex() >= 0);
+    QCOMPARE(w->QProducts->value(combo->currentIndex(), u"fCode"_s).toString(), u"Q04209"_s);
+    QVERIFY2(w->QProducts->rowsFetched() <= 4 * w->QProducts->pageSize(), qPrintable(QString::number(w->QProducts->rowsFetched())));
 }
 
 void TestCustomerOut::noCustomerIsRefused()

@@ -21,6 +21,7 @@
 
 #include "admin/systemparameters.h"
 #include "data/dataset.h"
+#include "data/resultset.h"
 #include "data/session.h"
 #include "delivery/billservice.h"
 #include "delivery/deliverynotequery.h"
@@ -371,6 +372,17 @@ QVariantHash TfrmCustomerOut::listRow(Dataset *ds, int row) const
     return h;
 }
 
+QVariantHash TfrmCustomerOut::listRow(ResultSet *rs, int row) const
+{
+    QVariantHash h;
+    if (!rs->isActive() || row < 0 || row >= rs->rowCount())
+        return h;
+    const QVector<QVariant> values = rs->row(row);
+    for (int i = 0; i < rs->fieldCount() && i < values.size(); ++i)
+        h.insert(rs->field(i).name.toLower(), values.at(i));
+    return h;
+}
+
 void TfrmCustomerOut::showEvent(QShowEvent *event)
 {
     if (!m_maximised) {
@@ -382,7 +394,8 @@ void TfrmCustomerOut::showEvent(QShowEvent *event)
 
 void TfrmCustomerOut::openLists()
 {
-    for (Dataset *ds : {QCustomers, QSeller, QSHCH, Qwlgs, Qfkfs, Qshfs, QProducts, QSpecs, QColors, QUnits, QStorage}) {
+    // The product pickers are read when a drop-down first shows them.
+    for (Dataset *ds : {QCustomers, QSeller, QSHCH, Qwlgs, Qfkfs, Qshfs, QSpecs, QColors, QUnits, QStorage}) {
         if (!ds->open())
             throw FormError(u"连接数据表失败!\r\n"_s + ds->lastError().description);
     }
@@ -593,10 +606,12 @@ void TfrmCustomerOut::acSaveExecute()
         Prompter::inform(billService()->priceNotice(), this);
     offerPrint();
     // Products and customers added by the save appear in the drop-downs.
-    for (Dataset *ds : {QProducts, QCustomers, QSpecs, QUnits}) {
+    for (Dataset *ds : {QCustomers, QSpecs, QUnits}) {
         if (!ds->open())
             throw FormError(u"操作失败！\r\n"_s + ds->lastError().description);
     }
+    if (QProducts->isActive() && !QProducts->refresh())
+        throw FormError(u"操作失败！\r\n"_s + QProducts->lastError().description);
 }
 
 void TfrmCustomerOut::acFindExecute()

@@ -104,6 +104,7 @@ private:
     void searchProduct(int row);
     void openReferenceWindow(const QString &className, Dataset *list, QPointer<QWidget> &ref);
     QVariantHash listRow(Dataset *list, int row) const;
+    QVariantHash listRow(ResultSet *list, int row) const;
 
     QHash<QString, QList<QWidget *>> m_groups;
     QPointer<QWidget> m_shch, m_wlgs, m_fkfs, m_plcl;

@@ -7,12 +7,15 @@
 
 #include "data/dataset.h"
 #include "data/resultset.h"
+#include "data/sqldialect.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTimer>
 
@@ -54,6 +57,17 @@ public:
     using QComboBox::QComboBox;
 
     void setColumns(const QList<GridColumn> &columns) { m_columns = columns; }
+
+    /// Typing completes the text in the box with the first row of the list whose field starts
+    /// with it (looked up by a statement, not by walking the list), the completed part selected.
+    void completeFrom(ResultSet *list, const QString &field)
+    {
+        setCompleter(nullptr); // Qt's completer would walk every row of the list
+        m_completionList = list;
+        m_completionField = field;
+        if (lineEdit())
+            connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &typed) { complete(typed); });
+    }
 
     void showPopup() override
     {
@@ -108,7 +122,31 @@ public:
     }
 
 private:
+    void complete(const QString &typed)
+    {
+        // Only while the text grows: deleting takes back the completion, as it does in Qt's own.
+        const bool grew = typed.size() > m_typed.size() && typed.startsWith(m_typed);
+        m_typed = typed;
+        if (!grew || typed.trimmed().isEmpty() || !m_completionList || !m_completionList->isActive())
+            return;
+        ResultSet first(m_completionList->database());
+        first.setSql(m_completionList->sql(), m_completionList->params());
+        first.setKeyField(m_completionList->keyField());
+        first.setPageSize(1);
+        first.setFilter(u"typed"_s, SqlDialect::prefixLike(m_completionField), {SqlDialect::prefixValue(typed)});
+        if (!first.open() || first.rowCount() == 0)
+            return;
+        const QString found = first.value(0, m_completionField).toString().trimmed();
+        if (found.size() <= typed.size() || !found.startsWith(typed, Qt::CaseInsensitive))
+            return;
+        lineEdit()->setText(typed + found.mid(typed.size()));
+        lineEdit()->setSelection(int(typed.size()), int(found.size() - typed.size()));
+    }
+
     QList<GridColumn> m_columns;
+    QPointer<ResultSet> m_completionList;
+    QString m_completionField;
+    QString m_typed;
     QFrame *m_popup = nullptr;
     QTableView *m_view = nullptr;
 };
@@ -131,8 +169,23 @@ LookupGridDelegate::LookupGridDelegate(ResultSet *list, const QString &keyField,
     , m_keyField(keyField)
     , m_columns(columns)
 {
-    if (list)
+    // The list's own key (a product's fID) finds rows; a stored value of another field (a code,
+    // a name) is looked up by a statement.
+    if (list && list->keyField().isEmpty())
         list->setKeyField(keyField);
+}
+
+int LookupGridDelegate::rowOfValue(const QString &field, const QVariant &value) const
+{
+    if (!m_results || !m_results->isActive() || value.isNull())
+        return -1;
+    const QVariant wanted = value.typeId() == QMetaType::QString ? QVariant(value.toString().trimmed()) : value;
+    if (field.compare(m_results->keyField(), Qt::CaseInsensitive) == 0)
+        return m_results->rowOfKey(wanted);
+    const std::unique_ptr<ResultSet> match = m_results->narrowed(field, wanted);
+    if (!match->open() || match->rowCount() == 0)
+        return -1;
+    return m_results->rowOfKey(match->value(0, m_results->keyField()));
 }
 
 bool LookupGridDelegate::hasList() const
@@ -152,18 +205,13 @@ int LookupGridDelegate::rowOfText(const QComboBox *combo, const QString &text) c
     if (!m_results)
         return combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     // A long list is not walked: the typed text is looked up by a statement, then placed.
-    if (!m_results->isActive() || m_columns.isEmpty())
-        return -1;
-    const std::unique_ptr<ResultSet> match = m_results->narrowed(m_columns.first().field, text);
-    if (!match->open() || match->rowCount() == 0)
-        return -1;
-    return m_results->rowOfKey(match->value(0, m_keyField));
+    return m_columns.isEmpty() ? -1 : rowOfValue(m_columns.first().field, text);
 }
 
 int LookupGridDelegate::rowOfKey(const QVariant &key) const
 {
     if (m_results)
-        return (m_results->isActive() && !key.isNull()) ? m_results->rowOfKey(key) : -1;
+        return rowOfValue(m_keyField, key);
     if (!m_list || !m_list->isActive() || key.isNull())
         return -1;
     const QString wanted = key.toString().trimmed();
@@ -193,7 +241,10 @@ QWidget *LookupGridDelegate::createEditor(QWidget *parent, const QStyleOptionVie
         model->setColumns(m_columns);
         combo->setModel(model);
         combo->setModelColumn(0);
-        static_cast<PagedListCombo *>(combo)->setColumns(m_columns);
+        auto *paged = static_cast<PagedListCombo *>(combo);
+        paged->setColumns(m_columns);
+        if (m_allowTyping && !m_columns.isEmpty())
+            paged->completeFrom(m_results, m_columns.first().field);
     } else {
         auto *model = new DatasetTableModel(combo);
         model->setDataset(m_list);

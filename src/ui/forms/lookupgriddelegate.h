@@ -25,7 +25,8 @@ class LookupGridDelegate : public QStyledItemDelegate
 public:
     LookupGridDelegate(Dataset *list, const QString &keyField, const QList<GridColumn> &columns,
                        QObject *parent = nullptr);
-    /// The list as a read-only result; keyField is made its key field.
+    /// The list as a read-only result. keyField is the field stored in the cell; it becomes the
+    /// result's key field unless the result has one (then rows are found by that key).
     LookupGridDelegate(ResultSet *list, const QString &keyField, const QList<GridColumn> &columns,
                        QObject *parent = nullptr);
 
@@ -46,6 +47,8 @@ private:
     int rowOfKey(const QVariant &key) const;
     /// The row of the list whose first column is exactly text, -1 when none.
     int rowOfText(const QComboBox *combo, const QString &text) const;
+    /// The first row of the result whose field holds value, -1 when none.
+    int rowOfValue(const QString &field, const QVariant &value) const;
     QVariant keyAt(int row) const;
     bool hasList() const;
 

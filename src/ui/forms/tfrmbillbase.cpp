@@ -12,6 +12,7 @@
 
 #include "data/database.h"
 #include "data/dataset.h"
+#include "data/resultset.h"
 #include "data/textrules.h"
 #include "delivery/billservice.h"
 
@@ -219,9 +220,10 @@ TfrmBillBase::TfrmBillBase(QWidget *parent)
     QMaster->setObjectName(u"QMaster"_s);
     QDetail = new Dataset(this);
     QDetail->setObjectName(u"QDetail"_s);
-    QProducts = new Dataset(this);
+    QProducts = new ResultSet(this);
     QProducts->setObjectName(u"QProducts"_s);
     QProducts->setSql(u"select fID,fCode,fName,fSpec,fcolor,fUnitsName from vProduct"_s);
+    QProducts->setKeyField(u"fID"_s);
     Database *db = Database::current();
     Q_ASSERT(db);
     m_service = std::make_unique<BillService>(*db, QMaster, QDetail, FBillTypeID);

@@ -19,6 +19,7 @@ namespace shd {
 class BillService;
 class DataGrid;
 class Dataset;
+class ResultSet;
 
 /// The window of a numbered bill of one header and its lines (caption "所有单据管理的基类"):
 /// the toolbar of bill actions and their enabling rules, new bill, save, cancel, delete, audit,
@@ -46,7 +47,8 @@ public:
 
     Dataset *QMaster;
     Dataset *QDetail;
-    Dataset *QProducts;
+    /// The product pickers of the lines: every product, read as a drop-down shows them.
+    ResultSet *QProducts;
 
     QFrame *pnlHeader;
     QLabel *lblBillCaption, *lblNOCaption, *lblNO, *lblSubmit, *lblCancel, *lblCancelInfo, *lblFinish;
