@@ -251,8 +251,11 @@ void TestNoteCommand::killedClientLeavesNoHalfNote()
         } else {
             QTest::qWait(40 + 60 * attempt);
         }
-        p.kill();
-        QVERIFY(p.waitForFinished());
+        // A save that already ended on its own has nothing left to kill.
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            QVERIFY(p.waitForFinished());
+        }
     }
     // Whatever was stored is whole: every note has all its lines and its total.
     QCOMPARE(count(u"select count(*) from tsellout h where (select count(*) from tselloutsub s where s.fID=h.fID) <> %1"_s
