@@ -101,6 +101,16 @@ private:
     void selectType(const QString &code);
     void goToProduct(const QString &code);
     static bool moveToCode(ProductWindow *w, const QString &code);
+    /// A new line of the product's bill of materials (the product edited) with the editor of
+    /// its part cell, as a click on the cell makes it.
+    struct PartCell
+    {
+        shd::LookupGridDelegate *delegate = nullptr;
+        QModelIndex cell;
+        std::unique_ptr<QWidget> editor;
+        QComboBox *combo = nullptr;
+    };
+    static PartCell newBomLine(ProductWindow *w);
     static int rowOf(ProductWindow *w, const QString &code);
     QString writeFile(const QString &name, const QByteArray &bytes);
     static QByteArray imageBytes(const char *format);
@@ -204,6 +214,22 @@ bool TestProduct::moveToCode(ProductWindow *w, const QString &code)
         return false;
     w->grdList->setCurrentRow(row);
     return w->QBaseInfo->text(u"fCode"_s) == code;
+}
+
+TestProduct::PartCell TestProduct::newBomLine(ProductWindow *w)
+{
+    w->acModify->trigger();
+    w->pgcProduct->setCurrentIndex(3);
+    w->acAddLine->trigger();
+    QTableView *view = w->grdBom->tableView();
+    PartCell part;
+    part.delegate = qobject_cast<shd::LookupGridDelegate *>(view->itemDelegateForColumn(0));
+    if (!part.delegate)
+        return part;
+    part.cell = view->model()->index(w->QBOM->currentRow(), 0);
+    part.editor.reset(part.delegate->createEditor(view->viewport(), QStyleOptionViewItem(), part.cell));
+    part.combo = qobject_cast<QComboBox *>(part.editor.get());
+    return part;
 }
 
 int TestProduct::rowOf(ProductWindow *w, const QString &code)
@@ -454,16 +480,13 @@ void TestProduct::savedWithBomAndPictureReadsBack()
     QVERIFY(!w->QProducts->isActive());
 
     // Its bill of materials (the part chosen through the cell's drop-down) and its picture.
-    w->acModify->trigger();
-    w->pgcProduct->setCurrentIndex(3);
-    w->acAddLine->trigger();
+    PartCell part = newBomLine(w);
+    QVERIFY(part.combo);
     QTableView *view = w->grdBom->tableView();
-    auto *delegate = qobject_cast<shd::LookupGridDelegate *>(view->itemDelegateForColumn(0));
-    QVERIFY(delegate);
-    const QModelIndex cell = view->model()->index(w->QBOM->currentRow(), 0);
-    std::unique_ptr<QWidget> editor(delegate->createEditor(view->viewport(), QStyleOptionViewItem(), cell));
-    auto *combo = qobject_cast<QComboBox *>(editor.get());
-    QVERIFY(combo);
+    shd::LookupGridDelegate *delegate = part.delegate;
+    const QModelIndex cell = part.cell;
+    QComboBox *combo = part.combo;
+    std::unique_ptr<QWidget> &editor = part.editor;
     QVERIFY(w->QProducts->isActive()); // read on dropping down, the new product included
     QVERIFY(w->QProducts->rowOfKey(id) >= 0);
     combo->setCurrentIndex(w->QProducts->rowOfKey(m_id.value(u"A0102001"_s)));
@@ -710,16 +733,13 @@ void TestProduct::partPickerReadsWhatItShows()
     }
     ProductWindow *w = openWindow();
     goToProduct(u"A001"_s);
-    w->acModify->trigger();
-    w->pgcProduct->setCurrentIndex(3);
-    w->acAddLine->trigger();
+    PartCell part = newBomLine(w);
+    QVERIFY(part.combo);
     QTableView *view = w->grdBom->tableView();
-    auto *delegate = qobject_cast<shd::LookupGridDelegate *>(view->itemDelegateForColumn(0));
-    QVERIFY(delegate);
-    const QModelIndex cell = view->model()->index(w->QBOM->currentRow(), 0);
-    std::unique_ptr<QWidget> editor(delegate->createEditor(view->viewport(), QStyleOptionViewItem(), cell));
-    auto *combo = qobject_cast<QComboBox *>(editor.get());
-    QVERIFY(combo);
+    shd::LookupGridDelegate *delegate = part.delegate;
+    const QModelIndex cell = part.cell;
+    QComboBox *combo = part.combo;
+    std::unique_ptr<QWidget> &editor = part.editor;
     editor->show();
     combo->showPopup();
     QCoreApplication::processEvents();
