@@ -39,6 +39,7 @@ private Q_SLOTS:
     void cleanup();
     void writesAndSavesANote();
     void productPickersReadWhatTheyShow();
+    void typedCustomerCodeFillsTheHeader();
     void noCustomerIsRefused();
     void auditVoidSignBack();
     void closeQueryYesStoresHeaderAndLines();
@@ -150,6 +151,40 @@ void TestCustomerOut::writesAndSavesANote()
     for (int r = 0; r < w->QProducts->rowCount(); ++r)
         listed = listed || w->QProducts->value(r, u"fName"_s).toString() == u"新品"_s;
     QVERIFY(listed);
+}
+
+void TestCustomerOut::typedCustomerCodeFillsTheHeader()
+{
+    {
+        QSqlQuery q(m_testDb.db().connection());
+        QVERIFY(q.exec(u"insert into tcustomer (fCode, fName, fRelation) values ('C2', '乙公司', '赵六')"_s));
+    }
+    auto *w = open<shd::TfrmCustomerOut>();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w)); // focus moves only in the active window
+    w->acNew->trigger();
+    QLineEdit *code = w->dblk_khbh->lineEdit();
+    QVERIFY(code);
+    // A code typed and Enter.
+    code->setFocus();
+    QTest::keyClicks(code, u"C1"_s);
+    QTest::keyClick(code, Qt::Key_Return);
+    QCOMPARE(w->EDT_KHMC->text(), u"甲公司"_s);
+    QCOMPARE(w->EDT_LXR->text(), u"李四"_s);
+    // Another code typed, then the box left.
+    code->setFocus();
+    code->selectAll();
+    QTest::keyClicks(code, u"C2"_s);
+    w->EDT_HTH->setFocus();
+    QCOMPARE(w->QMaster->text(u"fkhbh"_s), u"C2"_s);
+    QCOMPARE(w->EDT_KHMC->text(), u"乙公司"_s);
+    QCOMPARE(w->EDT_LXR->text(), u"赵六"_s);
+    // A code no customer has fills nothing.
+    code->setFocus();
+    code->selectAll();
+    QTest::keyClicks(code, u"X9"_s);
+    w->EDT_HTH->setFocus();
+    QCOMPARE(w->EDT_KHMC->text(), u"乙公司"_s);
 }
 
 void TestCustomerOut::productPickersReadWhatTheyShow()

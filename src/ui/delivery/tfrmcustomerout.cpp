@@ -274,6 +274,11 @@ void TfrmCustomerOut::buildHeader()
     code->setDropDownOnlyWhileEditing(true);
     showListColumns(dblk_khbh, QCustomers, {u"fName"_s}, {u"编码"_s, u"名称"_s});
     connect(dblk_khbh, &QComboBox::activated, this, [this](int i) { runGuarded([this, i] { chooseCustomerByCode(i); }); });
+    // A typed code (Enter, or leaving the box after typing) is written first, which puts the box
+    // on that customer without an activation: the header is filled from it here.
+    if (dblk_khbh->lineEdit())
+        connect(dblk_khbh->lineEdit(), &QLineEdit::editingFinished, this,
+                [this] { runGuarded([this] { chooseCustomerByCode(dblk_khbh->currentIndex()); }); });
     // Choosing by name is not bound to a column: it fills the header from the chosen customer.
     dblk_khxz->setEditable(false);
     const auto fillNames = [this] {
