@@ -111,6 +111,9 @@ private:
         QComboBox *combo = nullptr;
     };
     static PartCell newBomLine(ProductWindow *w);
+    /// 新增 under the chosen type, the code's end typed after the type's code, the name 新品 and
+    /// the unit 箱 through the boxes, then 保存.
+    static void addNewProduct(ProductWindow *w, const QString &codeEnd);
     static int rowOf(ProductWindow *w, const QString &code);
     QString writeFile(const QString &name, const QByteArray &bytes);
     static QByteArray imageBytes(const char *format);
@@ -214,6 +217,17 @@ bool TestProduct::moveToCode(ProductWindow *w, const QString &code)
         return false;
     w->grdList->setCurrentRow(row);
     return w->QBaseInfo->text(u"fCode"_s) == code;
+}
+
+void TestProduct::addNewProduct(ProductWindow *w, const QString &codeEnd)
+{
+    w->acNew->trigger();
+    QTest::keyClick(w->edtCode, Qt::Key_End);
+    QTest::keyClicks(w->edtCode, codeEnd);
+    typeText(w->edtName, u"新品"_s);
+    w->cbxUnits->setCurrentIndex(w->cbxUnits->findText(u"箱"_s));
+    Q_EMIT w->cbxUnits->activated(w->cbxUnits->currentIndex());
+    w->acSave->trigger();
 }
 
 TestProduct::PartCell TestProduct::newBomLine(ProductWindow *w)
@@ -464,13 +478,7 @@ void TestProduct::savedWithBomAndPictureReadsBack()
 
     // A new product: code, name and unit through the boxes.
     selectType(u"B"_s);
-    w->acNew->trigger();
-    QTest::keyClick(w->edtCode, Qt::Key_End);
-    QTest::keyClicks(w->edtCode, u"77"_s);
-    typeText(w->edtName, u"新品"_s);
-    w->cbxUnits->setCurrentIndex(w->cbxUnits->findText(u"箱"_s));
-    Q_EMIT w->cbxUnits->activated(w->cbxUnits->currentIndex());
-    w->acSave->trigger();
+    addNewProduct(w, u"77"_s);
     QCOMPARE(m_prompter->texts(), QStringList{});
     QCOMPARE(w->QBaseInfo->state(), Dataset::Browse);
     const qint64 id = w->QBaseInfo->value(u"fID"_s).toLongLong();
@@ -575,13 +583,7 @@ void TestProduct::listFollowsSavesMovesAndDeletes()
     QVERIFY(w->acNext->isEnabled() && w->acLast->isEnabled());
 
     // A new product is listed after the save and stays the current one.
-    w->acNew->trigger();
-    QTest::keyClick(w->edtCode, Qt::Key_End);
-    QTest::keyClicks(w->edtCode, u"9"_s);
-    typeText(w->edtName, u"新品"_s);
-    w->cbxUnits->setCurrentIndex(w->cbxUnits->findText(u"箱"_s));
-    Q_EMIT w->cbxUnits->activated(w->cbxUnits->currentIndex());
-    w->acSave->trigger();
+    addNewProduct(w, u"9"_s);
     QCOMPARE(m_prompter->texts(), QStringList{});
     QCOMPARE(w->QBaseList->rowCount(), 4);
     QCOMPARE(w->grdList->currentValue(u"fCode"_s).toString(), u"A9"_s);

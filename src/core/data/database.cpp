@@ -24,14 +24,6 @@ namespace shd {
 namespace {
 Database *g_current = nullptr;
 QAtomicInt g_counter;
-
-QString readResource(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll());
-}
 } // namespace
 
 QString DbError::text() const
@@ -160,7 +152,7 @@ bool seedDelivered(QSqlDatabase db, QString *err)
 {
     const bool server = SqlDialect::engineOf(db) == SqlDialect::PostgreSQL;
     const QString schema = SchemaScripts::script(1, server);
-    bool ok = runSqlScript(db, schema, err) && runSqlScript(db, readResource(u":/schema/seed.sql"_s), err)
+    bool ok = runSqlScript(db, schema, err) && runSqlScript(db, SchemaScripts::seed(), err)
               && DeliveredTemplates::seed(db, err);
     if (ok) {
         const QString hashed = PasswordHash::hash(QString());

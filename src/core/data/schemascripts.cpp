@@ -21,6 +21,11 @@ QString schemaResourceText(const QString &path)
 }
 } // namespace
 
+QString SchemaScripts::seed()
+{
+    return schemaResourceText(u":/schema/seed.sql"_s);
+}
+
 QString SchemaScripts::script(int version, bool server)
 {
     const QString own = schemaResourceText(u":/schema/schema-%1.sql"_s.arg(version));

@@ -14,6 +14,8 @@ public:
     /// own domains first; above: that migration), as the embedded engine or a server runs them.
     /// Empty when the program has no such version.
     static QString script(int version, bool server);
+    /// The delivered content of a new database (both engines run it as it stands).
+    static QString seed();
     /// The newest version this program knows (its highest migration).
     static int latestVersion();
     /// Every table, view and index of the newest schema, with an empty schema_version table and

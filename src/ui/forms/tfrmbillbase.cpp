@@ -15,6 +15,7 @@
 #include "data/resultset.h"
 #include "data/textrules.h"
 #include "delivery/billservice.h"
+#include "masterdata/productquery.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -222,7 +223,7 @@ TfrmBillBase::TfrmBillBase(QWidget *parent)
     QDetail->setObjectName(u"QDetail"_s);
     QProducts = new ResultSet(this);
     QProducts->setObjectName(u"QProducts"_s);
-    QProducts->setSql(u"select fID,fCode,fName,fSpec,fcolor,fUnitsName from vProduct"_s);
+    QProducts->setSql(ProductQuery::partsSql());
     QProducts->setKeyField(u"fID"_s);
     Database *db = Database::current();
     Q_ASSERT(db);
