@@ -553,8 +553,9 @@ void TestDataset::columnLimits_data()
     QTest::newRow("typed text rounds from its digits") << u"fQty"_s << QVariant(u" 2.345 "_s) << u"2.35"_s << QString();
     QTest::newRow("negative rounds away from zero") << u"fQty"_s << QVariant(-2.345) << u"-2.35"_s << QString();
     QTest::newRow("no number") << u"fQty"_s << QVariant(u"12a"_s) << QString() << u"数量 必须是数字"_s;
-    QTest::newRow("integer column stores a whole number") << u"fN"_s << QVariant(3.7) << u"4"_s << QString();
-    QTest::newRow("integer column, typed half") << u"fN"_s << QVariant(u"2.5"_s) << u"3"_s << QString();
+    QTest::newRow("integer column takes a whole number") << u"fN"_s << QVariant(u" 2.00 "_s) << u"2"_s << QString();
+    QTest::newRow("integer column refuses a fraction") << u"fN"_s << QVariant(3.7) << QString() << u"件数 必须是整数"_s;
+    QTest::newRow("integer column, typed half") << u"fN"_s << QVariant(u"0.35"_s) << QString() << u"件数 必须是整数"_s;
 }
 
 void TestDataset::columnLimits()
@@ -568,6 +569,7 @@ void TestDataset::columnLimits()
     ds.setSql(u"select * from titem"_s);
     ds.setDisplayLabel(u"fCode"_s, u"产品编码"_s);
     ds.setDisplayLabel(u"fQty"_s, u"数量"_s);
+    ds.setDisplayLabel(u"fN"_s, u"件数"_s);
     QVERIFY(ds.open());
     QVERIFY(ds.edit());
     const QVariant before = ds.value(field);

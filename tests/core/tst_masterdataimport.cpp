@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStringConverter>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void badFiles();
     void goodCustomersStoredExactly();
     void productsAndSecondImportSkipsAll();
+    void gb18030FileIsRead();
     void shdctl_data();
     void shdctl();
 
@@ -108,7 +110,18 @@ void TestMasterDataImport::badFiles_data()
                                     << QStringList{u"2:009"_s};
     QTest::newRow("bad number and unknown type")
         << P << QByteArray("产品代码,产品名称,预设单价,类别代码\nP1,一,12.5,001\nP2,二,1,2.3,001\nP3,三,abc,\nP4,四,1,X9\n")
-        << QStringList{u"3:4 列"_s, u"4:abc"_s, u"5:X9"_s};
+        << QStringList{u"3:4 列"_s, u"4:预设单价 必须是数字"_s, u"5:X9"_s};
+    // The windows' column limits, named by the file's column: nothing is cut or rounded away.
+    QTest::newRow("over-long name, huge price, code beyond its column")
+        << P
+        << (QByteArray("产品代码,产品名称,预设单价\nP1,") + QString(1000, u'长').toUtf8()
+            + QByteArray(",1\nP2,二,99999999999\nP3,三,1\n") + QByteArray(51, 'C') + QByteArray(",四,1\n"))
+        << QStringList{u"2:产品名称 最多 50 个字符"_s, u"3:预设单价 超出范围"_s, u"5:产品代码 最多 50 个字符"_s};
+    QTest::newRow("over-long customer name") << C
+                                             << QByteArray("客户编号,客户名称\nK1,") + QString(51, u'名').toUtf8() + "\n"
+                                             << QStringList{u"2:客户名称 最多 50 个字符"_s};
+    QTest::newRow("neither UTF-8 nor GB18030") << C << QByteArray("客户编号,客户名称\nK1,\x81\x20\xff\n")
+                                               << QStringList{u"1:GB18030"_s};
     QTest::newRow("broken quoting") << C << QByteArray("客户编号,客户名称\nK1,\"一\nK2,二\n")
                                     << QStringList{u"2:引号没有结束"_s};
     QTest::newRow("text after a closing quote") << C << QByteArray("客户编号,客户名称\nK1,\"一\"x\n")
@@ -146,7 +159,7 @@ void TestMasterDataImport::goodCustomersStoredExactly()
     const QByteArray csv = "\xEF\xBB\xBF"
                            "地址,客户编号,客户名称,联系人,地区编号,电话\r\n"
                            "\"深圳市, 南山区\",K01,\"张三 \"\"老店\"\"\",王五  ,001-01,\r\n"
-                           "\"第一行\n第二行\",K02,李四 ,,,0755\r\n";
+                           "\"第一行\n第二行\", k02 , 李四 ,,,0755\r\n";
     MasterDataImport importer(m_testDb.db(), MasterDataImport::Customers);
     const MasterDataImport::Report r = importer.run(csv);
     QVERIFY2(r.ok(), qPrintable(r.problemText()));
@@ -155,7 +168,7 @@ void TestMasterDataImport::goodCustomersStoredExactly()
     QCOMPARE(rows(u"select fCode, fName, fAddress, fRelation, fTel, fFullName, fAreaCode, fAreaID, fStatus "
                   "from tCustomer order by fCode"_s),
              (QStringList{u"K01|张三 \"老店\"|深圳市, 南山区|王五  |<null>|<null>|001-01|2|-1"_s,
-                          u"K02|李四 |第一行\n第二行|<null>|0755|<null>|001|1|-1"_s}));
+                          u"K02|李四|第一行\n第二行|<null>|0755|<null>|001|1|-1"_s}));
 }
 
 void TestMasterDataImport::productsAndSecondImportSkipsAll()
@@ -171,15 +184,40 @@ void TestMasterDataImport::productsAndSecondImportSkipsAll()
                   "fIsPackage from tProduct where fCode like 'P%' order by fCode"_s),
              (QStringList{u"P1|螺丝 M6|6mm|黑色|个|0.13|001|1|-1|-1"_s, u"P2|垫片, 大|<null>|<null>|箱|12|001|1|-1|-1"_s}));
 
+    // Look-alikes of the stored codes (other blanks, other letter case) are those products.
+    const QByteArray again = "产品名称,产品代码\n螺丝,\" p1 \"\n垫片,P2\n";
     const int before = count(u"tProduct"_s);
-    r = importer.check(csv);
+    r = importer.check(again);
     QVERIFY(r.ok());
     QCOMPARE(r.imported, 0);
     QCOMPARE(r.skipped, 2);
-    r = importer.run(csv);
+    r = importer.run(again);
     QCOMPARE(r.imported, 0);
     QCOMPARE(r.skipped, 2);
     QCOMPARE(count(u"tProduct"_s), before);
+}
+
+// What a spreadsheet on a Chinese desktop writes: GBK (a part of GB18030), no byte-order mark.
+void TestMasterDataImport::gb18030FileIsRead()
+{
+    QStringEncoder gbk("GB18030");
+    QVERIFY2(gbk.isValid(), "this Qt has no GB18030 (it needs ICU)");
+    const QByteArray csv = gbk.encode(u"客户编号,客户名称,地址\r\nK01,张三五金,深圳市南山区\r\nK02,李四,“广州”\r\n"_s);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString asUtf8 = utf8.decode(csv);
+    QVERIFY(utf8.hasError()); // not valid UTF-8 is the point
+    const MasterDataImport::Preview p = MasterDataImport::preview(csv, 1);
+    QCOMPARE(p.encoding, u"GB18030"_s);
+    QCOMPARE(p.header, (QStringList{u"客户编号"_s, u"客户名称"_s, u"地址"_s}));
+    QCOMPARE(p.rows, (QList<QStringList>{{u"K01"_s, u"张三五金"_s, u"深圳市南山区"_s}}));
+    QCOMPARE(p.totalRows, 2);
+
+    MasterDataImport importer(m_testDb.db(), MasterDataImport::Customers);
+    const MasterDataImport::Report r = importer.run(csv);
+    QVERIFY2(r.ok(), qPrintable(r.problemText()));
+    QCOMPARE(r.imported, 2);
+    QCOMPARE(rows(u"select fCode, fName, fAddress from tCustomer order by fCode"_s),
+             (QStringList{u"K01|张三五金|深圳市南山区"_s, u"K02|李四|“广州”"_s}));
 }
 
 void TestMasterDataImport::shdctl_data()
@@ -196,6 +234,10 @@ void TestMasterDataImport::shdctl_data()
     QTest::newRow("bad row: exit 2, line named")
         << QStringList{u"import"_s, u"customers"_s} << QByteArray("客户编号,客户名称\nK1,一\nK1,二\n") << 2
         << u":3:"_s << 0;
+    QTest::newRow("over-long name: exit 2, row and column named")
+        << QStringList{u"import"_s, u"customers"_s}
+        << QByteArray("客户编号,客户名称\nK1,一\nK2,") + QString(1000, u'名').toUtf8() + "\n" << 2
+        << u":3: 客户名称 最多 50 个字符"_s << 0;
     QTest::newRow("bad usage") << QStringList{u"import"_s, u"suppliers"_s} << good << 2 << u"Usage"_s << 0;
 }
 

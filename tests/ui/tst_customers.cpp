@@ -34,6 +34,8 @@ private Q_SLOTS:
     void listFollowsRegionByPrefix();
     void newCustomerTakesTheRegionAndIsChecked();
     void regionPickerKeepsCodeInStep();
+    void typedValues_data();
+    void typedValues();
     void filterWindow();
     void search_data();
     void search();
@@ -269,6 +271,52 @@ void TestCustomers::newCustomerTakesTheRegionAndIsChecked()
     QVERIFY(selectNode(w->tvArea, u"001"_s));
     QCOMPARE(m_prompter->lastText(), u"客户名称不能为空，请重新输入！"_s);
     QCOMPARE(ds->state(), Dataset::Edit);
+}
+
+void TestCustomers::typedValues_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("stored"); // empty: refused with the message
+    QTest::addColumn<QString>("message");
+    QTest::newRow("code without blanks, upper case") << u"edtCode"_s << u" c9 "_s << u"fCode"_s << u"C9"_s << QString();
+    QTest::newRow("look-alike of a stored code") << u"edtCode"_s << u" c1  "_s << u"fCode"_s << QString()
+                                                 << u"供应商编码重复，请重新输入"_s;
+    QTest::newRow("name without blanks") << u"edtName"_s << u"  三号 "_s << u"fName"_s << u"三号"_s << QString();
+    QTest::newRow("no number, named by its caption") << u"edtMaxPaySum"_s << u"abc"_s << u"fMaxPaySum"_s << QString()
+                                                     << u"允许最大应付 必须是数字"_s;
+    QTest::newRow("beyond the column's digits") << u"edtMaxPaySum"_s << u"123456789"_s << u"fMaxPaySum"_s << QString()
+                                                << u"允许最大应付 超出范围：最多 8 位整数"_s;
+    QTest::newRow("ratio beyond its digits") << u"edtRate"_s << u"1000"_s << u"fRate"_s << QString()
+                                             << u"定金比例 超出范围：最多 3 位整数"_s;
+}
+
+// What is typed into the customer window: codes and names trimmed, look-alike codes refused,
+// column limits named by the caption on screen.
+void TestCustomers::typedValues()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, field);
+    QFETCH(QString, stored);
+    QFETCH(QString, message);
+    addCustomer(u"C1"_s, u"一"_s, u"001"_s, 1);
+    auto *w = new shd::TfrmBaseCustomer;
+    m_w = w;
+    w->show();
+    w->acNew->trigger();
+    auto *edit = w->findChild<QLineEdit *>(box);
+    QVERIFY(edit);
+    w->pgcCustomer->setCurrentIndex(edit->parentWidget() == w->pnlBase1 ? 0 : 2);
+    typeInto(edit, typed);
+    if (stored.isEmpty()) {
+        QCOMPARE(m_prompter->texts(), QStringList{message});
+        QVERIFY(w->QBaseInfo->isNull(field));
+    } else {
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QCOMPARE(w->QBaseInfo->text(field), stored);
+    }
 }
 
 void TestCustomers::regionPickerKeepsCodeInStep()

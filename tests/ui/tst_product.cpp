@@ -83,6 +83,8 @@ private Q_SLOTS:
     void newProductUnderType();
     void typePickerStoresCodeAndId();
     void emptyNameAfterCode();
+    void presetPriceTakesWholeNumbers_data();
+    void presetPriceTakesWholeNumbers();
     void partRefusals_data();
     void partRefusals();
     void cachedLinesSurviveFailuresAndCancels();
@@ -367,6 +369,43 @@ void TestProduct::emptyNameAfterCode()
     QCOMPARE(w->QBaseInfo->text(u"fCode"_s), u"A01X9"_s);
     QVERIFY(!m_testDb.db().inTransaction());
     QCOMPARE(count(u"select count(*) from tproduct"_s), 4);
+}
+
+void TestProduct::presetPriceTakesWholeNumbers_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // empty: refused with the message, nothing stored
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a whole number") << u"12"_s << u"12"_s << QString();
+    QTest::newRow("zeros after the point") << u"12.00"_s << u"12"_s << QString();
+    QTest::newRow("decimals are refused, never rounded") << u"0.35"_s << QString() << u"预设单价 必须是整数"_s;
+    QTest::newRow("a half") << u"12.5"_s << QString() << u"预设单价 必须是整数"_s;
+    QTest::newRow("no number") << u"1a"_s << QString() << u"预设单价 必须是数字"_s;
+}
+
+// 预设单价 is the whole-number column fdcf: what it cannot hold is refused by its caption.
+void TestProduct::presetPriceTakesWholeNumbers()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QString, message);
+    ProductWindow *w = openWindow();
+    goToProduct(u"A01001"_s);
+    w->acModify->trigger();
+    w->edtDcf->selectAll();
+    QTest::keyClicks(w->edtDcf, typed);
+    QTest::keyClick(w->edtDcf, Qt::Key_Return);
+    w->acSave->trigger();
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"select fdcf from tproduct where fCode='A01001'"_s) && q.next());
+    if (stored.isEmpty()) {
+        QCOMPARE(m_prompter->texts(), QStringList{message});
+        QVERIFY(q.value(0).isNull());
+        QCOMPARE(w->edtDcf->text(), QString()); // the box shows the value kept
+    } else {
+        QCOMPARE(m_prompter->texts(), QStringList());
+        QCOMPARE(q.value(0).toString(), stored);
+    }
 }
 
 void TestProduct::partRefusals_data()

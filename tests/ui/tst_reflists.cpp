@@ -127,6 +127,12 @@ void TestRefLists::windows()
         QCOMPARE(m_w->QMaster->value(r, u"domain_no"_s).toString(), domain);
     QVERIFY(m_w->QMaster->recordCount() >= 1);
     QCOMPARE(m_w->DBGridEh1->footerValue(0).toInt(), m_w->QMaster->recordCount());
+    // What a column cannot hold is refused by the column's title, never by the field's name.
+    QVERIFY(m_w->QMaster->edit());
+    QString refusal;
+    QVERIFY(!m_w->QMaster->setValue(u"tag"_s, u"一"_s, &refusal));
+    QCOMPARE(refusal, u"序号 必须是数字"_s);
+    m_w->QMaster->cancel();
 }
 
 // The editor opens the window after leaving "FH" in the session and connects the signal to a

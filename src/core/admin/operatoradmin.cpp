@@ -2,6 +2,7 @@
 
 #include "admin/passwordhash.h"
 #include "data/sqldialect.h"
+#include "data/textrules.h"
 #include "data/transaction.h"
 
 #include <QObject>
@@ -233,8 +234,9 @@ QString OperatorAdmin::checkCode(qint64 fid, const QString &code)
     if (typed.isEmpty())
         return QObject::tr("操作员编号不能为空!");
     QSqlQuery q(db()->connection());
-    q.prepare(u"select count(*) from tuser where %1=? and fid<>?"_s.arg(SqlDialect::trimmed(u"fcode"_s)));
-    q.addBindValue(typed);
+    // A look-alike (other blanks, other letter case) is the same operator code.
+    q.prepare(u"select count(*) from tuser where "_s + SqlDialect::codeEquals(u"fcode"_s) + u" and fid<>?"_s);
+    q.addBindValue(TextRules::codeKey(typed));
     q.addBindValue(fid);
     if (!q.exec() || !q.next()) {
         m_lastError = DbError::fromSql(q.lastError());

@@ -3,6 +3,7 @@
 #include "admin/passwordhash.h"
 #include "data/session.h"
 #include "data/sqldialect.h"
+#include "data/textrules.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -44,8 +45,9 @@ Database *OperatorService::db() const
 bool OperatorService::selectByCode(QSqlQuery &q, const QString &code)
 {
     m_lastError = {};
-    q.prepare(u"select fid, fcode, fname, fpwd from tuser where %1=? order by fid"_s.arg(SqlDialect::trimmed(u"fcode"_s)));
-    q.addBindValue(code.trimmed());
+    q.prepare(u"select fid, fcode, fname, fpwd from tuser where "_s + SqlDialect::codeEquals(u"fcode"_s)
+              + u" order by fid"_s);
+    q.addBindValue(TextRules::codeKey(code));
     if (!q.exec()) {
         m_lastError = DbError::fromSql(q.lastError());
         return false;

@@ -455,6 +455,13 @@ QVariant Dataset::normalise(int fieldIdx, const QVariant &v, QString *refusal) c
         const std::optional<dec::Exact> exact = dec::fromText(decimalText(v), scale);
         if (!exact)
             return refuse(tr("%1 必须是数字").arg(name));
+        // A whole-number column never rounds away what was typed after the point.
+        if (f.isInteger) {
+            const QString t = decimalText(v);
+            const qsizetype point = t.indexOf(u'.');
+            if (point >= 0 && t.mid(point + 1).contains(QRegularExpression(u"[1-9]"_s)))
+                return refuse(tr("%1 必须是整数").arg(name));
+        }
         if (f.precision > 0 && exact->integerDigits > f.precision - scale)
             return refuse(tr("%1 超出范围：最多 %2 位整数").arg(name).arg(f.precision - scale));
         if (exact->overflow)

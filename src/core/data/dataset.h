@@ -109,6 +109,7 @@ public:
     /// The field's name in messages ("产品编码" for fCode); the field name itself when unset.
     void setDisplayLabel(const QString &field, const QString &label);
     QString displayLabel(const QString &field) const;
+    bool hasDisplayLabel(const QString &field) const { return m_labels.contains(field.toLower()); }
 
     using Validator = std::function<bool(const QVariant &newValue, QString *message)>;
     void setValidator(const QString &field, Validator v);

@@ -2,6 +2,7 @@
 
 #include "decimal.h"
 #include "sqldialect.h"
+#include "textrules.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -716,6 +717,13 @@ std::unique_ptr<ResultSet> ResultSet::narrowed(const QString &field, const QVari
         r->m_fixed.append({col + u" is null"_s, {}});
     else
         r->m_fixed.append({col + u" = ?"_s, {value}});
+    return r;
+}
+
+std::unique_ptr<ResultSet> ResultSet::narrowedToCode(const QString &field, const QString &code, QObject *parent) const
+{
+    auto r = narrowed(field, QVariant(), parent);
+    r->m_fixed.last() = {SqlDialect::codeEquals(quoted(resolvedField(field))), {TextRules::codeKey(code)}};
     return r;
 }
 

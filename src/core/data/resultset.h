@@ -135,6 +135,9 @@ public:
     /// A new result with the same statement, filters, footers, order and key, narrowed to the
     /// rows whose field holds value (null: the rows where it is null). Not open yet.
     std::unique_ptr<ResultSet> narrowed(const QString &field, const QVariant &value, QObject *parent = nullptr) const;
+    /// As narrowed, to the rows whose field holds code as codes compare (trimmed, ASCII letters
+    /// in either case).
+    std::unique_ptr<ResultSet> narrowedToCode(const QString &field, const QString &code, QObject *parent = nullptr) const;
 
     // --- streaming -----------------------------------------------------------------------------
     /// Reads every row in the current order with one forward-only statement, handing each to

@@ -281,6 +281,11 @@ QString SqlDialect::trimmed(const QString &column)
     return u"rtrim(%1)"_s.arg(column);
 }
 
+QString SqlDialect::codeEquals(const QString &column)
+{
+    return u"upper(trim(%1)) = ?"_s.arg(column);
+}
+
 QString SqlDialect::nullAsZero(const QString &column)
 {
     if (g_engine == PostgreSQL)

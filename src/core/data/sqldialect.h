@@ -71,6 +71,11 @@ public:
 
     /// The stored text without trailing blanks: rtrim(col).
     static QString trimmed(const QString &column);
+    /// A code column equal to a bound code, as codes compare: trimmed on both sides, ASCII
+    /// letters in either case ("upper(trim(col)) = ?"). Bind TextRules::codeKey(input). The
+    /// code columns carry an index on this very expression, on both engines; byte-order text
+    /// on the server keeps its upper() to ASCII letters, as the embedded engine's is.
+    static QString codeEquals(const QString &column);
     /// An optional column counted as 0 when null: iif(col is null,0,col).
     static QString nullAsZero(const QString &column);
     /// A date or date-time column as 'yyyy-mm-dd' text (dates are stored as ISO text on both).

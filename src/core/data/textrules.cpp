@@ -15,4 +15,14 @@ bool TextRules::isEmptyText(const QVariant &v)
     return v.toString().isEmpty();
 }
 
+QString TextRules::codeKey(const QString &code)
+{
+    QString key = code.trimmed();
+    for (QChar &c : key) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - (u'a' - u'A'));
+    }
+    return key;
+}
+
 } // namespace shd

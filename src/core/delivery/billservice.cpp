@@ -4,6 +4,7 @@
 #include "data/headerlinessave.h"
 #include "data/session.h"
 #include "data/sqldialect.h"
+#include "data/textrules.h"
 #include "data/transaction.h"
 
 #include <QSqlError>
@@ -127,7 +128,8 @@ RuleVerdict BillService::newBill()
 
 QVariantHash BillService::customerByCode(const QString &code) const
 {
-    return firstRow(m_db, u"select * from tcustomer where rtrim(fCode)=? order by fID limit 1"_s, {code.trimmed()});
+    return firstRow(m_db, u"select * from tcustomer where "_s + SqlDialect::codeEquals(u"fCode"_s)
+                              + u" order by fID limit 1"_s, {TextRules::codeKey(code)});
 }
 
 QVariantHash BillService::customerById(const QVariant &id) const
@@ -178,8 +180,8 @@ RuleVerdict BillService::addLine()
 
 QVariantHash BillService::productByCode(const QString &code) const
 {
-    return firstRow(m_db, u"select * from tproduct where rtrim(fCode)=? and fstatus<>0 order by fID limit 1"_s,
-                    {code.trimmed()});
+    return firstRow(m_db, u"select * from tproduct where "_s + SqlDialect::codeEquals(u"fCode"_s)
+                              + u" and fstatus<>0 order by fID limit 1"_s, {TextRules::codeKey(code)});
 }
 
 QVariantHash BillService::productById(const QVariant &id) const
@@ -253,8 +255,9 @@ QString BillService::nextHandNumber(const QString &fkhbh, QString *error) const
     const QString code = fkhbh.trimmed();
     const QDate day = today();
     // The customer's full name through the note's customer code.
-    const QString prefix = (trimmedText(firstRow(m_db, u"select fFullName from tcustomer where rtrim(fCode)=? "
-                                                        "order by fID limit 1"_s, {code})
+    const QString prefix = (trimmedText(firstRow(m_db, u"select fFullName from tcustomer where "_s
+                                                        + SqlDialect::codeEquals(u"fCode"_s) + u" order by fID limit 1"_s,
+                                                    {TextRules::codeKey(code)})
                                             .value(u"ffullname"_s))
                             + day.toString(u"yyMM"_s))
                                .trimmed();

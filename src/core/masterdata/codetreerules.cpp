@@ -127,9 +127,9 @@ RuleVerdict CodeTreeRules::checkCode(const QString &newCode, const QString &pare
 bool CodeTreeRules::isUnique(const QString &code) const
 {
     QSqlQuery q(m_db.connection());
-    // Codes compare without regard to case, as the stored codes always have.
-    q.prepare(u"select fID from %1 where upper(%2) = upper(?)"_s.arg(m_kind.table, SqlDialect::trimmed(u"fCode"_s)));
-    q.addBindValue(TextRules::rtrimmed(code));
+    // A look-alike (other blanks, other letter case) is the same code.
+    q.prepare(u"select fID from %1 where "_s.arg(m_kind.table) + SqlDialect::codeEquals(u"fCode"_s));
+    q.addBindValue(TextRules::codeKey(code));
     if (!q.exec())
         return false; // an unreadable table never lets a code through
     return !q.next();

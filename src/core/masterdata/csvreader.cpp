@@ -6,19 +6,33 @@ using namespace Qt::StringLiterals;
 
 namespace shd {
 
-bool CsvReader::decode(const QByteArray &bytes, QString *text, QString *error)
+bool CsvReader::decode(const QByteArray &bytes, QString *text, QString *error, QString *encoding)
 {
     QByteArray data = bytes;
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    *text = decoder.decode(data);
-    if (decoder.hasError()) {
-        if (error)
-            *error = u"文件不是 UTF-8 编码"_s;
-        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    *text = utf8.decode(data);
+    if (!utf8.hasError()) {
+        if (encoding)
+            *encoding = u"UTF-8"_s;
+        return true;
     }
-    return true;
+    // Qt knows GB18030 through ICU: a decoder that is not valid means this Qt has no ICU.
+    QStringDecoder gb("GB18030", QStringDecoder::Flag::Stateless);
+    if (gb.isValid()) {
+        *text = gb.decode(bytes);
+        if (!gb.hasError() && !text->contains(QChar::ReplacementCharacter)) {
+            if (encoding)
+                *encoding = u"GB18030"_s;
+            return true;
+        }
+    }
+    text->clear();
+    if (error)
+        *error = gb.isValid() ? u"文件既不是 UTF-8 也不是 GB18030（GBK）编码"_s
+                              : u"文件不是 UTF-8 编码（本程序读不了 GB18030）"_s;
+    return false;
 }
 
 CsvReader::Result CsvReader::parse(const QByteArray &bytes)
@@ -26,7 +40,7 @@ CsvReader::Result CsvReader::parse(const QByteArray &bytes)
     Result result;
     QString text;
     QString error;
-    if (!decode(bytes, &text, &error)) {
+    if (!decode(bytes, &text, &error, &result.encoding)) {
         result.errorLine = 1;
         result.error = error;
         return result;

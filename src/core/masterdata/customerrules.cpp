@@ -23,11 +23,12 @@ QVariantHash CustomerRules::newCustomerDefaults(const QVariant &areaId, const QS
 bool CustomerRules::isCodeUnique(const QString &code, const QVariant &ownId) const
 {
     QSqlQuery q(m_db.connection());
-    QString sql = u"select fID from tCustomer where upper(%1) = upper(?)"_s.arg(SqlDialect::trimmed(u"fCode"_s));
+    // A look-alike (other blanks, other letter case) is the same code.
+    QString sql = u"select fID from tCustomer where "_s + SqlDialect::codeEquals(u"fCode"_s);
     if (!ownId.isNull())
         sql += u" and fID <> ?"_s;
     q.prepare(sql);
-    q.addBindValue(TextRules::rtrimmed(code));
+    q.addBindValue(TextRules::codeKey(code));
     if (!ownId.isNull())
         q.addBindValue(ownId.toLongLong());
     if (!q.exec())
@@ -38,7 +39,7 @@ bool CustomerRules::isCodeUnique(const QString &code, const QVariant &ownId) con
 RuleVerdict CustomerRules::checkCode(const QString &code, const QVariant &ownId) const
 {
     // An empty code is no duplicate; the save checks refuse it.
-    if (code.isEmpty() || isCodeUnique(code, ownId))
+    if (code.trimmed().isEmpty() || isCodeUnique(code, ownId))
         return RuleVerdict::ok();
     return RuleVerdict::refused(u"供应商编码重复，请重新输入"_s, RuleVerdict::Plain);
 }
@@ -82,8 +83,8 @@ QVariant CustomerRules::areaCodeOf(const QVariant &areaId) const
 QVariant CustomerRules::areaIdOf(const QString &areaCode) const
 {
     QSqlQuery q(m_db.connection());
-    q.prepare(u"select fID from tArea where upper(%1) = upper(?)"_s.arg(SqlDialect::trimmed(u"fCode"_s)));
-    q.addBindValue(areaCode.trimmed());
+    q.prepare(u"select fID from tArea where "_s + SqlDialect::codeEquals(u"fCode"_s) + u" order by fID"_s);
+    q.addBindValue(TextRules::codeKey(areaCode));
     if (!q.exec() || !q.next())
         return {};
     return q.value(0);

@@ -2,12 +2,12 @@
 
 #include "csvreader.h"
 
-#include "data/decimal.h"
+#include "data/dataset.h"
 #include "data/sqldialect.h"
+#include "data/textrules.h"
 #include "data/transaction.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,8 +28,8 @@ const QString kUnit = u"单位"_s;
 const QString kPrice = u"预设单价"_s;
 const QString kDefaultTreeCode = u"001"_s;
 
-// Column name → column of the table, for the columns stored as typed.
-const QHash<QString, QString> &textColumns(MasterDataImport::Kind kind)
+// Column name → column of the table, for the columns stored from the file.
+const QHash<QString, QString> &storedColumns(MasterDataImport::Kind kind)
 {
     static const QHash<QString, QString> customers = {
         {kCustCode, u"fCode"_s},    {kCustName, u"fName"_s},  {u"全称"_s, u"fFullName"_s},
@@ -37,25 +37,28 @@ const QHash<QString, QString> &textColumns(MasterDataImport::Kind kind)
     };
     static const QHash<QString, QString> products = {
         {kProdCode, u"fCode"_s}, {kProdName, u"fName"_s},   {u"规格"_s, u"fSpec"_s},
-        {u"颜色"_s, u"fColor"_s}, {kUnit, u"fUnitsName"_s},
+        {u"颜色"_s, u"fColor"_s}, {kUnit, u"fUnitsName"_s}, {kPrice, u"fRetailPrice"_s},
     };
     return kind == MasterDataImport::Customers ? customers : products;
 }
 
-QString codeKey(const QString &code)
+QString tableOf(MasterDataImport::Kind kind)
 {
-    return code.trimmed().toUpper();
+    return kind == MasterDataImport::Customers ? u"tCustomer"_s : u"tProduct"_s;
 }
 
-// Codes of a table as the windows compare them: trimmed, without regard to case.
+// Codes of a table as the windows compare them: trimmed, ASCII letters in either case.
 QHash<QString, QPair<qint64, QString>> storedCodes(Database &db, const QString &table, bool *ok)
 {
     QHash<QString, QPair<qint64, QString>> out;
     QSqlQuery q(db.connection());
     q.setForwardOnly(true);
-    *ok = q.exec(u"select fID, fCode from %1 where fCode is not null"_s.arg(table));
-    while (*ok && q.next())
-        out.insert(codeKey(q.value(1).toString()), {q.value(0).toLongLong(), q.value(1).toString().trimmed()});
+    *ok = q.exec(u"select fID, fCode from %1 where fCode is not null order by fID"_s.arg(table));
+    while (*ok && q.next()) {
+        const QString code = q.value(1).toString();
+        if (!out.contains(TextRules::codeKey(code)))
+            out.insert(TextRules::codeKey(code), {q.value(0).toLongLong(), code.trimmed()});
+    }
     return out;
 }
 
@@ -133,8 +136,7 @@ MasterDataImport::Report MasterDataImport::checkRows(const QByteArray &csv, QLis
 
     // What the rows are checked against, read once.
     bool codesRead = true, treeRead = true, unitsRead = true;
-    const QString table = m_kind == Customers ? u"tCustomer"_s : u"tProduct"_s;
-    const auto existing = storedCodes(m_db, table, &codesRead);
+    const auto existing = storedCodes(m_db, tableOf(m_kind), &codesRead);
     const auto tree = storedCodes(m_db, m_kind == Customers ? u"tArea"_s : u"tProductType"_s, &treeRead);
     QSet<QString> units;
     if (m_kind == Products) {
@@ -143,7 +145,16 @@ MasterDataImport::Report MasterDataImport::checkRows(const QByteArray &csv, QLis
         while (unitsRead && q.next())
             units.insert(q.value(0).toString().trimmed());
     }
-    if (!codesRead || !treeRead || !unitsRead) {
+    // Each value goes through a record of the table as a window's box would put it there: the
+    // column's limits refuse it with the column's name in the file.
+    Dataset record(&m_db);
+    record.setSql(u"select * from %1 where 1=0"_s.arg(tableOf(m_kind)));
+    const QHash<QString, QString> &cols = storedColumns(m_kind);
+    for (auto it = cols.constBegin(); it != cols.constEnd(); ++it)
+        record.setDisplayLabel(it.value(), it.key());
+    record.setTrimmed(u"fCode"_s);
+    record.setTrimmed(u"fName"_s);
+    if (!codesRead || !treeRead || !unitsRead || !record.open()) {
         report.error = u"读取数据库失败！"_s;
         return report;
     }
@@ -151,7 +162,6 @@ MasterDataImport::Report MasterDataImport::checkRows(const QByteArray &csv, QLis
     const QString codeCol = requiredColumns(m_kind).at(0);
     const QString nameCol = requiredColumns(m_kind).at(1);
     const QString treeCol = m_kind == Customers ? kArea : kType;
-    static const QRegularExpression number(uR"(^[+-]?(\d+(\.\d*)?|\.\d+)$)"_s);
     QHash<QString, int> seen; // code → line it first appeared on
 
     for (qsizetype r = 1; r < parsed.records.size(); ++r) {
@@ -166,22 +176,45 @@ MasterDataImport::Report MasterDataImport::checkRows(const QByteArray &csv, QLis
         for (int i = 0; i < names.size(); ++i)
             row.values.insert(names.at(i), rec.fields.at(i));
 
-        const QString code = row.values.value(codeCol);
-        const QString name = row.values.value(nameCol);
+        const QString code = row.values.value(codeCol).trimmed();
+        const QString name = row.values.value(nameCol).trimmed();
         // The window's own save checks; a box holding only blanks counts as empty here.
-        if (code.trimmed().isEmpty()) {
+        if (code.isEmpty()) {
             addProblem(report, {rec.line, m_kind == Customers ? u"客户编号不能为空，请重新输入！"_s
                                                                   : u"产品编号不能为空，请重新输入！"_s});
             continue;
         }
-        if (name.trimmed().isEmpty()) {
+        if (name.isEmpty()) {
             addProblem(report, {rec.line, m_kind == Customers ? u"客户名称不能为空，请重新输入！"_s
                                                                   : u"产品名称不能为空，请重新输入！"_s});
             continue;
         }
-        const QString key = codeKey(code);
+        // The columns' limits, in the order of the file's columns.
+        QString refusal;
+        record.append();
+        for (const QString &column : std::as_const(names)) {
+            const QString field = cols.value(column);
+            if (field.isEmpty())
+                continue;
+            const QString text = row.values.value(column);
+            // An empty field stores nothing, as an emptied box does.
+            QVariant given = text.trimmed().isEmpty() ? QVariant() : QVariant(text);
+            if (field == u"fCode"_s) // as the windows' code boxes take it: in upper case
+                given = text.trimmed().toUpper();
+            if (!record.setValue(field, given, &refusal))
+                break;
+            row.stored.insert(field, record.value(field));
+            refusal.clear();
+        }
+        record.cancel();
+        if (!refusal.isEmpty()) {
+            addProblem(report, {rec.line, refusal});
+            continue;
+        }
+
+        const QString key = TextRules::codeKey(code);
         if (const auto it = seen.constFind(key); it != seen.constEnd()) {
-            addProblem(report, {rec.line, u"%1“%2”在文件中重复（第 %3 行已有）"_s.arg(codeCol, code.trimmed()).arg(*it)});
+            addProblem(report, {rec.line, u"%1“%2”在文件中重复（第 %3 行已有）"_s.arg(codeCol, code).arg(*it)});
             continue;
         }
         seen.insert(key, rec.line);
@@ -189,19 +222,18 @@ MasterDataImport::Report MasterDataImport::checkRows(const QByteArray &csv, QLis
         QString treeCode = row.values.value(treeCol).trimmed();
         if (treeCode.isEmpty())
             treeCode = kDefaultTreeCode;
-        if (!tree.contains(codeKey(treeCode))) {
+        const auto node = tree.constFind(TextRules::codeKey(treeCode));
+        if (node == tree.constEnd()) {
             addProblem(report, {rec.line, u"%1“%2”不存在"_s.arg(treeCol, treeCode)});
             continue;
         }
+        // The node as stored: its id and its code.
+        row.stored.insert(m_kind == Customers ? u"fAreaID"_s : u"fTypeID"_s, node->first);
+        row.stored.insert(m_kind == Customers ? u"fAreaCode"_s : u"fTypeCode"_s, node->second);
         if (m_kind == Products) {
-            const QString unit = row.values.value(kUnit).trimmed();
+            const QString unit = row.stored.value(u"fUnitsName"_s).toString().trimmed();
             if (!unit.isEmpty() && !units.contains(unit)) {
                 addProblem(report, {rec.line, u"单位“%1”不在计量单位里"_s.arg(unit)});
-                continue;
-            }
-            const QString price = row.values.value(kPrice).trimmed();
-            if (!price.isEmpty() && !number.match(price).hasMatch()) {
-                addProblem(report, {rec.line, u"预设单价“%1”不是数字"_s.arg(price)});
                 continue;
             }
         }
@@ -239,45 +271,30 @@ bool MasterDataImport::store(const QList<Row> &rows, QString *error)
         *error = u"存盘失败！"_s + m_db.lastError().text();
         return false;
     }
-    bool ok = true;
-    const auto tree = storedCodes(m_db, m_kind == Customers ? u"tArea"_s : u"tProductType"_s, &ok);
-    const QHash<QString, QString> &cols = textColumns(m_kind);
-    const QStringList colNames = cols.keys();
-
-    QStringList tableCols;
-    for (const QString &c : colNames)
-        tableCols << cols.value(c);
+    QStringList tableCols = storedColumns(m_kind).values();
+    tableCols.sort();
     if (m_kind == Customers)
         tableCols << u"fAreaID"_s << u"fAreaCode"_s << u"fStatus"_s;
     else
-        tableCols << u"fRetailPrice"_s << u"fTypeID"_s << u"fTypeCode"_s << u"fStatus"_s << u"fIsPackage"_s;
+        tableCols << u"fTypeID"_s << u"fTypeCode"_s << u"fStatus"_s << u"fIsPackage"_s;
     QStringList marks;
     for (qsizetype i = 0; i < tableCols.size(); ++i)
         marks << u"?"_s;
     QSqlQuery q(m_db.connection());
-    if (!q.prepare(u"insert into %1 (%2) values (%3)"_s.arg(m_kind == Customers ? u"tCustomer"_s : u"tProduct"_s,
-                                                            tableCols.join(u','), marks.join(u',')))) {
+    if (!q.prepare(u"insert into %1 (%2) values (%3)"_s.arg(tableOf(m_kind), tableCols.join(u','), marks.join(u',')))) {
         *error = u"存盘失败！"_s + DbError::fromSql(q.lastError()).text();
         return false;
     }
     for (const Row &row : rows) {
-        for (const QString &c : colNames) {
-            // An absent column stores nothing (null), a present one what the file holds.
-            q.addBindValue(row.values.contains(c) ? QVariant(row.values.value(c)) : QVariant());
+        for (const QString &c : std::as_const(tableCols)) {
+            if (c == u"fStatus"_s || c == u"fIsPackage"_s)
+                q.addBindValue(-1);
+            else if (c == u"fRetailPrice"_s && row.stored.value(c).isNull())
+                q.addBindValue(0.0); // a product without a price offers 0
+            else
+                // An absent or empty column stores nothing (null).
+                q.addBindValue(row.stored.value(c));
         }
-        QString treeCode = row.values.value(m_kind == Customers ? kArea : kType).trimmed();
-        if (treeCode.isEmpty())
-            treeCode = kDefaultTreeCode;
-        const auto node = tree.value(codeKey(treeCode));
-        if (m_kind == Products) {
-            const QString price = row.values.value(kPrice).trimmed();
-            q.addBindValue(price.isEmpty() ? 0.0 : dec::round(price.toDouble(), 2));
-        }
-        q.addBindValue(node.first);
-        q.addBindValue(node.second);
-        q.addBindValue(-1);
-        if (m_kind == Products)
-            q.addBindValue(-1);
         if (!q.exec()) {
             *error = u"第 %1 行存盘失败！"_s.arg(row.line) + DbError::fromSql(q.lastError()).text();
             return false; // the guard rolls everything back
@@ -288,6 +305,25 @@ bool MasterDataImport::store(const QList<Row> &rows, QString *error)
         return false;
     }
     return true;
+}
+
+MasterDataImport::Preview MasterDataImport::preview(const QByteArray &csv, int maxRows)
+{
+    Preview p;
+    const CsvReader::Result parsed = CsvReader::parse(csv);
+    p.encoding = parsed.encoding;
+    if (!parsed.ok()) {
+        p.error = u"第 %1 行：%2"_s.arg(parsed.errorLine).arg(parsed.error);
+        return p;
+    }
+    if (parsed.records.isEmpty())
+        return p;
+    for (const QString &h : parsed.records.first().fields)
+        p.header << h.trimmed();
+    p.totalRows = int(parsed.records.size()) - 1;
+    for (qsizetype r = 1; r < parsed.records.size() && p.rows.size() < maxRows; ++r)
+        p.rows << parsed.records.at(r).fields;
+    return p;
 }
 
 } // namespace shd

@@ -59,12 +59,12 @@ bool ProductRules::appendCopy(Dataset &products, const QVariant &typeId, const Q
 bool ProductRules::isCodeUnique(const QString &code, const QVariant &ownId) const
 {
     QSqlQuery q(m_db.connection());
-    // Codes compare without regard to case, as the stored codes always have.
-    QString sql = u"select fID from tproduct where upper(%1) = upper(?)"_s.arg(SqlDialect::trimmed(u"fCode"_s));
+    // A look-alike (other blanks, other letter case) is the same code.
+    QString sql = u"select fID from tproduct where "_s + SqlDialect::codeEquals(u"fCode"_s);
     if (!ownId.isNull())
         sql += u" and fID <> ?"_s;
     q.prepare(sql);
-    q.addBindValue(TextRules::rtrimmed(code));
+    q.addBindValue(TextRules::codeKey(code));
     if (!ownId.isNull())
         q.addBindValue(ownId.toLongLong());
     if (!q.exec())
@@ -75,7 +75,7 @@ bool ProductRules::isCodeUnique(const QString &code, const QVariant &ownId) cons
 RuleVerdict ProductRules::checkCode(const QString &code, const QVariant &ownId) const
 {
     // An empty code is no duplicate; the save checks refuse it.
-    if (code.isEmpty() || isCodeUnique(code, ownId))
+    if (code.trimmed().isEmpty() || isCodeUnique(code, ownId))
         return RuleVerdict::ok();
     return RuleVerdict::refused(u"产品编码重复，请重新输入"_s, RuleVerdict::Plain);
 }

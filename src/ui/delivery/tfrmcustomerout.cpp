@@ -272,6 +272,7 @@ void TfrmCustomerOut::buildHeader()
     // Bindings.
     auto *code = new LookupComboBinder(dblk_khbh, QMaster, u"fkhbh"_s, QCustomers, u"fCode"_s, u"fCode"_s, true);
     code->setDropDownOnlyWhileEditing(true);
+    code->setCodeMatch(true); // "c001" is the customer C001
     showListColumns(dblk_khbh, QCustomers, {u"fName"_s}, {u"编码"_s, u"名称"_s});
     connect(dblk_khbh, &QComboBox::activated, this, [this](int i) { runGuarded([this, i] { chooseCustomerByCode(i); }); });
     // A typed code (Enter, or leaving the box after typing) is written first, which puts the box
@@ -357,6 +358,7 @@ void TfrmCustomerOut::buildGrid()
     auto *unit = new LookupGridDelegate(QUnits, u"funits"_s, {{u"funits"_s, u"单位"_s, 6}}, view);
     for (LookupGridDelegate *d : {byCode, byName, spec, colour, unit})
         d->setAllowTyping(true);
+    byCode->setCodeMatch(true); // "q01" is the product Q01
     view->setItemDelegateForColumn(0, byCode);
     view->setItemDelegateForColumn(1, byName);
     view->setItemDelegateForColumn(2, spec);

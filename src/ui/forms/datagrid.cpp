@@ -217,6 +217,19 @@ DataGrid::~DataGrid() = default;
 void DataGrid::setDataset(Dataset *ds)
 {
     m_model->setDataset(ds);
+    labelFields();
+}
+
+void DataGrid::labelFields()
+{
+    // A value a column cannot hold is refused naming the column as its title does.
+    Dataset *ds = m_results ? nullptr : dataset();
+    if (!ds)
+        return;
+    for (const GridColumn &c : m_model->columns()) {
+        if (!c.title.isEmpty() && !c.field.isEmpty() && !ds->hasDisplayLabel(c.field))
+            ds->setDisplayLabel(c.field, QString(c.title).replace(u'\n', QString()));
+    }
 }
 
 Dataset *DataGrid::dataset() const
@@ -352,10 +365,12 @@ void DataGrid::setColumns(const QList<GridColumn> &columns)
         const int byTitle = fontMetrics().horizontalAdvance(c.title) + 24;
         m_userWidths.append(c.width > 0 ? qMax(c.width * charWidth + 8, 24) : qMax(byTitle, 60));
     }
-    if (m_results)
+    if (m_results) {
         m_results->setColumns(columns);
-    else
+    } else {
         m_model->setColumns(columns);
+        labelFields();
+    }
     updateGrouping();
 }
 

@@ -128,6 +128,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    /// Gives the dataset's fields the columns' titles as their names in messages.
+    void labelFields();
     void applyColumnLayout();
     void updateGrouping();
     void onHeaderClicked(int column);

@@ -1,6 +1,7 @@
 #include "fieldbinder.h"
 
 #include "formerror.h"
+#include "formparts.h"
 #include "prompter.h"
 
 #include "data/dataset.h"
@@ -96,6 +97,7 @@ bool FieldBinder::commit()
         refresh();
         return true;
     }
+    caption(); // the column's limits name the field as the screen does
     bool ok = true;
     QString message;
     const QVariant v = controlValue(&ok, &message);
@@ -115,6 +117,18 @@ bool FieldBinder::commit()
     }
     refresh(); // shows the value as stored (rounded, upper case …)
     return true;
+}
+
+QString FieldBinder::caption() const
+{
+    if (!m_dataset)
+        return m_field;
+    if (!m_dataset->hasDisplayLabel(m_field)) {
+        const QString c = FormParts::captionOf(m_widget);
+        if (!c.isEmpty())
+            m_dataset->setDisplayLabel(m_field, c);
+    }
+    return m_dataset->displayLabel(m_field);
 }
 
 void FieldBinder::onDataChanged(const QString &field)

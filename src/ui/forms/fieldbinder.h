@@ -55,6 +55,10 @@ protected:
     /// Enter in this control writes its value (not in memos, where Enter may start a line).
     virtual bool commitsOnEnter() const { return true; }
 
+    /// The field's name in messages: the caption the control carries on screen (its label),
+    /// given to the dataset when it has none yet; the field name when the control has no label.
+    QString caption() const;
+
     /// Subclasses call this from their control's "changed by the user" signals.
     void markModified();
     bool isShowing() const { return m_showing; }

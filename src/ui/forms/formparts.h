@@ -18,6 +18,12 @@ Database &currentDatabase();
 /// A field caption in front of its box: right-aligned and vertically centred on the box.
 QLabel *fieldLabel(const QString &text, QWidget *parent);
 
+/// The caption a control carries on screen, as messages name its field: the text of the label
+/// whose buddy it is, else of the label in front of it in its layout (the cell to its left in a
+/// grid, the row's label in a form, the item before it in a row of boxes). Blanks, the
+/// trailing colon and mnemonics are left out ("规    格：" is 规格). Empty when there is none.
+QString captionOf(const QWidget *control);
+
 } // namespace FormParts
 
 } // namespace shd

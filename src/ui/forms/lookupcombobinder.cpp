@@ -1,6 +1,7 @@
 #include "lookupcombobinder.h"
 
 #include "data/dataset.h"
+#include "data/textrules.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -87,6 +88,13 @@ QVariant LookupComboBinder::controlValue(bool *ok, QString *) const
     const int i = m_combo->findText(text, Qt::MatchExactly);
     if (i >= 0)
         return m_combo->itemData(i);
+    if (m_codeMatch) {
+        const QString key = TextRules::codeKey(text);
+        for (int j = 0; j < m_combo->count(); ++j) {
+            if (TextRules::codeKey(m_combo->itemText(j)) == key)
+                return m_combo->itemData(j);
+        }
+    }
     if (sameKeyAndDisplay())
         return text;
     *ok = false; // a name that is not on the list has no key to store

@@ -26,6 +26,9 @@ public:
     QComboBox *comboBox() const { return m_combo; }
     /// The list drops down only while the bound dataset is in edit or insert state.
     void setDropDownOnlyWhileEditing(bool on) { m_dropOnlyEditing = on; }
+    /// The list holds codes: a typed text finds its entry as codes compare (trimmed, ASCII
+    /// letters in either case: "c001" is the entry C001), and the entry's code is stored.
+    void setCodeMatch(bool on) { m_codeMatch = on; }
     /// Reads the list again (the window calls it after re-opening a list it changed itself;
     /// a list dataset's own re-open is followed without it).
     void reloadList();
@@ -45,6 +48,7 @@ private:
     QString m_displayField;
     QStringList m_values;
     bool m_dropOnlyEditing = false;
+    bool m_codeMatch = false;
 };
 
 } // namespace shd

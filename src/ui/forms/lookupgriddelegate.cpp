@@ -8,6 +8,7 @@
 #include "data/dataset.h"
 #include "data/resultset.h"
 #include "data/sqldialect.h"
+#include "data/textrules.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -202,10 +203,27 @@ QVariant LookupGridDelegate::keyAt(int row) const
 
 int LookupGridDelegate::rowOfText(const QComboBox *combo, const QString &text) const
 {
-    if (!m_results)
-        return combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (!m_results) {
+        const int exact = combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        if (exact >= 0 || !m_codeMatch)
+            return exact;
+        const QString key = TextRules::codeKey(text);
+        for (int i = 0; i < combo->count(); ++i) {
+            if (TextRules::codeKey(combo->itemText(i)) == key)
+                return i;
+        }
+        return -1;
+    }
     // A long list is not walked: the typed text is looked up by a statement, then placed.
-    return m_columns.isEmpty() ? -1 : rowOfValue(m_columns.first().field, text);
+    if (m_columns.isEmpty())
+        return -1;
+    const int exact = rowOfValue(m_columns.first().field, text);
+    if (exact >= 0 || !m_codeMatch || !m_results->isActive())
+        return exact;
+    const std::unique_ptr<ResultSet> match = m_results->narrowedToCode(m_columns.first().field, text);
+    if (!match->open() || match->rowCount() == 0)
+        return -1;
+    return m_results->rowOfKey(match->value(0, m_results->keyField()));
 }
 
 int LookupGridDelegate::rowOfKey(const QVariant &key) const

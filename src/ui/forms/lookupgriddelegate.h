@@ -38,6 +38,9 @@ public:
     /// matches the typed text against the list's first column. The key field should be that
     /// column's field.
     void setAllowTyping(bool on) { m_allowTyping = on; }
+    /// The list's first column holds codes: a typed text finds its row as codes compare
+    /// (trimmed, ASCII letters in either case: "q01" is the product Q01).
+    void setCodeMatch(bool on) { m_codeMatch = on; }
 
 Q_SIGNALS:
     /// A row of the list was chosen (or typed exactly) and its key stored in the cell.
@@ -57,6 +60,7 @@ private:
     QString m_keyField;
     QList<GridColumn> m_columns;
     bool m_allowTyping = false;
+    bool m_codeMatch = false;
 };
 
 } // namespace shd

@@ -49,7 +49,7 @@ QVariant NumberBinder::controlValue(bool *ok, QString *message) const
     const QString text = m_edit->text();
     const QVariant v = DisplayFormat::parseNumber(text, ok);
     if (!*ok)
-        *message = u"'%1' 不是有效的数值"_s.arg(text.trimmed());
+        *message = u"%1 必须是数字"_s.arg(caption());
     return v;
 }
 

@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QStyle>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,11 +34,17 @@ MasterDataImportDialog::MasterDataImportDialog(MasterDataImport::Kind kind, QWid
     setObjectName(u"frmMasterDataImport"_s);
     setWindowTitle(kind == MasterDataImport::Customers ? u"导入客户"_s : u"导入产品"_s);
 
-    auto *hint = new QLabel(u"CSV 文件（UTF-8），第一行是列名：%1。"_s.arg(MasterDataImport::columns(kind).join(u"、"_s)),
+    auto *hint = new QLabel(u"CSV 文件（UTF-8 或 GBK/GB18030），第一行是列名：%1。"_s.arg(
+                                MasterDataImport::columns(kind).join(u"、"_s)),
                             this);
     hint->setWordWrap(true);
     lblFile = new QLabel(this);
     lblFile->setObjectName(u"lblFile"_s);
+    grdPreview = new QTableWidget(this);
+    grdPreview->setObjectName(u"grdPreview"_s);
+    grdPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdPreview->setSelectionMode(QAbstractItemView::NoSelection);
+    grdPreview->verticalHeader()->setDefaultSectionSize(grdPreview->fontMetrics().height() + 6);
     memReport = new QPlainTextEdit(this);
     memReport->setObjectName(u"memReport"_s);
     memReport->setReadOnly(true);
@@ -53,9 +61,10 @@ MasterDataImportDialog::MasterDataImportDialog(MasterDataImport::Kind kind, QWid
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(hint);
     layout->addWidget(lblFile);
+    layout->addWidget(grdPreview, 2);
     layout->addWidget(memReport, 1);
     layout->addLayout(buttons);
-    resize(560, 380);
+    resize(720, 520);
 
     connect(btnChoose, &QPushButton::clicked, this, [this] { runGuarded([this] { btnChooseClick(); }); });
     connect(btnImport, &QPushButton::clicked, this, [this] { runGuarded([this] { btnImportClick(); }); });
@@ -112,6 +121,7 @@ void MasterDataImportDialog::checkFile(const QString &path)
         return;
     }
     m_bytes = f.readAll();
+    showPreview();
     MasterDataImport importer(*Database::current(), m_kind);
     m_report = importer.check(m_bytes);
     if (!m_report.ok()) {
@@ -122,6 +132,29 @@ void MasterDataImportDialog::checkFile(const QString &path)
                                 .arg(m_report.imported)
                                 .arg(m_report.skipped));
     btnImport->setEnabled(m_report.imported > 0);
+}
+
+void MasterDataImportDialog::showPreview()
+{
+    const MasterDataImport::Preview p = MasterDataImport::preview(m_bytes, kPreviewRows);
+    grdPreview->clear();
+    grdPreview->setColumnCount(int(p.header.size()));
+    grdPreview->setRowCount(int(p.rows.size()));
+    grdPreview->setHorizontalHeaderLabels(p.header);
+    QStringList lines;
+    for (int r = 0; r < p.rows.size(); ++r) {
+        lines << QString::number(r + 2); // the header is line 1
+        for (int c = 0; c < p.rows.at(r).size() && c < p.header.size(); ++c)
+            grdPreview->setItem(r, c, new QTableWidgetItem(p.rows.at(r).at(c)));
+    }
+    grdPreview->setVerticalHeaderLabels(lines);
+    grdPreview->resizeColumnsToContents();
+    QString about = QDir::toNativeSeparators(m_path);
+    if (!p.encoding.isEmpty())
+        about += u"（%1，%2 行数据%3）"_s.arg(p.encoding)
+                     .arg(p.totalRows)
+                     .arg(p.totalRows > p.rows.size() ? u"，下面是前 %1 行"_s.arg(p.rows.size()) : QString());
+    lblFile->setText(about);
 }
 
 void MasterDataImportDialog::btnImportClick()

@@ -7,14 +7,17 @@ class QAction;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTableWidget;
 
 namespace shd {
 
 class TfrmInfoBase;
 
 /// "导入…" of the customer and product windows: the user picks a CSV file, the dialog shows
-/// the check of every row (the problems with their lines, or how many rows would be imported
-/// and how many codes are already stored), and "导入" stores them, all or nothing.
+/// its first rows as read (so a wrong file or a wrong encoding shows before anything is
+/// stored) and the check of every row (the problems with their lines and columns, or how many
+/// rows would be imported and how many codes are already stored), and "导入" stores them, all
+/// or nothing.
 class MasterDataImportDialog : public TfrmDailogBase
 {
     Q_OBJECT
@@ -31,7 +34,11 @@ public:
     const MasterDataImport::Report &report() const { return m_report; }
 
     QLabel *lblFile;
+    QTableWidget *grdPreview;
     QPlainTextEdit *memReport;
+
+    /// Rows of the file the preview shows.
+    static constexpr int kPreviewRows = 20;
     QPushButton *btnChoose, *btnImport, *btnClose;
 
     void btnChooseClick();
@@ -42,6 +49,8 @@ protected:
     virtual QString chooseFile();
 
 private:
+    void showPreview();
+
     MasterDataImport::Kind m_kind;
     QString m_path;
     QByteArray m_bytes;

@@ -102,6 +102,9 @@ TfrmBaseArea::TfrmBaseArea(QWidget *parent)
     client->addWidget(tvArea, 1);
     client->addWidget(pnlDetail);
 
+    // Codes and names are stored without surrounding blanks (" C004 " is the code C004).
+    QBaseInfo->setTrimmed(u"fCode"_s);
+    QBaseInfo->setTrimmed(u"fName"_s);
     new LineEditBinder(edtCode, QBaseInfo, u"fCode"_s, /*upperCase*/ true);
     new LineEditBinder(edtName, QBaseInfo, u"fName"_s);
     new MemoBinder(memNotes, QBaseInfo, u"fNotes"_s);

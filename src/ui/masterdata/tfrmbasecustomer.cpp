@@ -203,6 +203,9 @@ void TfrmBaseCustomer::buildPage1(QWidget *page)
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
 
+    // Codes and names are stored without surrounding blanks (" C004 " is the code C004).
+    QBaseInfo->setTrimmed(u"fCode"_s);
+    QBaseInfo->setTrimmed(u"fName"_s);
     new LineEditBinder(edtCode, QBaseInfo, u"fCode"_s, /*upperCase*/ true);
     new LineEditBinder(edtName, QBaseInfo, u"fName"_s);
     new LineEditBinder(edtFullName, QBaseInfo, u"fFullName"_s);

@@ -112,6 +112,7 @@ TfrmBaseProduct::TfrmBaseProduct(QWidget *parent)
     // A typed code is stored without surrounding blanks and tested at once; a duplicate is
     // refused in a plain box.
     QBaseInfo->setTrimmed(u"fCode"_s);
+    QBaseInfo->setTrimmed(u"fName"_s);
     QBaseInfo->setValidator(u"fCode"_s, [this](const QVariant &v, QString *) {
         const RuleVerdict r = m_rules.checkCode(v.toString(), QBaseInfo->value(u"fID"_s));
         showVerdict(r, this);

@@ -121,6 +121,7 @@ TfrmBaseProductType::TfrmBaseProductType(QWidget *parent)
 
     new LineEditBinder(edtCode, QBaseInfo, u"fCode"_s, /*upperCase*/ true);
     QBaseInfo->setTrimmed(u"fCode"_s); // " A01" is the code A01
+    QBaseInfo->setTrimmed(u"fName"_s);
     new LineEditBinder(edtName, QBaseInfo, u"fName"_s);
     new MemoBinder(memNotes, QBaseInfo, u"fNotes"_s);
     new LabelBinder(lblParentCode, QBaseInfo, u"fParentCode"_s);

@@ -65,6 +65,7 @@ TfrmBaseUnits::TfrmBaseUnits(QWidget *parent)
     client->addWidget(grdList);
     client->addWidget(pnlDetail, 1);
 
+    QBaseInfo->setTrimmed(u"fName"_s); // the unit's name is what products store
     new LineEditBinder(edtName, QBaseInfo, u"fName"_s);
     new MemoBinder(memNotes, QBaseInfo, u"fNotes"_s);
 }
