@@ -185,6 +185,13 @@ void TestCustomerOut::typedCustomerCodeFillsTheHeader()
     QTest::keyClicks(code, u"X9"_s);
     w->EDT_HTH->setFocus();
     QCOMPARE(w->EDT_KHMC->text(), u"乙公司"_s);
+    // A look-alike of a stored code (blanks, lower case) is that customer: its code is stored.
+    code->setFocus();
+    code->selectAll();
+    QTest::keyClicks(code, u" c1 "_s);
+    QTest::keyClick(code, Qt::Key_Return);
+    QCOMPARE(w->QMaster->text(u"fkhbh"_s), u"C1"_s);
+    QCOMPARE(w->EDT_KHMC->text(), u"甲公司"_s);
 }
 
 void TestCustomerOut::productPickersReadWhatTheyShow()

@@ -2,6 +2,7 @@
 
 #include "data/session.h"
 #include "data/sqldialect.h"
+#include "data/textrules.h"
 
 using namespace Qt::StringLiterals;
 
@@ -58,11 +59,16 @@ ProductQuery::Statement ProductQuery::lookupFilter(const QString &typeCode, cons
         const QString v = box.trimmed();
         if (v.isEmpty())
             return;
-        if (v.contains(u'%'))
+        if (v.contains(u'%')) {
             conditions.append(SqlDialect::like(SqlDialect::trimmed(column)));
-        else
+            params.append(v);
+        } else if (column == u"fCode"_s) {
+            conditions.append(SqlDialect::codeEquals(column)); // as codes compare everywhere
+            params.append(TextRules::codeKey(v));
+        } else {
             conditions.append(u"upper(%1) = upper(?)"_s.arg(SqlDialect::trimmed(column)));
-        params.append(v);
+            params.append(v);
+        }
     };
     matchBox(u"fCode"_s, code);
     matchBox(u"fName"_s, name);
