@@ -28,13 +28,17 @@ Help initInfo()
 Help importInfo()
 {
     return {u"import"_s, u"customers|products FILE.csv [--dry-run]"_s,
-            u"FILE.csv is UTF-8 (with or without a byte-order mark), RFC 4180 quoting, and a header\n"
-            "row of column names in any order:\n"
+            u"FILE.csv is UTF-8 (with or without a byte-order mark), or GB18030/GBK when it is not\n"
+            "valid UTF-8 (what a spreadsheet on a Chinese desktop writes); RFC 4180 quoting, and a\n"
+            "header row of column names in any order:\n"
             "  customers: 客户编号, 客户名称 (required), 全称, 联系人, 电话, 地址, 地区编号 (default 001)\n"
-            "  products:  产品代码, 产品名称 (required), 规格, 颜色, 单位, 预设单价, 类别代码 (default 001)\n"
-            "Every row is checked with the windows' rules before anything is stored. Any bad row:\n"
-            "each one is reported with its line, nothing is stored, exit code 2. Rows whose code is\n"
-            "already stored are skipped. All new rows are stored in one transaction.\n"
+            "  products:  产品代码, 产品名称 (required), 规格, 颜色, 单位, 预设单价 (retail price),\n"
+            "             类别代码 (default 001)\n"
+            "Every row is checked with the windows' rules before anything is stored: codes and names\n"
+            "without surrounding blanks, each value within its column's length and digits. Any bad\n"
+            "row: each one is reported with its line and column, nothing is stored, exit code 2.\n"
+            "Rows whose code is already stored (blanks and ASCII letter case aside) are skipped.\n"
+            "All new rows are stored in one transaction.\n"
             "Prints \"imported N\" and, when there were known codes, \"skipped N existing\".\n"_s};
 }
 
