@@ -477,7 +477,7 @@ void TestForms::refusedValueRestoresControl()
     w->edtQty->selectAll();
     QTest::keyClicks(w->edtQty, u"abc"_s);
     QVERIFY(!shd::FieldBinder::of(w->edtQty)->commit());
-    QCOMPARE(m_prompter->texts(), QStringList{u"'abc' 不是有效的数值"_s});
+    QCOMPARE(m_prompter->texts(), QStringList{u"fQty 必须是数字"_s});
     QCOMPARE(w->edtQty->text(), u"2.00"_s);
 }
 
