@@ -311,8 +311,27 @@ RuleVerdict BillService::post()
     // the datasets take back what they wrote: the header is in its edit or insert state again
     // with what was typed, every cached line pending.
     HeaderLinesSave unit(*m_master);
-    unit.setBeforeHeader([this, inserting](DbError *error) {
-        if (inserting) {
+    bool changedMeanwhile = false;
+    const QVariant noteId = m_master->value(u"fID"_s);
+    unit.setBeforeHeader([this, inserting, noteId, &changedMeanwhile](DbError *error) {
+        if (!inserting) {
+            // A stored note is saved only while it is stored unaudited and not voided: the row is
+            // claimed by a statement that says so (and, on a server, held until the commit),
+            // whether or not the header itself has changed columns to write.
+            QSqlQuery claim(m_db.connection());
+            claim.prepare(u"update tsellout set fSubmitFlag=fSubmitFlag where fID=? "
+                          "and coalesce(fSubmitFlag,0)=0 and coalesce(fCancelFlag,0)=0"_s);
+            claim.addBindValue(noteId);
+            if (!claim.exec()) {
+                *error = DbError::fromSql(claim.lastError());
+                return false;
+            }
+            if (claim.numRowsAffected() != 1) {
+                changedMeanwhile = true;
+                error->description = changedElsewhereText();
+                return false;
+            }
+        } else {
             QString reason;
             // Hand numbers count the customer's notes of the month: two workstations saving for
             // one customer at once take turns here, so that each counts the other's note.
@@ -357,6 +376,8 @@ RuleVerdict BillService::post()
     case HeaderLinesSave::Failed:
         break;
     }
+    if (changedMeanwhile)
+        return refusedError(changedElsewhereText());
     if (unit.headerFailed())
         return refusedError(u"存盘失败!"_s + unit.lastError().text());
     return refusedError(u"存盘失败！"_s + kCrLf + unit.lastError().description);
@@ -523,66 +544,84 @@ RuleVerdict BillService::remove()
         return RuleVerdict::ok();
     }
     const QVariant key = m_master->value(u"fID"_s);
-    if (m_master->state() != Dataset::Edit && !m_master->refresh())
-        return refusedError(u"删除失败!"_s + m_master->lastError().text());
-    if (m_master->state() != Dataset::Edit)
-        m_master->locate(u"fID"_s, key);
     if (m_master->toBool(u"fSubmitFlag"_s))
         return refusedError(u"单据已审核，不能删除！"_s);
+    // The header goes only while it is stored unaudited, whatever this workstation read; its
+    // lines go with it in the same transaction. Until that is certain nothing typed is dropped.
+    {
+        Transaction tx(m_db);
+        if (!tx.isValid())
+            return refusedError(u"删除失败!"_s + m_db.lastError().text());
+        QSqlQuery q(m_db.connection());
+        q.prepare(u"delete from tsellout where fID=? and coalesce(fSubmitFlag,0)=0"_s);
+        q.addBindValue(key);
+        if (!q.exec())
+            return refusedError(u"删除失败!"_s + DbError::fromSql(q.lastError()).text());
+        if (q.numRowsAffected() != 1)
+            return changedElsewhere();
+        QSqlQuery lines(m_db.connection());
+        lines.prepare(u"delete from tselloutsub where fID=?"_s);
+        lines.addBindValue(key);
+        if (!lines.exec())
+            return refusedError(u"删除失败!"_s + DbError::fromSql(lines.lastError()).text());
+        if (!tx.commit())
+            return refusedError(u"删除失败!"_s + m_db.lastError().text());
+    }
     if (m_master->isEditing()) {
         m_detail->cancelUpdates();
         m_master->cancel();
     }
-    Transaction tx(m_db);
-    if (!tx.isValid())
-        return refusedError(u"删除失败!"_s + m_db.lastError().text());
-    QSqlQuery q(m_db.connection());
-    q.prepare(u"delete from tselloutsub where fID=?"_s);
-    q.addBindValue(key);
-    if (!q.exec())
-        return refusedError(u"删除失败!"_s + DbError::fromSql(q.lastError()).text());
     m_detail->detachMaster();
-    const auto onDeleteError = m_master->onDeleteError;
-    m_master->onDeleteError = nullptr;
-    const bool removed = m_master->remove();
-    m_master->onDeleteError = onDeleteError;
-    if (!removed || !tx.commit()) {
-        const DbError e = removed ? m_db.lastError() : m_master->lastError();
-        m_db.rollbackIfOpen();
-        m_master->refresh();
-        m_detail->attachMaster();
-        return refusedError(u"删除失败!"_s + e.text());
-    }
+    const bool reread = m_master->refresh();
     m_detail->attachMaster();
+    if (!reread)
+        return refusedError(u"操作失败！"_s + kCrLf + m_master->lastError().description);
     return RuleVerdict::ok();
 }
 
-RuleVerdict BillService::changeHeader(const QVariantHash &values, bool reread)
+RuleVerdict BillService::changedElsewhere()
+{
+    // The editor shows what is stored now, unless the user is typing (what was typed stays).
+    if (!m_master->isEditing()) {
+        const QVariant key = m_master->value(u"fID"_s);
+        if (m_master->refresh())
+            m_master->locate(u"fID"_s, key);
+    }
+    return refusedError(changedElsewhereText());
+}
+
+QString BillService::changedElsewhereText()
+{
+    return u"该单据已被其他用户审核或修改，请刷新后重试。"_s;
+}
+
+RuleVerdict BillService::changeState(const QString &assignments, const QVariantList &values, const QString &expected,
+                                     const QVariantList &expectedValues)
 {
     const QVariant key = m_master->value(u"fID"_s);
-    if (!m_master->edit())
+    {
+        Transaction tx(m_db);
+        if (!tx.isValid())
+            return refusedError(u"操作失败！"_s + kCrLf + m_db.lastError().description);
+        // The stored state this change starts from is part of the statement: a note another
+        // workstation audited, voided or signed back meanwhile is left as it is.
+        QSqlQuery q(m_db.connection());
+        q.prepare(u"update tsellout set "_s + assignments + u" where fID=? and "_s + expected);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        q.addBindValue(key);
+        for (const QVariant &v : expectedValues)
+            q.addBindValue(v);
+        if (!q.exec())
+            return refusedError(u"操作失败！"_s + kCrLf + DbError::fromSql(q.lastError()).description);
+        if (q.numRowsAffected() != 1)
+            return changedElsewhere();
+        if (!tx.commit())
+            return refusedError(u"操作失败！"_s + kCrLf + m_db.lastError().description);
+    }
+    if (!m_master->refresh())
         return refusedError(u"操作失败！"_s + kCrLf + m_master->lastError().description);
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        QString msg;
-        if (!m_master->setValue(it.key(), it.value(), &msg)) {
-            m_master->cancel();
-            return refusedError(u"操作失败！"_s + kCrLf + msg);
-        }
-    }
-    const auto onPostError = m_master->onPostError;
-    m_master->onPostError = nullptr;
-    const bool posted = m_master->post();
-    m_master->onPostError = onPostError;
-    if (!posted) {
-        const DbError e = m_master->lastError();
-        m_master->cancel();
-        return refusedError(u"操作失败！"_s + kCrLf + e.description);
-    }
-    if (reread) {
-        if (!m_master->refresh())
-            return refusedError(u"操作失败！"_s + kCrLf + m_master->lastError().description);
-        m_master->locate(u"fID"_s, key);
-    }
+    m_master->locate(u"fID"_s, key);
     return RuleVerdict::ok();
 }
 
@@ -592,8 +631,9 @@ RuleVerdict BillService::audit()
         return RuleVerdict::refused(QString(), RuleVerdict::NoBox);
     if (m_master->toBool(u"fSubmitFlag"_s))
         return refusedError(u"单据已审核！"_s);
-    return changeHeader({{u"fSubmitFlag"_s, -1}, {u"fSubmitDate"_s, today()}, {u"fSubmitUser"_s, operatorName()}},
-                        false);
+    return changeState(u"fSubmitFlag=-1, fSubmitDate=?, fSubmitUser=?"_s,
+                       {today().toString(u"yyyy-MM-dd"_s), operatorName()},
+                       u"coalesce(fSubmitFlag,0)=0 and coalesce(fCancelFlag,0)=0"_s, {});
 }
 
 RuleVerdict BillService::voidBill()
@@ -602,22 +642,20 @@ RuleVerdict BillService::voidBill()
         return RuleVerdict::refused(QString(), RuleVerdict::NoBox);
     if (!m_master->toBool(u"fSubmitFlag"_s) || m_master->toBool(u"fCancelFlag"_s))
         return refusedError(u"只能作废已审核且未作废的单据！"_s);
-    return changeHeader({{u"fCancelFlag"_s, -1},
-                         {u"fCancelDate"_s, today()},
-                         {u"fCancelUser"_s, operatorName()},
-                         {u"fCancelNO"_s, QString()},
-                         {u"fBeCancel"_s, -1},
-                         {u"fstate"_s, u"已作废"_s}},
-                        true);
+    return changeState(u"fCancelFlag=-1, fCancelDate=?, fCancelUser=?, fCancelNO=?, fBeCancel=-1, fstate=?"_s,
+                       {today().toString(u"yyyy-MM-dd"_s), operatorName(), u""_s, u"已作废"_s},
+                       u"coalesce(fSubmitFlag,0)<>0 and coalesce(fCancelFlag,0)=0"_s, {});
 }
 
 RuleVerdict BillService::signBack()
 {
     if (m_master->isEmpty() || m_master->isEditing())
         return RuleVerdict::refused(QString(), RuleVerdict::NoBox);
-    if (trimmedText(m_master->value(u"fstate"_s)) == u"已签回"_s)
+    const QString state = trimmedText(m_master->value(u"fstate"_s));
+    if (state == u"已签回"_s)
         return RuleVerdict::refused(u"单据号:["_s + m_master->text(u"fno"_s) + u"]已签回"_s, RuleVerdict::Plain);
-    return changeHeader({{u"fstate"_s, u"已签回"_s}}, true);
+    // Signed back from the state this workstation shows, not from one written since.
+    return changeState(u"fstate=?"_s, {u"已签回"_s}, u"coalesce(rtrim(fstate),'')=?"_s, {state});
 }
 
 } // namespace shd

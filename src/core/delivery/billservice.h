@@ -89,7 +89,14 @@ public:
     void addSaveStep(std::function<RuleVerdict()> step) { m_saveSteps.push_back(std::move(step)); }
     /// Discards cached lines and the header's changes; rolls back an open transaction.
     void cancel();
-    /// Deletes the current note, lines and header in one transaction. An audited note is refused.
+    /// The refusal when the stored note is no longer in the state this workstation read.
+    static QString changedElsewhereText();
+
+    // Every change below states the stored state it starts from in its own statement; when
+    // another workstation changed the note first, nothing is written and the answer is
+    // changedElsewhereText() (the header is read again unless it is being edited).
+    /// Deletes the current note, lines and header in one transaction. An audited note is refused;
+    /// while it is being edited what was typed stays until the delete succeeded.
     RuleVerdict remove();
     RuleVerdict audit();
     RuleVerdict voidBill();
@@ -115,7 +122,12 @@ private:
     CustomerPriceBook::Item lineItem(int row) const;
     void recomputeAmount();
     bool setHeader(const QString &field, const QVariant &value);
-    RuleVerdict changeHeader(const QVariantHash &values, bool reread);
+    /// One update of the current note's stored state, only from the state `expected` states
+    /// (a condition on tsellout with its bound values); then the header is read again.
+    RuleVerdict changeState(const QString &assignments, const QVariantList &values, const QString &expected,
+                            const QVariantList &expectedValues);
+    /// The refusal of a change whose expected state was no longer stored.
+    RuleVerdict changedElsewhere();
 
     Database &m_db;
     Dataset *m_master;
