@@ -33,6 +33,7 @@ private Q_SLOTS:
     void namelessLineIsDropped();
     void amountReplacesTypedValue();
     void masterDataAddedOnce();
+    void masterDataIgnoresBlanksAndCase();
     void handNumberSequenceAndCollision();
     void auditVoidSignBack();
     void deleteRemovesLinesAndRefusesAudited();
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void failedPriceWriteRollsBackTheNote();
     void search_data();
     void search();
+    void searchByCustomer();
     void statementsUseIndexes_data();
     void statementsUseIndexes();
 
@@ -145,10 +147,12 @@ void TestBillService::numbering()
     q.prepare(u"update tCompanyInfo set fXstag=?"_s);
     q.addBindValue(tag);
     QVERIFY(q.exec());
-    q.prepare(u"update tbilltype set foutnumber=?, fdate=? where fID=2"_s);
-    q.addBindValue(counter);
-    q.addBindValue(lastDate.isEmpty() ? QVariant() : QVariant(lastDate));
-    QVERIFY(q.exec());
+    if (!lastDate.isEmpty()) {
+        q.prepare(u"insert into tbillcounter (fBillTypeID, fMonth, fNumber) values (2, ?, ?)"_s);
+        q.addBindValue(lastDate.left(7));
+        q.addBindValue(counter);
+        QVERIFY(q.exec());
+    }
     shd::BillNumbering numbering(m_testDb.db());
     QCOMPARE(numbering.drawBillNumber(QDate(2026, 12, 13)), expected);
     QCOMPARE(count(u"select count(*) from tbilltype where fID=2 and fdate='2026-12-13'"_s), 1);
@@ -349,6 +353,30 @@ void TestBillService::masterDataAddedOnce()
     QCOMPARE(count(u"select count(*) from tcustomer where fName='新客户' and fCode='N1' and fRelation='钱七' "
                    "and fAreaCode='001' and fStatus=-1"_s), 1);
     QCOMPARE(count(u"select count(*) from tcustomer"_s), 3);
+}
+
+void TestBillService::masterDataIgnoresBlanksAndCase()
+{
+    exec(u"insert into tproduct (fCode, fName, fSpec, fUnitsName, fStatus) values ('P1', 'Nail', '5cm', '盒', -1)"_s);
+    const int products = count(u"select count(*) from tproduct"_s);
+    const int customers = count(u"select count(*) from tcustomer"_s);
+    // A product typed with other blanks and letter case; the customer's name likewise, and a
+    // second note naming a new name under customer C2's code.
+    for (const auto &[code, name] : {std::pair{u" c1 "_s, u" 甲公司 "_s}, std::pair{u"c2"_s, u"乙公司（新）"_s}}) {
+        QVERIFY(m_svc->newBill().accepted);
+        m_master->setValue(u"fkhbh"_s, code);
+        m_master->setValue(u"fkhmc"_s, name);
+        QVERIFY(m_svc->addLine().accepted);
+        m_detail->setValue(u"fcode"_s, u" p1"_s);
+        m_detail->setValue(u"FNAME"_s, u"NAIL "_s);
+        m_detail->setValue(u"FSPEC"_s, u"5CM"_s);
+        m_detail->setValue(u"FUNITS"_s, u"盒"_s);
+        QVERIFY(m_detail->post());
+        const shd::RuleVerdict v = m_svc->save();
+        QVERIFY2(v.accepted, qPrintable(v.message));
+    }
+    QCOMPARE(count(u"select count(*) from tproduct"_s), products);
+    QCOMPARE(count(u"select count(*) from tcustomer"_s), customers);
 }
 
 void TestBillService::handNumberSequenceAndCollision()
@@ -568,11 +596,34 @@ void TestBillService::search()
     QCOMPARE(numbers, found);
 }
 
+void TestBillService::searchByCustomer()
+{
+    // Notes written in the editor carry their customer by code only.
+    newNote({{u"钉子"_s, 1, 1}});
+    QVERIFY(m_svc->save().accepted);
+    newNote({{u"钉子"_s, 1, 1}}, u"C2"_s);
+    QVERIFY(m_svc->save().accepted);
+    exec(u"insert into tsellout (fID, fNO, fkhbh, fDate) values (90, 'OLD1', ' c1  ', '2026-01-01')"_s);
+    shd::DeliveryNoteQuery::Search s;
+    s.customerCode = u" C1"_s;
+    QVariantList values;
+    Dataset ds(&m_testDb.db());
+    ds.setSql(shd::DeliveryNoteQuery::search(s, &values));
+    ds.setParams(values);
+    QVERIFY2(ds.open(), qPrintable(ds.lastError().description));
+    QStringList numbers;
+    for (int i = 0; i < ds.recordCount(); ++i)
+        numbers << ds.value(i, u"fNO"_s).toString();
+    QCOMPARE(numbers, (QStringList{u"OLD1"_s, u"SH2026120001"_s}));
+}
+
 void TestBillService::statementsUseIndexes_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("index");
-    QTest::newRow("number") << u"select * from tsellout where rtrim(fNO)=?"_s << u"ix_tsellout_fno"_s;
+    // A server may answer through the unique index of the numbers instead.
+    QTest::newRow("number") << u"select * from tsellout where rtrim(fNO)=?"_s
+                            << (shd::TestDatabase::onServer() ? u"x_tsellout_fno"_s : u"ix_tsellout_fno"_s);
     QTest::newRow("date range") << u"select * from tsellout where substr(fDate,1,10)>=? order by fDate, fID"_s
                                 << u"ix_tsellout_fdate"_s;
     QTest::newRow("customer month")
@@ -581,6 +632,10 @@ void TestBillService::statementsUseIndexes_data()
     QTest::newRow("hand number") << u"select 1 from tsellout where rtrim(fHandWorkNO)=? limit 1"_s
                                  << u"ix_tsellout_fhandworkno"_s;
     QTest::newRow("lines") << u"select * from tselloutsub where fID=? order by id"_s << u"ix_tselloutsub_fid"_s;
+    QTest::newRow("notes of a customer") << u"select * from tsellout where upper(trim(fkhbh))=?"_s
+                                         << u"ix_tsellout_upkhbh"_s;
+    QTest::newRow("upkeep: product by name") << u"select 1 from tproduct where upper(trim(fName))=? limit 1"_s
+                                             << u"ix_tproduct_upname"_s;
 }
 
 void TestBillService::statementsUseIndexes()

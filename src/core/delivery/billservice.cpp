@@ -5,8 +5,10 @@
 #include "data/session.h"
 #include "data/sqldialect.h"
 #include "data/transaction.h"
+#include "deliverynotequery.h"
 
 #include <QSqlError>
+#include <QThread>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -248,16 +250,26 @@ double BillService::linesTotal() const
 
 // --- save -----------------------------------------------------------------------------------
 
-QString BillService::nextHandNumber(const QString &fkhbh, QString *error) const
+QString BillService::nextHandNumber(const QString &fkhbh, DbError *error) const
 {
     const QString code = fkhbh.trimmed();
     const QDate day = today();
     // The customer's full name through the note's customer code.
-    const QString prefix = (trimmedText(firstRow(m_db, u"select fFullName from tcustomer where rtrim(fCode)=? "
-                                                        "order by fID limit 1"_s, {code})
-                                            .value(u"ffullname"_s))
-                            + day.toString(u"yyMM"_s))
-                               .trimmed();
+    QSqlQuery name(m_db.connection());
+    name.prepare(u"select fFullName from tcustomer where rtrim(fCode)=? order by fID limit 1"_s);
+    name.addBindValue(code);
+    if (!name.exec()) {
+        *error = DbError::fromSql(name.lastError());
+        return {};
+    }
+    const QString fullName = name.next() ? trimmedText(name.value(0)) : QString();
+    name.finish();
+    const QString prefix = (fullName + day.toString(u"yyMM"_s)).trimmed();
+    // Numbers are unique by their prefix, which customers without a full name (or with the same
+    // one) share: saves whose numbers share a prefix take turns here, each counting and seeing
+    // the numbers the others stored.
+    if (!SqlDialect::lockKey(m_db.connection(), u"hand-number:"_s + prefix, error))
+        return {};
     QSqlQuery q(m_db.connection());
     q.prepare(u"select count(*) from tsellout where rtrim(fkhbh)=? and "_s + SqlDialect::dateText(u"fDate"_s)
               + u" between ? and ?"_s);
@@ -265,7 +277,7 @@ QString BillService::nextHandNumber(const QString &fkhbh, QString *error) const
     q.addBindValue(QDate(day.year(), day.month(), 1).toString(u"yyyy-MM-dd"_s));
     q.addBindValue(QDate(day.year(), day.month(), day.daysInMonth()).toString(u"yyyy-MM-dd"_s));
     if (!q.exec() || !q.next()) {
-        *error = DbError::fromSql(q.lastError()).description;
+        *error = DbError::fromSql(q.lastError());
         return {};
     }
     qint64 seq = q.value(0).toLongLong() + 1;
@@ -276,7 +288,7 @@ QString BillService::nextHandNumber(const QString &fkhbh, QString *error) const
         const QString candidate = prefix + u"%1"_s.arg(seq, 4, 10, QLatin1Char('0'));
         exists.bindValue(0, candidate);
         if (!exists.exec()) {
-            *error = DbError::fromSql(exists.lastError()).description;
+            *error = DbError::fromSql(exists.lastError());
             return {};
         }
         if (!exists.next())
@@ -299,8 +311,17 @@ RuleVerdict BillService::post()
     if (inserting && trimmedText(m_master->value(u"fNO"_s)).isEmpty()) {
         // Drawn before the save transaction, in its own: a number taken for a save that then
         // fails stays with this note and is never given to another.
+        // A draw that met another workstation's (a busy file, a conflict) is tried again, as the
+        // save itself is.
         BillNumbering numbering(m_db, m_billTypeId);
-        const QString no = m_db.inTransaction() ? QString() : numbering.drawBillNumber(today());
+        QString no;
+        for (int attempt = 1; !m_db.inTransaction(); ++attempt) {
+            no = numbering.drawBillNumber(today());
+            if (!no.isEmpty() || attempt == HeaderLinesSave::kAttempts
+                || !SqlDialect::isRetryable(numbering.lastDbError().nativeCode))
+                break;
+            QThread::msleep(20 * attempt);
+        }
         if (no.isEmpty())
             return refusedError(u"取单据号失败！"_s + kCrLf
                                 + (m_db.inTransaction() ? u"保存前有未结束的事务"_s : numbering.lastError()));
@@ -332,19 +353,9 @@ RuleVerdict BillService::post()
                 return false;
             }
         } else {
-            QString reason;
-            // Hand numbers count the customer's notes of the month: two workstations saving for
-            // one customer at once take turns here, so that each counts the other's note.
-            const QString customer = trimmedText(m_master->value(u"fkhbh"_s));
-            if (!SqlDialect::lockKey(m_db.connection(), u"hand-number:"_s + customer, &reason)) {
-                error->description = reason;
+            const QString hand = nextHandNumber(trimmedText(m_master->value(u"fkhbh"_s)), error);
+            if (hand.isEmpty())
                 return false;
-            }
-            const QString hand = nextHandNumber(customer, &reason);
-            if (hand.isEmpty()) {
-                error->description = reason;
-                return false;
-            }
             setHeader(u"fHandWorkNO"_s, hand);
         }
         setHeader(u"famountmoney"_s, linesTotal());
@@ -418,11 +429,8 @@ bool BillService::storePrices(const QSet<int> &unpricedRows, QString *notice, Db
     const QString customerCode = trimmedText(m_master->value(u"fkhbh"_s));
     // One customer's prices are stored by one save at a time: an update that finds no row and
     // then inserts must not race another workstation doing the same.
-    QString lockError;
-    if (!SqlDialect::lockKey(m_db.connection(), u"prices:"_s + customerName, &lockError)) {
-        error->description = lockError;
+    if (!SqlDialect::lockKey(m_db.connection(), u"prices:"_s + customerName, error))
         return false;
-    }
     CustomerPriceBook book(m_db);
     QStringList unpriced;
     for (int i = 0; i < m_detail->recordCount(); ++i) {
@@ -443,87 +451,154 @@ bool BillService::storePrices(const QSet<int> &unpricedRows, QString *notice, Db
 
 RuleVerdict BillService::save()
 {
+    m_savedId = 0;
+    const bool wasEditing = m_master->isEditing();
+    // The note this save writes, known before anything moves the cursor.
+    const qint64 id = m_master->value(u"fID"_s).toLongLong();
+    const QDate date = m_master->value(u"fDate"_s).toDate();
     RuleVerdict v = post();
     if (!v.accepted)
         return v;
-    if (m_master->isActive() && m_master->currentRow() >= 0) {
-        const QVariant key = m_master->value(u"fID"_s);
-        if (!m_master->refresh())
-            return refusedError(u"操作失败！"_s + kCrLf + m_master->lastError().description);
-        m_master->locate(u"fID"_s, key);
-    }
-    v = updateMasterData();
-    if (!v.accepted)
-        return v;
-    for (const auto &step : m_saveSteps) {
-        v = step();
-        if (!v.accepted)
-            return v;
-    }
-    return RuleVerdict::ok();
+    if (!wasEditing || id <= 0)
+        return RuleVerdict::ok();
+    // Stored: everything after this works on that note by its id, never on "the current row".
+    m_savedId = id;
+    v = showNote(id, date);
+    if (v.accepted)
+        v = updateMasterData(id);
+    for (auto it = m_saveSteps.cbegin(); v.accepted && it != m_saveSteps.cend(); ++it)
+        v = (*it)();
+    return v;
 }
 
-RuleVerdict BillService::updateMasterData()
+RuleVerdict BillService::showNote(qint64 id, const QDate &date)
 {
+    if (m_master->isActive() && m_master->refresh() && m_master->locate(u"fID"_s, id))
+        return RuleVerdict::ok();
+    // The header's list cannot hold the note (narrowed by a search, or dated before the list
+    // begins): the list is opened again on it.
+    bool shown = false;
+    if (reopenListOn) {
+        shown = reopenListOn(id, date.isValid() ? date : today());
+    } else {
+        m_master->close();
+        m_master->setSql(DeliveryNoteQuery::noteById());
+        m_master->setParams({id});
+        shown = m_master->open();
+    }
+    if (shown && m_master->locate(u"fID"_s, id))
+        return RuleVerdict::ok();
+    return refusedError(u"操作失败！"_s + kCrLf + u"已保存的送货单（内码 %1）无法显示："_s.arg(id)
+                        + m_master->lastError().description);
+}
+
+namespace {
+/// Codes and names as master-data upkeep compares them: without surrounding blanks, ASCII
+/// letters in upper case (the engines' upper() folds ASCII only on our text columns).
+QString upkeepKey(const QVariant &v)
+{
+    QString s = trimmedText(v);
+    for (QChar &c : s) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    }
+    return s;
+}
+} // namespace
+
+RuleVerdict BillService::updateMasterData(qint64 noteId)
+{
+    RuleVerdict v;
+    for (int attempt = 1;; ++attempt) {
+        DbError error;
+        v = updateMasterDataOnce(noteId, &error);
+        if (v.accepted || attempt == HeaderLinesSave::kAttempts || !SqlDialect::isRetryable(error.nativeCode))
+            return v;
+        QThread::msleep(20 * attempt);
+    }
+}
+
+RuleVerdict BillService::updateMasterDataOnce(qint64 noteId, DbError *error)
+{
+    const auto fail = [error](const DbError &e) {
+        *error = e;
+        return refusedError(u"操作失败！"_s + kCrLf + e.description);
+    };
     Transaction tx(m_db);
     if (!tx.isValid())
-        return refusedError(u"操作失败！"_s + kCrLf + m_db.lastError().description);
-    const auto fail = [](const QSqlQuery &q) {
-        return refusedError(u"操作失败！"_s + kCrLf + DbError::fromSql(q.lastError()).description);
-    };
+        return fail(m_db.lastError());
+    // Upkeep by several workstations at once takes turns (the embedded engine's write lock does
+    // the same): a product or customer missing for two saves is added once.
+    if (DbError lockError; !SqlDialect::lockKey(m_db.connection(), u"master-data-upkeep"_s, &lockError))
+        return fail(lockError);
+
+    // The stored note's own lines and header, by its id.
+    QSqlQuery lines(m_db.connection());
+    lines.prepare(u"select fcode, FNAME, FSPEC, FCOLOR, FUNITS from tselloutsub where fID=? order by id"_s);
+    lines.addBindValue(noteId);
+    if (!lines.exec())
+        return fail(DbError::fromSql(lines.lastError()));
+    QList<QVariantList> products;
+    while (lines.next())
+        products.append({lines.value(0), lines.value(1), lines.value(2), lines.value(3), lines.value(4)});
+    lines.finish();
+
     QSqlQuery find(m_db.connection());
-    find.prepare(u"select 1 from tproduct where rtrim(fName)=? and coalesce(rtrim(fCode),'')=? "
-                 "and coalesce(rtrim(fSpec),'')=? and coalesce(rtrim(fColor),'')=? "
-                 "and coalesce(rtrim(fUnitsName),'')=? limit 1"_s);
+    find.prepare(u"select 1 from tproduct where upper(trim(fName))=? and upper(trim(coalesce(fCode,'')))=? "
+                 "and upper(trim(coalesce(fSpec,'')))=? and upper(trim(coalesce(fColor,'')))=? "
+                 "and upper(trim(coalesce(fUnitsName,'')))=? limit 1"_s);
     QSqlQuery add(m_db.connection());
     add.prepare(u"insert into tproduct (fCode, fName, fSpec, fColor, fUnitsName, fTypeID, fTypeCode, fStatus) "
                 "values (?, ?, ?, ?, ?, 1, '001', -1)"_s);
-    for (int i = 0; i < m_detail->recordCount(); ++i) {
-        const QString name = trimmedText(m_detail->value(i, u"FNAME"_s));
-        if (name.isEmpty())
+    for (const QVariantList &line : std::as_const(products)) {
+        if (trimmedText(line.at(1)).isEmpty())
             continue;
-        const QString code = trimmedText(m_detail->value(i, u"fcode"_s));
-        const QString spec = trimmedText(m_detail->value(i, u"FSPEC"_s));
-        const QString colour = trimmedText(m_detail->value(i, u"FCOLOR"_s));
-        const QString unit = trimmedText(m_detail->value(i, u"FUNITS"_s));
-        int at = 0;
-        for (const QString &v : {name, code, spec, colour, unit})
-            find.bindValue(at++, v);
+        // Compared as the name, code, spec, colour and unit.
+        const int order[] = {1, 0, 2, 3, 4};
+        for (int i = 0; i < 5; ++i)
+            find.bindValue(i, upkeepKey(line.at(order[i])));
         if (!find.exec())
-            return fail(find);
-        if (find.next())
+            return fail(DbError::fromSql(find.lastError()));
+        const bool known = find.next();
+        find.finish();
+        if (known)
             continue;
-        const QVariant rawCode = m_detail->value(i, u"fcode"_s);
-        add.bindValue(0, rawCode.isNull() ? QVariant(QString()) : rawCode);
-        at = 1;
-        for (const QString &v : {name, spec, colour, unit})
-            add.bindValue(at++, v);
+        for (int i = 0; i < 5; ++i)
+            add.bindValue(i, trimmedText(line.at(i)));
         if (!add.exec())
-            return fail(add);
+            return fail(DbError::fromSql(add.lastError()));
     }
 
-    const QString customerName = trimmedText(m_master->value(u"fkhmc"_s));
-    if (!customerName.isEmpty()) {
+    QSqlQuery header(m_db.connection());
+    header.prepare(u"select fkhbh, fkhmc, flxr, flxdh, flxdz from tsellout where fID=?"_s);
+    header.addBindValue(noteId);
+    if (!header.exec())
+        return fail(DbError::fromSql(header.lastError()));
+    if (header.next() && !trimmedText(header.value(1)).isEmpty()) {
+        const QVariantList h{header.value(0), header.value(1), header.value(2), header.value(3), header.value(4)};
+        header.finish();
+        // Known by its name; a code another customer already has is not given to a second one.
         QSqlQuery c(m_db.connection());
-        c.prepare(u"select 1 from tcustomer where rtrim(fName)=? limit 1"_s);
-        c.addBindValue(customerName);
+        c.prepare(u"select 1 from tcustomer where upper(trim(fName))=? or (?<>'' and upper(trim(fCode))=?) limit 1"_s);
+        const QString code = upkeepKey(h.at(0));
+        c.addBindValue(upkeepKey(h.at(1)));
+        c.addBindValue(code);
+        c.addBindValue(code);
         if (!c.exec())
-            return fail(c);
+            return fail(DbError::fromSql(c.lastError()));
         if (!c.next()) {
+            c.finish();
             QSqlQuery ins(m_db.connection());
             ins.prepare(u"insert into tcustomer (fCode, fName, fRelation, fTel, fAddress, fAreaID, fAreaCode, fStatus) "
                         "values (?, ?, ?, ?, ?, 1, '001', -1)"_s);
-            ins.addBindValue(trimmedText(m_master->value(u"fkhbh"_s)));
-            ins.addBindValue(customerName);
-            ins.addBindValue(trimmedText(m_master->value(u"flxr"_s)));
-            ins.addBindValue(trimmedText(m_master->value(u"flxdh"_s)));
-            ins.addBindValue(trimmedText(m_master->value(u"flxdz"_s)));
+            for (const QVariant &value : h)
+                ins.addBindValue(trimmedText(value));
             if (!ins.exec())
-                return fail(ins);
+                return fail(DbError::fromSql(ins.lastError()));
         }
     }
     if (!tx.commit())
-        return refusedError(u"操作失败！"_s + kCrLf + m_db.lastError().description);
+        return fail(m_db.lastError());
     return RuleVerdict::ok();
 }
 

@@ -82,9 +82,18 @@ public:
     /// After a successful post: which lines had no unit price and so stored none (empty when
     /// every price was stored). The note itself is saved all the same.
     QString priceNotice() const { return m_priceNotice; }
-    /// post(), then re-reads the header, keeps the master data up to date and runs the further
-    /// save steps (added by other parts of the program, e.g. storing prices).
+    /// post(), then shows the saved note (showNote), keeps the master data up to date from it
+    /// and runs the further save steps (added by other parts of the program). Once the note is
+    /// stored, savedNoteId() names it even when a later step is refused.
     RuleVerdict save();
+    /// The internal id (fID) of the note the last save() stored; 0 when it stored none.
+    qint64 savedNoteId() const { return m_savedId; }
+    /// Puts the header's cursor on the stored note `id` (dated `date`): the list is read again,
+    /// and when it cannot hold the note, opened anew on it (reopenListOn, else the note alone).
+    RuleVerdict showNote(qint64 id, const QDate &date);
+    /// Opens the header's list again so that it holds note `id` dated `date` (the window's own
+    /// list); false when it could not be opened.
+    std::function<bool(qint64 id, const QDate &date)> reopenListOn;
     /// A save step run after the note is stored; a refusal stops the later steps.
     void addSaveStep(std::function<RuleVerdict()> step) { m_saveSteps.push_back(std::move(step)); }
     /// Discards cached lines and the header's changes; rolls back an open transaction.
@@ -103,12 +112,16 @@ public:
     /// Sets fstate "已签回"; refused with "单据号:[NO]已签回" when it already is.
     RuleVerdict signBack();
 
-    /// Adds the note's products (matched on code, name, spec, colour, unit) and its customer
-    /// (matched on the name) to the master data when they are missing.
-    RuleVerdict updateMasterData();
+    /// Adds the stored note's products (matched on code, name, spec, colour and unit) and its
+    /// customer (matched on the name, or on the code when it has one) to the master data when
+    /// they are missing. Values compare without surrounding blanks and ASCII letter case, so
+    /// nothing is added that differs from a record only by those; what is added is trimmed.
+    RuleVerdict updateMasterData(qint64 noteId);
 
-    /// The hand-written number of a new note for customer code `fkhbh` (inside the save).
-    QString nextHandNumber(const QString &fkhbh, QString *error) const;
+    /// The hand-written number of a new note for customer code `fkhbh`, inside the save's
+    /// transaction (which then holds the number's prefix until it ends). Empty and *error (with
+    /// the database's native code) on failure.
+    QString nextHandNumber(const QString &fkhbh, DbError *error) const;
     /// The exact sum of the lines' amounts.
     double linesTotal() const;
     /// round(qty × price, 2).
@@ -129,6 +142,8 @@ private:
     /// The refusal of a change whose expected state was no longer stored.
     RuleVerdict changedElsewhere();
 
+    RuleVerdict updateMasterDataOnce(qint64 noteId, DbError *error);
+
     Database &m_db;
     Dataset *m_master;
     Dataset *m_detail;
@@ -138,6 +153,7 @@ private:
     std::vector<std::function<RuleVerdict()>> m_saveSteps;
     bool m_inAmount = false;
     QString m_priceNotice;
+    qint64 m_savedId = 0;
 };
 
 } // namespace shd

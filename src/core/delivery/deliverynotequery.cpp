@@ -73,9 +73,16 @@ QString DeliveryNoteQuery::search(const Search &s, QVariantList *values)
     // A note without a hand-written number reads as empty text, so only an empty box lists it.
     sql += u" and "_s + SqlDialect::like(u"coalesce(rtrim(fHandWorkNO),'')"_s);
     values->append(SqlDialect::prefixValue(s.handNumber));
-    if (!s.customerId.isNull()) {
-        sql += u" and fCustomerID=?"_s;
-        values->append(s.customerId);
+    if (!s.customerCode.trimmed().isEmpty()) {
+        // The customer code each note stores, trimmed and regardless of ASCII letter case
+        // (fCustomerID is written only by an order import, so it cannot find notes).
+        sql += u" and upper(trim(fkhbh))=?"_s;
+        QString code = s.customerCode.trimmed();
+        for (QChar &c : code) {
+            if (c >= u'a' && c <= u'z')
+                c = QChar(c.unicode() - 32);
+        }
+        values->append(code);
     }
     if (!s.depotId.isNull()) {
         sql += u" and fOutDepot=?"_s;

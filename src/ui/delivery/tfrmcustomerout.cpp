@@ -317,11 +317,22 @@ void TfrmCustomerOut::buildHeader()
     connect(BTN_SHCH, &QPushButton::clicked, this, [this] { runGuarded([this] { BTN_SHCHClick(); }); });
     connect(BTN_WLGS, &QPushButton::clicked, this, [this] { runGuarded([this] { BTN_WLGSClick(); }); });
     connect(BTN_FKFS, &QPushButton::clicked, this, [this] { runGuarded([this] { BTN_FKFSClick(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { runGuarded([this] { showVerdict(billService()->updateMasterData()); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { runGuarded([this] { if (QMaster->currentRow() >= 0 && !QMaster->isEditing())
+            showVerdict(billService()->updateMasterData(QMaster->value(u"fID"_s).toLongLong()));
+    }); });
     connect(btnGetPrice, &QPushButton::clicked, this, [this] { runGuarded([this] { bt_getpriceClick(); }); });
     connect(btnOptions, &QPushButton::clicked, this, [this] { runGuarded([this] { BTN_kgnClick(); }); });
     // Entering a quantity looks the customer's price up; a refusal is only a hint.
     billService()->priceRefused = [this](const RuleVerdict &v) { showVerdict(v); };
+    // A saved note the list cannot hold (a search narrowed it, or the note is dated before the
+    // last 30 days): the editor's own list is opened again from the note's date.
+    billService()->reopenListOn = [this](qint64, const QDate &date) {
+        const QDate recent = QDate::currentDate().addDays(-30);
+        QMaster->close();
+        QMaster->setSql(DeliveryNoteQuery::recentNotes());
+        QMaster->setParams({std::min(recent, date).toString(u"yyyy-MM-dd"_s)});
+        return QMaster->open();
+    };
 }
 
 void TfrmCustomerOut::buildGrid()
@@ -609,7 +620,7 @@ void TfrmCustomerOut::acSaveExecute()
     // The note is stored; a line without a price only kept its price out of the price table.
     if (!billService()->priceNotice().isEmpty())
         Prompter::inform(billService()->priceNotice(), this);
-    offerPrint();
+    offerPrint(billService()->savedNoteId());
     // Products and customers added by the save appear in the drop-downs.
     for (Dataset *ds : {QCustomers, QSpecs, QUnits}) {
         if (!ds->open())
@@ -657,15 +668,20 @@ void TfrmCustomerOut::buildPrintMenu()
     ToolButton5->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
-void TfrmCustomerOut::offerPrint()
+void TfrmCustomerOut::offerPrint(qint64 noteId)
 {
-    acPrintExecute();
+    printNote(noteId);
 }
 
 void TfrmCustomerOut::acPrintExecute()
 {
     if (QMaster->currentRow() < 0 && !QMaster->isEditing())
         return;
+    printNote(0);
+}
+
+void TfrmCustomerOut::printNote(qint64 noteId)
+{
     Database &db = billService()->database();
     report::DeliveryNotePrinter printer(db);
     QString error;
@@ -677,17 +693,21 @@ void TfrmCustomerOut::acPrintExecute()
     }
     if (!Prompter::confirm(u"您确定要打印吗!"_s, this))
         return;
-    // A note being written is stored (and numbered) first, so the paper carries its number.
-    if (QMaster->isEditing()) {
-        if (!postBill())
-            return;
-        const QVariant key = QMaster->value(u"fID"_s);
-        if (!QMaster->refresh())
-            throw FormError(u"操作失败！\r\n"_s + QMaster->lastError().description);
-        QMaster->locate(u"fID"_s, key);
+    if (noteId <= 0) {
+        // A note being written is stored (and numbered) first, so the paper carries its number.
+        if (QMaster->isEditing()) {
+            const QDate date = QMaster->value(u"fDate"_s).toDate();
+            if (!postBill())
+                return;
+            noteId = QMaster->value(u"fID"_s).toLongLong();
+            if (!showVerdict(billService()->showNote(noteId, date)))
+                return;
+        } else {
+            noteId = QMaster->value(u"fID"_s).toLongLong();
+        }
     }
-    const QVariant key = QMaster->value(u"fID"_s);
-    printer.setNoteDatasets(QMaster, QDetail);
+    // The stored note itself, by its id: what is printed and marked is the note meant.
+    printer.setNoteId(noteId);
     printer.setPrintActualRows(chkActualRows->isChecked());
     const bool preview = chkPreview->isChecked();
     const report::DeliveryNotePrinter::Result r = printer.print(
@@ -698,10 +718,12 @@ void TfrmCustomerOut::acPrintExecute()
         true);
     if (!r.error.isEmpty())
         Prompter::error(r.error, this);
-    if (r.marked) {
+    if (r.marked && !QMaster->isEditing()) {
+        const bool onIt = QMaster->currentRow() >= 0 && QMaster->value(u"fID"_s).toLongLong() == noteId;
         if (!QMaster->refresh())
             throw FormError(u"操作失败！\r\n"_s + QMaster->lastError().description);
-        QMaster->locate(u"fID"_s, key);
+        if (onIt)
+            QMaster->locate(u"fID"_s, noteId);
     }
 }
 

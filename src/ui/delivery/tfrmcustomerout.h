@@ -87,8 +87,11 @@ protected:
     bool FormKeyPress(QKeyEvent *) override { return false; }
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    /// After a save: the question whether to print the note (the direct print).
-    virtual void offerPrint();
+    /// After a save: the question whether to print the saved note `noteId` (the direct print).
+    virtual void offerPrint(qint64 noteId);
+    /// The direct print of the stored note `noteId`; 0 for the note shown (stored first when it
+    /// is being written).
+    void printNote(qint64 noteId);
     /// The window that searches its notes; the view keeps its own.
     QPointer<TfrmLookupCustomerOut> m_lookup;
 

@@ -428,12 +428,11 @@ void TfrmBillBase::acSaveExecute()
 {
     if (!QMaster->isEditing())
         return;
+    const QDate date = QMaster->value(u"fDate"_s).toDate();
     if (!postBill())
         return;
-    const QVariant key = QMaster->value(u"fID"_s);
-    if (!QMaster->refresh())
-        throw FormError(u"操作失败！\r\n"_s + QMaster->lastError().description);
-    QMaster->locate(u"fID"_s, key);
+    // The saved bill by its id, whatever the list shows.
+    showVerdict(m_service->showNote(QMaster->value(u"fID"_s).toLongLong(), date));
 }
 
 void TfrmBillBase::acCancelExecute()
