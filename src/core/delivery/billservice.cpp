@@ -154,6 +154,11 @@ bool BillService::fillCustomer(const QVariantHash &customer, bool setCode)
 
 RuleVerdict BillService::checkLineLimit() const
 {
+    return checkLineCount(m_detail->recordCount() + 1);
+}
+
+RuleVerdict BillService::checkLineCount(int lines) const
+{
     QSqlQuery q(m_db.connection());
     if (!q.exec(u"select frows from tCompanyInfo order by id limit 1"_s))
         return refusedError(DbError::fromSql(q.lastError()).description);
@@ -161,7 +166,7 @@ RuleVerdict BillService::checkLineLimit() const
     const int rows = q.next() ? q.value(0).toString().trimmed().toInt(&ok) : 0;
     if (!ok)
         return refusedError(u"每张最多开单数不是有效的整数"_s);
-    if (m_detail->recordCount() >= rows)
+    if (lines > rows)
         return refusedError(u"超过每张最多开单数！"_s);
     return RuleVerdict::ok();
 }
@@ -700,23 +705,37 @@ RuleVerdict BillService::changeState(const QString &assignments, const QVariantL
     return RuleVerdict::ok();
 }
 
-RuleVerdict BillService::audit()
+RuleVerdict BillService::checkAudit() const
 {
     if (m_master->isEmpty() || m_master->isEditing())
         return RuleVerdict::refused(QString(), RuleVerdict::NoBox);
     if (m_master->toBool(u"fSubmitFlag"_s))
         return refusedError(u"单据已审核！"_s);
+    return RuleVerdict::ok();
+}
+
+RuleVerdict BillService::audit()
+{
+    if (const RuleVerdict v = checkAudit(); !v.accepted)
+        return v;
     return changeState(u"fSubmitFlag=-1, fSubmitDate=?, fSubmitUser=?"_s,
                        {today().toString(u"yyyy-MM-dd"_s), operatorName()},
                        u"coalesce(fSubmitFlag,0)=0 and coalesce(fCancelFlag,0)=0"_s, {});
 }
 
-RuleVerdict BillService::voidBill()
+RuleVerdict BillService::checkVoid() const
 {
     if (m_master->isEmpty() || m_master->isEditing())
         return RuleVerdict::refused(QString(), RuleVerdict::NoBox);
     if (!m_master->toBool(u"fSubmitFlag"_s) || m_master->toBool(u"fCancelFlag"_s))
         return refusedError(u"只能作废已审核且未作废的单据！"_s);
+    return RuleVerdict::ok();
+}
+
+RuleVerdict BillService::voidBill()
+{
+    if (const RuleVerdict v = checkVoid(); !v.accepted)
+        return v;
     return changeState(u"fCancelFlag=-1, fCancelDate=?, fCancelUser=?, fCancelNO=?, fBeCancel=-1, fstate=?"_s,
                        {today().toString(u"yyyy-MM-dd"_s), operatorName(), u""_s, u"已作废"_s},
                        u"coalesce(fSubmitFlag,0)<>0 and coalesce(fCancelFlag,0)=0"_s, {});
