@@ -5,6 +5,7 @@
 #include "admin/databasemaintenance.h"
 #include "admin/databaserestore.h"
 #include "admin/serverbackup.h"
+#include "data/uniquenotekeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -155,8 +156,13 @@ int runCheck(Context &ctx, const QStringList &args)
         return rc;
     // On a server: every table read whole and every key counter checked, and said so.
     QString summary;
-    const QStringList problems =
+    QStringList problems =
         db->isServer() ? ServerBackup(db.get()).check(&summary) : DatabaseMaintenance(db.get()).check();
+    // Note numbers and ids stored twice (kept as they are: they are on paper already).
+    QString error;
+    problems += UniqueNoteKeys::duplicates(db->connection(), &error);
+    if (!error.isEmpty())
+        problems << error;
     if (!problems.isEmpty()) {
         for (const QString &problem : problems)
             err() << problem << u'\n';

@@ -187,6 +187,9 @@ std::unique_ptr<Database> openDatabase(const Context &ctx, int *code)
         *code = failureCode(db->lastError());
         return nullptr;
     }
+    // What the upgrade found, said once (duplicate note numbers).
+    for (const QString &notice : db->notices())
+        err() << u"shdctl: "_s << notice << u'\n';
     Database::setCurrent(db.get());
     *code = Ok;
     return db;

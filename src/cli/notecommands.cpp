@@ -225,14 +225,24 @@ int noteAdd(Context &ctx, CommandParser &p)
         work.detail.post();
     }
     v = svc.save();
-    if (!v.accepted) {
+    const qint64 saved = svc.savedNoteId();
+    if (saved == 0) {
         if (work.master.isEditing())
             svc.cancel();
         return fail(QString(), v.message, Failed);
     }
+    // Stored: the outcome is success (running it again would deliver twice); what failed after
+    // the commit is a warning.
+    if (!v.accepted)
+        err() << u"shdctl note add: warning: the note is stored, but what follows the save failed: "_s << v.message
+              << u'\n';
     if (!svc.priceNotice().isEmpty())
         err() << u"shdctl note add: "_s << svc.priceNotice() << u'\n';
-    out() << work.master.text(u"fNO"_s).trimmed() << u' ' << work.master.text(u"fHandWorkNO"_s).trimmed() << u'\n';
+    Dataset stored(db.get());
+    stored.setSql(DeliveryNoteQuery::noteById());
+    stored.setParams({saved});
+    const Dataset &shown = stored.open() && stored.recordCount() == 1 ? stored : work.master;
+    out() << shown.text(u"fNO"_s).trimmed() << u' ' << shown.text(u"fHandWorkNO"_s).trimmed() << u'\n';
     return Ok;
 }
 
