@@ -460,7 +460,6 @@ RuleVerdict BillService::save()
     const bool wasEditing = m_master->isEditing();
     // The note this save writes, known before anything moves the cursor.
     const qint64 id = m_master->value(u"fID"_s).toLongLong();
-    const QDate date = m_master->value(u"fDate"_s).toDate();
     RuleVerdict v = post();
     if (!v.accepted)
         return v;
@@ -468,7 +467,7 @@ RuleVerdict BillService::save()
         return RuleVerdict::ok();
     // Stored: everything after this works on that note by its id, never on "the current row".
     m_savedId = id;
-    v = showNote(id, date);
+    v = showNote(id);
     if (v.accepted)
         v = updateMasterData(id);
     for (auto it = m_saveSteps.cbegin(); v.accepted && it != m_saveSteps.cend(); ++it)
@@ -476,7 +475,7 @@ RuleVerdict BillService::save()
     return v;
 }
 
-RuleVerdict BillService::showNote(qint64 id, const QDate &date)
+RuleVerdict BillService::showNote(qint64 id)
 {
     if (m_master->isActive() && m_master->refresh() && m_master->locate(u"fID"_s, id))
         return RuleVerdict::ok();
@@ -484,6 +483,11 @@ RuleVerdict BillService::showNote(qint64 id, const QDate &date)
     // begins): the list is opened again on it.
     bool shown = false;
     if (reopenListOn) {
+        QSqlQuery q(m_db.connection());
+        q.prepare(u"select "_s + SqlDialect::dateText(u"fDate"_s) + u" from tsellout where fID=?"_s);
+        q.addBindValue(id);
+        const QDate date = q.exec() && q.next() ? QDate::fromString(q.value(0).toString(), u"yyyy-MM-dd"_s) : QDate();
+        q.finish();
         shown = reopenListOn(id, date.isValid() ? date : today());
     } else {
         m_master->close();

@@ -90,9 +90,10 @@ public:
     RuleVerdict save();
     /// The internal id (fID) of the note the last save() stored; 0 when it stored none.
     qint64 savedNoteId() const { return m_savedId; }
-    /// Puts the header's cursor on the stored note `id` (dated `date`): the list is read again,
-    /// and when it cannot hold the note, opened anew on it (reopenListOn, else the note alone).
-    RuleVerdict showNote(qint64 id, const QDate &date);
+    /// Puts the header's cursor on the stored note `id`: the list is read again, and when it
+    /// cannot hold the note, opened anew on it (reopenListOn with the note's date, else the
+    /// note alone).
+    RuleVerdict showNote(qint64 id);
     /// Opens the header's list again so that it holds note `id` dated `date` (the window's own
     /// list); false when it could not be opened.
     std::function<bool(qint64 id, const QDate &date)> reopenListOn;

@@ -696,11 +696,10 @@ void TfrmCustomerOut::printNote(qint64 noteId)
     if (noteId <= 0) {
         // A note being written is stored (and numbered) first, so the paper carries its number.
         if (QMaster->isEditing()) {
-            const QDate date = QMaster->value(u"fDate"_s).toDate();
             if (!postBill())
                 return;
             noteId = QMaster->value(u"fID"_s).toLongLong();
-            if (!showVerdict(billService()->showNote(noteId, date)))
+            if (!showVerdict(billService()->showNote(noteId)))
                 return;
         } else {
             noteId = QMaster->value(u"fID"_s).toLongLong();

@@ -428,11 +428,10 @@ void TfrmBillBase::acSaveExecute()
 {
     if (!QMaster->isEditing())
         return;
-    const QDate date = QMaster->value(u"fDate"_s).toDate();
     if (!postBill())
         return;
     // The saved bill by its id, whatever the list shows.
-    showVerdict(m_service->showNote(QMaster->value(u"fID"_s).toLongLong(), date));
+    showVerdict(m_service->showNote(QMaster->value(u"fID"_s).toLongLong()));
 }
 
 void TfrmBillBase::acCancelExecute()
