@@ -3,11 +3,12 @@
 -- never restarts the count of a month that already has numbers. tbilltype.foutnumber and fdate
 -- keep the latest month's count for information.
 CREATE TABLE tbillcounter (
+    fID             INTEGER PRIMARY KEY AUTOINCREMENT,
     fBillTypeID     INTEGER NOT NULL,
     fMonth          VARCHAR(7) NOT NULL,                -- yyyy-MM
-    fNumber         INTEGER NOT NULL DEFAULT 0,         -- the last counter drawn in that month
-    PRIMARY KEY (fBillTypeID, fMonth)
+    fNumber         INTEGER NOT NULL DEFAULT 0          -- the last counter drawn in that month
 );
+CREATE UNIQUE INDEX ux_tbillcounter_month ON tbillcounter (fBillTypeID, fMonth);
 INSERT INTO tbillcounter (fBillTypeID, fMonth, fNumber)
     SELECT fID, substr(fdate, 1, 7), coalesce(foutnumber, 0) FROM tbilltype
     WHERE fdate IS NOT NULL AND length(fdate) >= 7;
