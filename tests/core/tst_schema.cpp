@@ -473,8 +473,9 @@ void TestSchema::lookupUsesIndex()
     QFETCH(int, values);
 
     if (shd::TestDatabase::onServer()) {
+        // Any index of ours (ix_…, or a unique ux_… that answers the same lookup).
         QString text;
-        QVERIFY2(m_testDb.usesIndex(sql, u"ix_"_s, &text), qPrintable(text));
+        QVERIFY2(m_testDb.usesIndex(sql, u"x_"_s, &text), qPrintable(text));
         return;
     }
     QSqlQuery query = run(u"EXPLAIN QUERY PLAN "_s + sql, QVariantList(values, u"x"_s));
