@@ -62,6 +62,11 @@ private:
     /// would drop SQLite's locks when closed).
     QByteArray digestOf(const QString &path) const;
     static int countIn(const QString &file, const QString &sql);
+    /// Files staged beside the live one that are still there.
+    QStringList stagedLeft() const
+    {
+        return QDir(m_db.filePath(QString())).entryList({u"*.restoring"_s, u"*.compacting"_s}, QDir::Files | QDir::Hidden);
+    }
     static QString integrityOf(const QString &file);
 
     shd::TestDatabase m_db;
@@ -395,7 +400,7 @@ void TestDatabaseCare::restoreRefusesBadFiles()
         QCOMPARE(digestOf(m_db.path()), before);
     QVERIFY(m_db.db().isOpen());
     QCOMPARE(scalar(u"select count(*) from tsellout"_s), notes);
-    QVERIFY(!QFileInfo::exists(m_db.path() + u".restoring"_s));
+    QCOMPARE(stagedLeft(), QStringList());
     QVERIFY(!QDir(backupFolder()).exists() || QDir(backupFolder()).isEmpty());
 }
 
@@ -425,7 +430,7 @@ void TestDatabaseCare::restoreBringsBackTheBackup()
     if (!shd::TestDatabase::onServer()) {
         QCOMPARE(countIn(r.previousBackup, u"select count(*) from tsellout where fNO='LATE0'"_s), 1);
         QCOMPARE(countIn(b.filePath, u"select count(*) from tsellout"_s), 3);
-        QVERIFY(!QFileInfo::exists(m_db.path() + u".restoring"_s));
+        QCOMPARE(stagedLeft(), QStringList());
     }
     // The restored database takes writes, numbered above the restored keys.
     const int highest = scalar(u"select max(id) from tsellout"_s);
@@ -478,7 +483,7 @@ void TestDatabaseCare::restoreFailingAfterTheCheck()
     QVERIFY(!r.ok);
     QVERIFY(!r.refused);
     QCOMPARE(digestOf(m_db.path()), before);
-    QVERIFY(!QFileInfo::exists(m_db.path() + u".restoring"_s));
+    QCOMPARE(stagedLeft(), QStringList());
     QVERIFY(m_db.db().isOpen());
     QCOMPARE(scalar(u"select count(*) from tsellout where fNO='LATE0'"_s), 1);
     // The pre-restore backup is a complete database of its own, and the result names it.

@@ -17,6 +17,8 @@ public:
         bool ok = false;
         QString backupFile; ///< the backup taken before compacting
         QString error;      ///< the problem in plain words
+        bool cancelled = false; ///< stopped on request before the compacted file was put in place
+        bool busy = false;      ///< the database is in use (try again later)
     };
 
     /// Works on db, or on Database::current() when db is null.
@@ -27,11 +29,16 @@ public:
     QStringList check();
 
     /// Backs the database up into backupFolder, checks it, then rebuilds the file without its
-    /// free pages (VACUUM). The open datasets are read again afterwards (row ids of tables
-    /// without a key may change). Stops at the first step that fails.
+    /// free pages: SQLite writes the compacted database beside the live file (VACUUM INTO)
+    /// while no program of ours may open it, and one rename puts it in place. The open
+    /// datasets are read again afterwards (row ids of tables without a key may change). Stops
+    /// at the first step that fails. progress is told the whole work as one span (the backup,
+    /// then the compaction); answering false stops it, up to the moment of the swap.
     Result compact(const QString &backupFolder, const DatabaseBackup::Progress &progress = {});
 
 private:
+    /// The compacted file written beside the live one and swapped in; false with r's error.
+    bool compactFile(const DatabaseBackup::Progress &progress, Result *r);
     Database *m_db;
 };
 

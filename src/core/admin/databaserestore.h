@@ -21,6 +21,7 @@ public:
     {
         bool ok = false;
         bool refused = false;   ///< the chosen file itself was refused (missing, not a database, damaged, newer)
+        bool busy = false;      ///< the database is in use (an edit, another program): try again later
         QString previousBackup; ///< where the database as it was before the restore was kept
         QString error;          ///< why it failed, in plain words
     };
