@@ -5,6 +5,7 @@
 #include "filebytecopy.h"
 #include "filequickcheck.h"
 #include "data/databasefilelock.h"
+#include "data/engineerror.h"
 #include "data/session.h"
 
 #include <QDir>
@@ -313,6 +314,14 @@ DatabaseBackup::Result DatabaseBackup::backupTo(const QString &folder, const Pro
 
 DatabaseBackup::Result DatabaseBackup::backupTo(const QString &folder, const QDateTime &when,
                                                 const Progress &progress, const QString &tag)
+{
+    Result r = run(folder, when, progress, tag);
+    r.error = EngineError::explained(r.error);
+    return r;
+}
+
+DatabaseBackup::Result DatabaseBackup::run(const QString &folder, const QDateTime &when, const Progress &progress,
+                                           const QString &tag)
 {
     if (m_db && m_db->isOpen() && m_db->isServer())
         return ServerBackup(m_db).backupTo(folder, when, progress, tag);

@@ -70,6 +70,7 @@ public:
     static constexpr int kPagesPerStep = 4096;
 
 private:
+    Result run(const QString &folder, const QDateTime &when, const Progress &progress, const QString &tag);
     /// The copy itself, inside one read transaction: the file's bytes when this connection's
     /// snapshot is the file alone, else SQLite's online backup.
     bool copyInto(const QString &destPath, const Progress &progress, QString *error);

@@ -6,6 +6,8 @@
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/resultset.h"
+#include "data/schemacheck.h"
+#include "data/engineerror.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,25 +33,34 @@ DatabaseMaintenance::DatabaseMaintenance(Database *db)
 {
 }
 
-QStringList DatabaseMaintenance::check()
+QStringList DatabaseMaintenance::check(QString *summary)
 {
     if (!m_db || !m_db->isOpen())
         return {QObject::tr("数据库未打开")};
+    QStringList problems = SchemaCheck::missing(m_db->connection());
     if (m_db->isServer())
-        return ServerBackup(m_db).check();
+        return problems + ServerBackup(m_db).check(summary);
     QSqlQuery q(m_db->connection());
     if (!q.exec(u"pragma integrity_check"_s))
-        return {q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText()};
-    QStringList problems;
+        return problems
+               << (q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
+    QStringList found;
     while (q.next())
-        problems.append(q.value(0).toString());
-    if (problems == QStringList{u"ok"_s})
-        return {};
+        found.append(q.value(0).toString());
+    if (found != QStringList{u"ok"_s})
+        problems += found;
     return problems;
 }
 
 DatabaseMaintenance::Result DatabaseMaintenance::compact(const QString &backupFolder,
                                                          const DatabaseBackup::Progress &progress)
+{
+    Result r = run(backupFolder, progress);
+    r.error = EngineError::explained(r.error);
+    return r;
+}
+
+DatabaseMaintenance::Result DatabaseMaintenance::run(const QString &backupFolder, const DatabaseBackup::Progress &progress)
 {
     Result r;
     if (!m_db || !m_db->isOpen()) {

@@ -24,9 +24,12 @@ public:
     /// Works on db, or on Database::current() when db is null.
     explicit DatabaseMaintenance(Database *db = nullptr);
 
-    /// SQLite's integrity_check: the problems it finds, empty when the database is sound. A
-    /// failure to run the check at all is reported as a problem too.
-    QStringList check();
+    /// The database compared with the schema this program expects (every table, column, view
+    /// and index: SchemaCheck), then the engine's own check (SQLite's integrity_check; on a
+    /// server every table read whole and its numbering checked): the problems found, empty
+    /// when the database is sound. A failure to run a check is reported as a problem too.
+    /// *summary tells what was checked on a server.
+    QStringList check(QString *summary = nullptr);
 
     /// Backs the database up into backupFolder, checks it, then rebuilds the file without its
     /// free pages: SQLite writes the compacted database beside the live file (VACUUM INTO)
@@ -37,6 +40,7 @@ public:
     Result compact(const QString &backupFolder, const DatabaseBackup::Progress &progress = {});
 
 private:
+    Result run(const QString &backupFolder, const DatabaseBackup::Progress &progress);
     /// The compacted file written beside the live one and swapped in; false with r's error.
     bool compactFile(const DatabaseBackup::Progress &progress, Result *r);
     Database *m_db;

@@ -6,6 +6,7 @@
 #include "filebytecopy.h"
 #include "filequickcheck.h"
 #include "data/databasefilelock.h"
+#include "data/engineerror.h"
 #include "data/schemacheck.h"
 
 #include <QAtomicInt>
@@ -165,6 +166,13 @@ QString DatabaseRestore::checkAndMigrate(const QString &path, bool checked)
 
 DatabaseRestore::Result DatabaseRestore::restore(const QString &file, const QString &backupFolder,
                                                  const Progress &progress)
+{
+    Result r = run(file, backupFolder, progress);
+    r.error = EngineError::explained(r.error);
+    return r;
+}
+
+DatabaseRestore::Result DatabaseRestore::run(const QString &file, const QString &backupFolder, const Progress &progress)
 {
     if (m_db && m_db->isOpen() && m_db->isServer())
         return ServerBackup(m_db).restore(file, backupFolder, progress);

@@ -2,6 +2,7 @@
 
 #include "admin/passwordhash.h"
 #include "databasefilelock.h"
+#include "engineerror.h"
 #include "databaseurl.h"
 #include "deliveredtemplates.h"
 #include "schemascripts.h"
@@ -294,6 +295,14 @@ QString Database::displayName() const
 }
 
 bool Database::open(const QString &target, QString *error)
+{
+    const bool opened = openTarget(target, error);
+    if (!opened && error)
+        *error = EngineError::explained(*error);
+    return opened;
+}
+
+bool Database::openTarget(const QString &target, QString *error)
 {
     close();
     m_openBusy = false;

@@ -85,6 +85,7 @@ public:
     static void setCurrent(Database *db);
 
 private:
+    bool openTarget(const QString &target, QString *error);
     bool openServer(const QString &url, QString *error);
     bool migrate(QString *error);
     void notifyEnded(bool committed);
