@@ -829,6 +829,16 @@ void TestDatabaseCare::shdctlBackupRestoreCheckCompact()
     QCOMPARE(countIn(live, u"select count(*) from tsellout"_s), 1);
     QCOMPARE(run({u"restore"_s}), 2);
 
+    {
+        // While another program has the database open: busy (exit 3), nothing changed.
+        shd::Database other;
+        QVERIFY(other.open(live));
+        QCOMPARE(run({u"restore"_s, backupFile}, &out), 3);
+        QVERIFY2(out.contains(u"其他程序"_s), qPrintable(out));
+        QCOMPARE(run({u"compact"_s}, &out), 3);
+    }
+    QCOMPARE(countIn(live, u"select count(*) from tsellout"_s), 1);
+
     QCOMPARE(run({u"restore"_s, backupFile}, &out), 0);
     QVERIFY2(out.contains(u"beforeRestore"_s), qPrintable(out));
     QCOMPARE(countIn(live, u"select count(*) from tsellout"_s), 0);
