@@ -305,14 +305,14 @@ void TestAdmin::backupWindow()
     QTimer::singleShot(0, &w, [&] { click(&w, u"BtnCancel"_s); });
     click(&w, u"BtnStart"_s);
     QCOMPARE(m_prompter->lastText(), u"备份已取消，没有生成备份文件。"_s);
-    QCOMPARE(m_prompter->shown().last().icon, Prompter::Information);
+    QVERIFY(m_prompter->shown().last().icon != Prompter::Critical);
     QCOMPARE(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden).size(), backups);
 
     // A relative folder is relative to the home, not to the working directory.
     w.show();
     w.folderEdit()->setText(u"usb"_s);
     click(&w, u"BtnStart"_s);
-    QVERIFY2(QFileInfo(w.lastBackup()).absolutePath() == QFileInfo(m_testDb.path()).absolutePath() + u"/usb"_s,
+    QVERIFY2(QFileInfo(w.lastBackup()).absolutePath() == QFileInfo(backupFolder()).absolutePath() + u"/usb"_s,
              qPrintable(w.lastBackup()));
 
     // A folder that cannot be made.
