@@ -693,9 +693,14 @@ int noteAdd(const QString &homeArg, const QStringList &args)
             return 1;
         }
         svc.fillLineFromProduct(line.product, true);
-        work.detail.setValue(u"fQty"_s, line.qty);
-        if (!line.price.isNull())
-            work.detail.setValue(u"fUnitPrice"_s, line.price);
+        // A value the line refuses (beyond its column, an amount too large) stops the note.
+        QString refusal;
+        if (!work.detail.setValue(u"fQty"_s, line.qty, &refusal)
+            || (!line.price.isNull() && !work.detail.setValue(u"fUnitPrice"_s, line.price, &refusal))) {
+            err() << u"shdctl: "_s << refusal << u"\n"_s;
+            svc.cancel();
+            return 2;
+        }
         work.detail.post();
     }
     v = svc.save();
@@ -774,8 +779,8 @@ int noteShow(const QString &homeArg, const QStringList &args)
     for (int i = 0; i < d.recordCount(); ++i) {
         const auto l = [&d, i](const char16_t *f) { return d.value(i, QString::fromUtf16(f)).toString().trimmed(); };
         out() << l(u"fcode") << u'\t' << l(u"FNAME") << u'\t' << l(u"FSPEC") << u'\t' << l(u"FCOLOR") << u'\t' << l(u"FUNITS")
-              << u'\t' << QString::number(d.value(i, u"fQty"_s).toDouble(), 'f', 2) << u'\t'
-              << QString::number(d.value(i, u"fUnitPrice"_s).toDouble(), 'f', 2) << u'\t'
+              << u'\t' << QString::number(d.value(i, u"fQty"_s).toDouble(), 'f', QLocale::FloatingPointShortest) << u'\t'
+              << QString::number(d.value(i, u"fUnitPrice"_s).toDouble(), 'f', 4) << u'\t'
               << QString::number(d.value(i, u"fMoney"_s).toDouble(), 'f', 2) << u'\n';
     }
     out() << u"合计: "_s << QString::number(h.value(u"famountmoney"_s).toDouble(), 'f', 2) << u'\n';

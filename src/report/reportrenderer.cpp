@@ -75,7 +75,12 @@ struct Accumulator
             return;
         }
         const double d = value::toNumber(v, pos);
-        units += dec::toUnits(d, sumScale);
+        // Exact or refused: a total that no longer keeps its cents is never printed.
+        const std::optional<qint64> u = dec::toUnitsChecked(d, sumScale);
+        const qint64 limit = dec::kMaxAmountCents * 100; // in ten-thousandths
+        if (!u || *u >= limit || *u <= -limit || __builtin_add_overflow(units, *u, &units) || units >= limit
+            || units <= -limit)
+            throw ExpressionError{pos, u"合计超出范围：最多 13 位整数"_s};
         ++count;
         if (!any || d < min)
             min = d;
