@@ -40,6 +40,7 @@ private Q_SLOTS:
     void writesAndSavesANote();
     void productPickersReadWhatTheyShow();
     void typedCustomerCodeFillsTheHeader();
+    void headerDetails();
     void noCustomerIsRefused();
     void auditVoidSignBack();
     void closeQueryYesStoresHeaderAndLines();
@@ -209,12 +210,40 @@ void TestCustomerOut::typedCustomerCodeFillsTheHeader()
     QCOMPARE(w->QMaster->text(u"fkhbh"_s), u"C2"_s);
     QCOMPARE(w->EDT_KHMC->text(), u"乙公司"_s);
     QCOMPARE(w->EDT_LXR->text(), u"赵六"_s);
-    // A code no customer has fills nothing.
+    // A code no customer has fills nothing, and says so when the box is left.
     code->setFocus();
     code->selectAll();
     QTest::keyClicks(code, u"X9"_s);
     w->EDT_HTH->setFocus();
     QCOMPARE(w->EDT_KHMC->text(), u"乙公司"_s);
+    QCOMPARE(m_prompter->texts(), QStringList{u"客户编号“X9”不存在"_s});
+}
+
+// The salesman is cleared with Delete; the toolbar's tooltips name the keys; the product lists
+// put a number that ends a name in its natural place.
+void TestCustomerOut::headerDetails()
+{
+    {
+        QSqlQuery q(m_testDb.db().connection());
+        QVERIFY(q.exec(u"insert into tseller (fcode, fname) values ('01', '张三')"_s));
+        QVERIFY(q.exec(u"insert into tproduct (fCode, fName, fStatus) values ('W11', '五金配件11', -1), ('W2', '五金配件2', -1)"_s));
+    }
+    auto *w = open<shd::TfrmCustomerOut>();
+    QCOMPARE(w->acSave->toolTip(), u"保存 (Ctrl+S)"_s);
+    QCOMPARE(w->acNew->toolTip(), u"新建单据 (Ctrl+Ins)"_s);
+    w->acNew->trigger();
+    const int seller = w->DBLK_SELLER->findText(u"张三"_s);
+    QVERIFY(seller >= 0);
+    w->DBLK_SELLER->setCurrentIndex(seller);
+    Q_EMIT w->DBLK_SELLER->activated(seller);
+    QCOMPARE(w->QMaster->text(u"fseller"_s), u"张三"_s);
+    QTest::keyClick(w->DBLK_SELLER, Qt::Key_Delete);
+    QVERIFY(w->QMaster->isNull(u"fseller"_s));
+    QVERIFY(w->QProducts->open());
+    QStringList names;
+    for (int r = 0; r < w->QProducts->rowCount(); ++r)
+        names << w->QProducts->value(r, u"fName"_s).toString();
+    QVERIFY2(names.indexOf(u"五金配件2"_s) < names.indexOf(u"五金配件11"_s), qPrintable(names.join(u' ')));
 }
 
 void TestCustomerOut::productPickersReadWhatTheyShow()

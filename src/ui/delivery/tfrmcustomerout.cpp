@@ -42,6 +42,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
@@ -502,6 +503,17 @@ bool TfrmCustomerOut::FormKeyPress(QKeyEvent *event)
         }
         return true;
     }
+    // A new customer's name, contact, phone and address, one after the other, then the lines.
+    const QList<QLineEdit *> newCustomer{EDT_KHMC, EDT_LXR, EDT_LXDH, EDT_LXDZ};
+    if (const qsizetype at = newCustomer.indexOf(qobject_cast<QLineEdit *>(f)); at >= 0) {
+        if (FieldBinder *b = FieldBinder::of(f))
+            b->commit();
+        if (at + 1 < newCustomer.size())
+            newCustomer.at(at + 1)->setFocus(Qt::TabFocusReason);
+        else
+            enterLines();
+        return true;
+    }
     if (f == memRemarks || f == chkPreview || f == chkActualRows) {
         if (FieldBinder *b = FieldBinder::of(memRemarks))
             b->commit();
@@ -548,6 +560,10 @@ void TfrmCustomerOut::showEvent(QShowEvent *event)
 {
     if (!m_maximised) {
         m_maximised = true;
+        // The screen's size first: where nothing maximises the window it still shows its lines
+        // (15 and more on 1366×768).
+        if (const QScreen *s = screen())
+            setGeometry(s->availableGeometry());
         setWindowState(windowState() | Qt::WindowMaximized);
     }
     TfrmBillBase::showEvent(event);
