@@ -76,11 +76,10 @@ struct Accumulator
         }
         const double d = value::toNumber(v, pos);
         // Exact or refused: a total that no longer keeps its cents is never printed.
-        const std::optional<qint64> u = dec::toUnitsChecked(d, sumScale);
         const qint64 limit = dec::kMaxAmountCents * 100; // in ten-thousandths
-        if (!u || *u >= limit || *u <= -limit || __builtin_add_overflow(units, *u, &units) || units >= limit
-            || units <= -limit)
-            throw ExpressionError{pos, u"合计超出范围：最多 13 位整数"_s};
+        const qint64 u = dec::fits(d, sumScale) ? dec::toUnits(d, sumScale) : limit;
+        if (u >= limit || u <= -limit || __builtin_add_overflow(units, u, &units) || units >= limit || units <= -limit)
+            throw ExpressionError{pos, u"合计超出范围（%1）：最多 13 位整数"_s.arg(QString::number(d, 'g', 10))};
         ++count;
         if (!any || d < min)
             min = d;
@@ -150,6 +149,12 @@ struct Pending
 {
     const CompiledObject *object;
     Snapshot snapshot;
+};
+
+/// A layout that cannot end well (too many pages): the run stops with this message.
+struct LayoutLimit
+{
+    QString message;
 };
 
 } // namespace
@@ -588,6 +593,9 @@ void RendererState::closePage()
 
 void RendererState::newPage()
 {
+    if (m_doc.pageCount() >= ReportRenderer::MaxPages)
+        throw LayoutLimit{u"打印超过 %1 页，已停止：请检查模板的纸张、页边距和带高度，或缩小数据范围"_s.arg(
+            ReportRenderer::MaxPages)};
     m_page = m_doc.addPage();
     m_y = m_top;
     m_pageHasBody = false;
@@ -689,7 +697,10 @@ void RendererState::runDataBand(int index)
     // Blank rows up to the band's row count, so a printed form keeps its grid.
     // Blank rows never start a page of their own, and leave room for the report summary of the
     // last data band: padding to a line limit larger than the form fills the page and stops.
-    const int pad = printActualRows ? 0 : data.band->padRows();
+    // A band without height would add rows forever without filling the page: it is not padded.
+    const int pad = printActualRows || !(data.band->height() > 0)
+                        ? 0
+                        : std::min(data.band->padRows(), ReportRenderer::MaxPadRows);
     double reserve = 0;
     if (!m_dataBands.isEmpty() && index == m_dataBands.last()) {
         if (CompiledBand *summary = bandOf(ReportBand::ReportSummary))
@@ -921,6 +932,11 @@ bool ReportRenderer::render(ReportDocument *document, QString *error)
             *error = state.faultText(state.current, e);
         *document = ReportDocument();
         return false;
+    } catch (const LayoutLimit &e) {
+        if (error)
+            *error = e.message;
+        *document = ReportDocument();
+        return false;
     }
     return true;
 }
@@ -939,6 +955,9 @@ bool ReportRenderer::writeXlsx(const QString &path, QString *error)
             ok = state.writeXlsx(path, &message);
         } catch (const ExpressionError &e) {
             message = state.faultText(state.current, e);
+            ok = false;
+        } catch (const LayoutLimit &e) {
+            message = e.message;
             ok = false;
         }
     }

@@ -13,8 +13,13 @@ constexpr int kExactDigits = 15;
 /// Amounts (two places) are exact below this: thirteen digits before the point.
 constexpr qint64 kMaxAmountCents = 1000000000000000; // 10^13 yuan in cents
 
+/// The most places the exact arithmetic works with.
+constexpr int MaxScale = 18;
+/// Whether v, scaled to `scale` places (0 … MaxScale), fits the 64-bit units toUnits() gives.
+bool fits(double v, int scale);
 /// v scaled to `scale` places as an integer, rounded half away from zero on the value's shortest
-/// decimal form (so 2.675 rounds to 2.68, as a clerk expects).
+/// decimal form (so 2.675 rounds to 2.68, as a clerk expects). A scale outside 0 … MaxScale is
+/// taken as the nearest bound; a value that does not fit (see fits()) or is not finite gives 0.
 qint64 toUnits(double v, int scale);
 /// toUnits, or nothing when v scaled to `scale` places does not fit 64 bits.
 std::optional<qint64> toUnitsChecked(double v, int scale);
