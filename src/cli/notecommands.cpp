@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -307,8 +308,8 @@ int noteShow(Context &ctx, CommandParser &p)
     for (int i = 0; i < d.recordCount(); ++i) {
         const auto l = [&d, i](const char16_t *f) { return d.value(i, QString::fromUtf16(f)).toString().trimmed(); };
         out() << l(u"fcode") << u'\t' << l(u"FNAME") << u'\t' << l(u"FSPEC") << u'\t' << l(u"FCOLOR") << u'\t' << l(u"FUNITS")
-              << u'\t' << QString::number(d.value(i, u"fQty"_s).toDouble(), 'f', 2) << u'\t'
-              << QString::number(d.value(i, u"fUnitPrice"_s).toDouble(), 'f', 2) << u'\t'
+              << u'\t' << QString::number(d.value(i, u"fQty"_s).toDouble(), 'f', QLocale::FloatingPointShortest) << u'\t'
+              << QString::number(d.value(i, u"fUnitPrice"_s).toDouble(), 'f', 4) << u'\t'
               << QString::number(d.value(i, u"fMoney"_s).toDouble(), 'f', 2) << u'\n';
     }
     out() << u"合计: "_s << QString::number(h.value(u"famountmoney"_s).toDouble(), 'f', 2) << u'\n';

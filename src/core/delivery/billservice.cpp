@@ -72,8 +72,19 @@ BillService::BillService(Database &db, Dataset *master, Dataset *detail, int bil
         return v.accepted;
     };
     m_detail->beforePost = [this] { return lineBeforePost(); };
+    // An amount, or the note's total, that an amount cannot hold exactly is refused where the
+    // quantity or price is entered, naming the line.
+    m_detail->setValidator(u"fQty"_s, [this](const QVariant &v, QString *message) {
+        return checkLineAmount(v, m_detail->value(u"fUnitPrice"_s), message);
+    });
+    m_detail->setValidator(u"fUnitPrice"_s, [this](const QVariant &v, QString *message) {
+        return checkLineAmount(m_detail->value(u"fQty"_s), v, message);
+    });
     QObject::connect(m_detail, &Dataset::dataChanged, m_detail, [this](const QString &field) {
         if (field.compare(u"fUnitPrice"_s, Qt::CaseInsensitive) == 0) {
+            // Typed (or given by the line's import): from now on the clerk's own price.
+            if (!m_inLookup)
+                m_lookedUpPrice.remove(m_detail->rowSerial(m_detail->currentRow()));
             recomputeAmount();
         } else if (field.compare(u"fQty"_s, Qt::CaseInsensitive) == 0) {
             if (quantityEntered)
@@ -91,6 +102,8 @@ BillService::~BillService()
     if (m_detail) {
         m_detail->beforeInsert = nullptr;
         m_detail->beforePost = nullptr;
+        m_detail->setValidator(u"fQty"_s, nullptr);
+        m_detail->setValidator(u"fUnitPrice"_s, nullptr);
     }
 }
 
@@ -217,6 +230,38 @@ double BillService::lineAmount(const QVariant &qty, const QVariant &price)
     return dec::multiply(qty.toDouble(), price.toDouble(), 2);
 }
 
+QString BillService::amountRefusal(int line, const QVariant &qty, const QVariant &price, qint64 otherLinesCents)
+{
+    const std::optional<qint64> cents = dec::multiplyUnits(qty.toDouble(), price.toDouble(), 2);
+    if (!cents || *cents >= dec::kMaxAmountCents || *cents <= -dec::kMaxAmountCents)
+        return u"第 %1 行金额超出范围：最多 13 位整数"_s.arg(line);
+    const qint64 total = otherLinesCents + *cents;
+    if (total >= dec::kMaxAmountCents || total <= -dec::kMaxAmountCents)
+        return u"第 %1 行使合计金额超出范围：最多 13 位整数"_s.arg(line);
+    return {};
+}
+
+qint64 BillService::otherLinesCents(int row) const
+{
+    qint64 sum = 0;
+    for (int i = 0; i < m_detail->recordCount(); ++i) {
+        if (i != row)
+            sum += dec::toUnitsChecked(m_detail->value(i, u"fMoney"_s).toDouble(), 2).value_or(dec::kMaxAmountCents);
+    }
+    return sum;
+}
+
+bool BillService::checkLineAmount(const QVariant &qty, const QVariant &price, QString *message) const
+{
+    const int row = m_detail->currentRow();
+    const QString why = amountRefusal(row + 1, qty, price, otherLinesCents(row));
+    if (why.isEmpty())
+        return true;
+    if (message)
+        *message = why;
+    return false;
+}
+
 void BillService::recomputeAmount()
 {
     if (m_inAmount || !m_detail->isEditing())
@@ -226,11 +271,30 @@ void BillService::recomputeAmount()
     m_inAmount = false;
 }
 
+QString BillService::namelessLineRefusal(int row) const
+{
+    if (!trimmedText(m_detail->value(row, u"FNAME"_s)).isEmpty())
+        return {};
+    for (const QString &field : {u"fcode"_s, u"fQty"_s, u"fUnitPrice"_s}) {
+        if (!trimmedText(m_detail->value(row, field)).isEmpty())
+            return u"第 %1 行没有品名"_s.arg(row + 1);
+    }
+    return {};
+}
+
 bool BillService::lineBeforePost()
 {
-    // A line without a product name is no line: its insert or edit is dropped.
+    m_lineRefusal.clear();
+    // An empty row of the grid is no line: its insert or edit is dropped. A line that carries a
+    // code, quantity or price but no name (a code that found no product) is never dropped
+    // silently: it is refused, naming it, and stays as typed.
     if (trimmedText(m_detail->value(u"FNAME"_s)).isEmpty()) {
-        m_detail->cancel();
+        m_lineRefusal = namelessLineRefusal(m_detail->currentRow());
+        if (m_lineRefusal.isEmpty()) {
+            m_detail->cancel();
+        } else if (!m_posting && lineRefused) {
+            lineRefused(refusedError(m_lineRefusal));
+        }
         return false;
     }
     if (m_detail->state() == Dataset::Insert)
@@ -306,11 +370,32 @@ RuleVerdict BillService::post()
     m_priceNotice.clear();
     if (!m_master->isEditing())
         return RuleVerdict::ok();
-    // The line being typed belongs to the save (a nameless one is dropped by the line rule).
-    if (m_detail->isEditing() && !m_detail->post() && m_detail->isEditing())
-        return refusedError(u"存盘失败！"_s + kCrLf + m_detail->lastError().description);
+    // The line being typed belongs to the save (an empty one is dropped by the line rule).
+    if (m_detail->isEditing()) {
+        m_posting = true;
+        const bool posted = m_detail->post();
+        m_posting = false;
+        if (!posted && m_detail->isEditing()) {
+            if (!m_lineRefusal.isEmpty())
+                return refusedError(m_lineRefusal);
+            return refusedError(u"存盘失败！"_s + kCrLf + m_detail->lastError().description);
+        }
+    }
     if (trimmedText(m_master->value(u"fkhbh"_s)).isEmpty())
         return refusedError(u"请指定客户！"_s);
+    // Every line as it will be stored: named, and amounts a total can hold.
+    qint64 totalCents = 0;
+    for (int i = 0; i < m_detail->recordCount(); ++i) {
+        const QString nameless = namelessLineRefusal(i);
+        if (!nameless.isEmpty())
+            return refusedError(nameless);
+        const QString why = amountRefusal(i + 1, m_detail->value(i, u"fQty"_s), m_detail->value(i, u"fUnitPrice"_s),
+                                          totalCents);
+        if (!why.isEmpty())
+            return refusedError(why);
+        totalCents += *dec::multiplyUnits(m_detail->value(i, u"fQty"_s).toDouble(),
+                                          m_detail->value(i, u"fUnitPrice"_s).toDouble(), 2);
+    }
 
     const bool inserting = m_master->state() == Dataset::Insert;
     if (inserting && trimmedText(m_master->value(u"fNO"_s)).isEmpty()) {
@@ -407,12 +492,27 @@ RuleVerdict BillService::lookupPrice()
         return RuleVerdict::refused(u"请先选择产品!"_s, RuleVerdict::Plain);
     if (!m_detail->isEditing())
         return RuleVerdict::ok();
+    // A price on the line that the lookup did not put there is the clerk's: it stays.
+    const quint64 serial = m_detail->rowSerial(m_detail->currentRow());
+    const QVariant current = m_detail->value(u"fUnitPrice"_s);
+    const auto put = m_lookedUpPrice.constFind(serial);
+    const bool fromLookup = put != m_lookedUpPrice.constEnd() && !current.isNull()
+                            && dec::toUnits(put->toDouble(), 4) == dec::toUnits(current.toDouble(), 4);
+    if (!trimmedText(current).isEmpty() && !fromLookup)
+        return RuleVerdict::ok();
     DbError error;
     const QVariant price = CustomerPriceBook(m_db).lookup(m_master->value(u"fkhmc"_s).toString(), lineItem(-1), &error);
     if (error.isValid())
         return refusedError(u"操作失败！"_s + kCrLf + error.description);
-    if (!price.isNull())
-        m_detail->setValue(u"fUnitPrice"_s, price);
+    if (price.isNull())
+        return RuleVerdict::ok();
+    QString message;
+    m_inLookup = true;
+    const bool set = m_detail->setValue(u"fUnitPrice"_s, price, &message);
+    m_inLookup = false;
+    if (!set)
+        return refusedError(message);
+    m_lookedUpPrice.insert(serial, m_detail->value(u"fUnitPrice"_s));
     return RuleVerdict::ok();
 }
 

@@ -66,8 +66,10 @@ public:
     /// Called after a quantity was entered on the current line, before the price lookup.
     std::function<void()> quantityEntered;
     /// The customer's price for the current line: the first matching stored price becomes its
-    /// unit price; no match leaves it. Refused with "请先选择客户!" / "请先选择产品!" (the line
-    /// keeps what was typed). Runs by itself whenever a quantity is entered.
+    /// unit price; no match leaves it. A price the clerk typed (or that the line was stored
+    /// with) is never replaced: only an empty price, or one this lookup itself put on the line,
+    /// is. Refused with "请先选择客户!" / "请先选择产品!" (the line keeps what was typed). Runs
+    /// by itself whenever a quantity is entered.
     RuleVerdict lookupPrice();
     /// Called when the lookup run by an entered quantity is refused (the window shows it).
     std::function<void(const RuleVerdict &)> priceRefused;
@@ -131,16 +133,27 @@ public:
     QString nextHandNumber(const QString &fkhbh, DbError *error) const;
     /// The exact sum of the lines' amounts.
     double linesTotal() const;
+    /// The current line's amount made again from its quantity and price (while it is edited).
+    void recomputeAmount();
     /// round(qty × price, 2).
     static double lineAmount(const QVariant &qty, const QVariant &price);
+    /// Why a line with this quantity and price cannot be stored: its amount, or the note's
+    /// total with it, has more integer digits than an amount keeps exactly (13). `line` is the
+    /// line's number (1 for the first), `otherLinesCents` the sum of the other lines' amounts.
+    /// Empty when it can.
+    static QString amountRefusal(int line, const QVariant &qty, const QVariant &price, qint64 otherLinesCents);
 
 private:
     bool lineBeforePost();
+    /// "第 N 行没有品名" when a line without a product name carries a code, quantity or price.
+    QString namelessLineRefusal(int row) const;
+    /// The amounts of every line but `row`, in cents.
+    qint64 otherLinesCents(int row) const;
+    bool checkLineAmount(const QVariant &qty, const QVariant &price, QString *message) const;
     /// The customer price of every line, inside the save's transaction.
     bool storePrices(const QSet<int> &unpricedRows, QString *notice, DbError *error);
     /// The product of a line (the current one for row -1), trimmed.
     CustomerPriceBook::Item lineItem(int row) const;
-    void recomputeAmount();
     bool setHeader(const QString &field, const QVariant &value);
     /// One update of the current note's stored state, only from the state `expected` states
     /// (a condition on tsellout with its bound values); then the header is read again.
@@ -159,6 +172,12 @@ private:
     QDate m_today;
     std::vector<std::function<RuleVerdict()>> m_saveSteps;
     bool m_inAmount = false;
+    bool m_inLookup = false;
+    bool m_posting = false;
+    /// The price the lookup put on a line (by the line's row serial), while it is still there.
+    QHash<quint64, QVariant> m_lookedUpPrice;
+    /// Why the last line post was refused; empty when it was not.
+    QString m_lineRefusal;
     QString m_priceNotice;
     qint64 m_savedId = 0;
 };

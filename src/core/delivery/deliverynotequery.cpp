@@ -48,7 +48,11 @@ QString DeliveryNoteQuery::colours()
 
 QString DeliveryNoteQuery::products()
 {
-    return u"select fID,fCode,fName,fSpec,fcolor,fUnitsName,fpreprice from tproduct where fstatus<>0 order by fname"_s;
+    // By name, and a number that ends a name in its natural place (配件2 before 配件11): the name
+    // without its trailing digits, then its length, then the name.
+    return u"select fID,fCode,fName,fSpec,fcolor,fUnitsName,fpreprice,"
+           "rtrim(fName,'0123456789') as shd_namestem,length(fName) as shd_namelength "
+           "from tproduct where fstatus<>0 order by shd_namestem,shd_namelength,fName"_s;
 }
 
 QString DeliveryNoteQuery::specs()
