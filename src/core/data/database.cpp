@@ -1,9 +1,12 @@
 #include "database.h"
 
 #include "admin/passwordhash.h"
+#include "databasefilelock.h"
+#include "engineerror.h"
 #include "databaseurl.h"
 #include "deliveredtemplates.h"
 #include "schemascripts.h"
+#include "uniquenotekeys.h"
 #include "sqldialect.h"
 
 #include <QAtomicInt>
@@ -255,6 +258,13 @@ bool Database::createDelivered(const QString &target, QString *error, bool *alre
         }
         QSqlDatabase::removeDatabase(name);
     }
+    // The database is the owner's alone: neither the group nor others read it. (SQLite gives
+    // its -wal and -shm files the database file's permissions.)
+    if (ok && !QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner)) {
+        ok = false;
+        if (error)
+            *error = QObject::tr("cannot write %1").arg(filePath);
+    }
     if (ok && !QFile::rename(tmp, filePath)) {
         ok = false;
         if (error)
@@ -287,7 +297,17 @@ QString Database::displayName() const
 
 bool Database::open(const QString &target, QString *error)
 {
+    const bool opened = openTarget(target, error);
+    if (!opened && error)
+        *error = EngineError::explained(*error);
+    return opened;
+}
+
+bool Database::openTarget(const QString &target, QString *error)
+{
     close();
+    m_openBusy = false;
+    m_leftoversRemoved.clear();
     if (DatabaseUrl::isServer(target))
         return openServer(target, error);
     const QString &filePath = target;
@@ -302,10 +322,25 @@ bool Database::open(const QString &target, QString *error)
             *error = QObject::tr("无法读取数据库文件 %1").arg(filePath);
         return false;
     }
+    QString err;
+    if (m_fileLocking) {
+        // The first program to open the file finds no other one working on it: what a restore
+        // or a compaction left behind when it was cut short is removed then.
+        auto lock = std::make_unique<DatabaseFileLock>();
+        if (lock->acquire(fi.absoluteFilePath(), DatabaseFileLock::Mode::Exclusive, 0, nullptr)) {
+            m_leftoversRemoved = LeftoverFiles::removeBesideDatabase(fi.absoluteFilePath());
+            lock->share();
+        } else if (!lock->acquire(fi.absoluteFilePath(), DatabaseFileLock::Mode::Shared,
+                                  DatabaseFileLock::kOpenWaitMs, &err, &m_openBusy)) {
+            if (error)
+                *error = err;
+            return false;
+        }
+        m_lock = std::move(lock);
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
     db.setDatabaseName(fi.absoluteFilePath());
     db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
-    QString err;
     if (!db.open()) {
         err = db.lastError().text();
     } else {
@@ -339,6 +374,8 @@ void Database::close()
         }
         QSqlDatabase::removeDatabase(m_name);
     }
+    // Only once SQLite has closed the file (folding its log in) may a restore replace it.
+    m_lock.reset();
     const bool wasOpen = m_inTransaction;
     m_inTransaction = false;
     m_filePath.clear();
@@ -380,10 +417,12 @@ bool Database::migrate(QString *error)
                         : QObject::tr("%1 不是送货单数据库").arg(m_filePath);
         return false;
     }
+    m_notices.clear();
+    bool migrated = false;
     for (int v = schemaVersion() + 1;; ++v) {
         const QString script = SchemaScripts::script(v, server);
         if (script.isEmpty())
-            return true;
+            return ensureUniqueNoteKeys(migrated, error);
         // The write lock first, then the version again: another program opening the same
         // database may have migrated it meanwhile.
         QSqlQuery q(db);
@@ -391,6 +430,10 @@ bool Database::migrate(QString *error)
                                    : q.exec(u"begin immediate"_s);
         if (!locked) {
             *error = q.lastError().text();
+            // SQLITE_BUSY / SQLITE_LOCKED: another program holds the write lock; a server's
+            // lock_not_available and deadlock_detected likewise.
+            const QString code = q.lastError().nativeErrorCode();
+            m_openBusy = code == u"5"_s || code == u"6"_s || code == u"55P03"_s || code == u"40P01"_s;
             if (server)
                 q.exec(u"rollback"_s);
             return false;
@@ -411,7 +454,38 @@ bool Database::migrate(QString *error)
             q.exec(u"rollback"_s);
             return false;
         }
+        migrated = true;
     }
+}
+
+bool Database::ensureUniqueNoteKeys(bool migrated, QString *error)
+{
+    QSqlDatabase db = connection();
+    if (UniqueNoteKeys::present(db))
+        return true;
+    // Under the migration's lock, so that two programs opening the database do not both make them.
+    const bool server = isServer();
+    QSqlQuery q(db);
+    const bool locked = server ? q.exec(u"begin"_s) && q.exec(u"lock table schema_version in exclusive mode"_s)
+                               : q.exec(u"begin immediate"_s);
+    if (!locked) {
+        *error = q.lastError().text();
+        if (server)
+            q.exec(u"rollback"_s);
+        return false;
+    }
+    QStringList duplicates;
+    if (!UniqueNoteKeys::ensure(db, &duplicates, error) || !q.exec(u"commit"_s)) {
+        if (error->isEmpty())
+            *error = q.lastError().text();
+        q.exec(u"rollback"_s);
+        return false;
+    }
+    // Said once, when the upgrade finds them; `shdctl check` lists them until they are resolved.
+    if (migrated && !duplicates.isEmpty())
+        m_notices << QObject::tr("数据库中有重复的送货单单号或内码，单号的唯一性检查要等重复的单据处理后才生效：")
+                         + u"\n"_s + duplicates.join(u'\n');
+    return true;
 }
 
 bool Database::beginIfNone()

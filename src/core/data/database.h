@@ -2,11 +2,16 @@
 
 #include "transactionlistener.h"
 
+#include <memory>
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace shd {
+
+class DatabaseFileLock;
 
 /// A database error as the windows report it: the engine's description and its native number.
 struct DbError
@@ -37,7 +42,17 @@ public:
     static bool createDelivered(const QString &target, QString *error = nullptr, bool *alreadyThere = nullptr);
 
     /// Opens an existing database (a file path or a server URL) and brings its schema up to date.
+    /// A file is opened under its DatabaseFileLock (shared; waiting while a restore or a
+    /// compaction swaps the file); the first program to open it removes the leftovers of work
+    /// that was cut short (leftoversRemoved()).
     bool open(const QString &target, QString *error = nullptr);
+    /// Whether the last open() failed only because the database was busy (try again later).
+    bool openWasBusy() const { return m_openBusy; }
+    /// The leftover files the last open() removed (full paths).
+    QStringList leftoversRemoved() const { return m_leftoversRemoved; }
+    /// For a file the program works on by itself (a restore's staged copy): opened without the
+    /// lock file. Set before open().
+    void setFileLocking(bool on) { m_fileLocking = on; }
     void close();
     bool isOpen() const;
     /// The embedded database's file; empty for a server.
@@ -62,6 +77,10 @@ public:
     /// Forgets l (a listener that goes away before the transaction ends).
     void withdraw(TransactionListener *l);
 
+    /// What opening the database found that its user should hear about once (duplicate note
+    /// numbers an upgrade met, say); empty as a rule.
+    QStringList notices() const { return m_notices; }
+
     int schemaVersion() const;
     /// The newest schema this program knows (its highest migration).
     static int latestSchemaVersion();
@@ -71,15 +90,23 @@ public:
     static void setCurrent(Database *db);
 
 private:
+    bool openTarget(const QString &target, QString *error);
     bool openServer(const QString &url, QString *error);
     bool migrate(QString *error);
+    /// The unique note indexes, made once the note numbers and ids have no duplicates.
+    bool ensureUniqueNoteKeys(bool migrated, QString *error);
     void notifyEnded(bool committed);
     QString m_name;
     QString m_filePath;
     QString m_serverUrl;
+    std::unique_ptr<DatabaseFileLock> m_lock;
+    bool m_fileLocking = true;
+    bool m_openBusy = false;
+    QStringList m_leftoversRemoved;
     bool m_inTransaction = false;
     DbError m_lastError;
     QList<TransactionListener *> m_listeners;
+    QStringList m_notices;
 };
 
 /// Runs a script of statements, each ending with ';' at the end of a line. On a server, an

@@ -29,6 +29,8 @@ public:
     /// The list holds codes: a typed text finds its entry as codes compare (trimmed, ASCII
     /// letters in either case: "c001" is the entry C001), and the entry's code is stored.
     void setCodeMatch(bool on) { m_codeMatch = on; }
+    /// Delete or Backspace empties the field (a drop-down without typing, while editing).
+    void setClearable(bool on) { m_clearable = on; }
     /// Reads the list again (the window calls it after re-opening a list it changed itself;
     /// a list dataset's own re-open is followed without it).
     void reloadList();
@@ -49,6 +51,7 @@ private:
     QStringList m_values;
     bool m_dropOnlyEditing = false;
     bool m_codeMatch = false;
+    bool m_clearable = false;
 };
 
 } // namespace shd
