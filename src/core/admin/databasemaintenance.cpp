@@ -1,4 +1,6 @@
 #include "databasemaintenance.h"
+
+#include "syslog.h"
 #include "serverbackup.h"
 
 #include "data/connectionpause.h"
@@ -66,6 +68,7 @@ DatabaseMaintenance::Result DatabaseMaintenance::compact(const QString &backupFo
             return r;
         }
         r.ok = true;
+        SysLog(m_db).write(QObject::tr("压缩与修复数据库"), QObject::tr("压缩"));
         return r;
     }
     QSqlQuery q(m_db->connection());
@@ -88,6 +91,7 @@ DatabaseMaintenance::Result DatabaseMaintenance::compact(const QString &backupFo
             rs->refresh();
     }
     r.ok = true;
+    SysLog(m_db).write(QObject::tr("压缩与修复数据库"), QObject::tr("压缩"));
     return r;
 }
 

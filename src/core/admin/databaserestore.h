@@ -32,6 +32,8 @@ public:
     Result restore(const QString &file, const QString &backupFolder, const Progress &progress = {});
 
 private:
+    /// The restore itself; restore() keeps the log around it.
+    Result replaceWith(const QString &file, const QString &backupFolder, const Progress &progress);
     /// Checks an unopened database file (the copy beside the live file: a SQLite database,
     /// quick_check ok, a schema not newer than this program's) and brings its schema up to
     /// date; the reason it is refused, or empty.

@@ -1,5 +1,6 @@
 #include "billservice.h"
 
+#include "admin/syslog.h"
 #include "data/decimal.h"
 #include "data/headerlinessave.h"
 #include "data/session.h"
@@ -529,6 +530,7 @@ RuleVerdict BillService::remove()
         m_master->locate(u"fID"_s, key);
     if (m_master->toBool(u"fSubmitFlag"_s))
         return refusedError(u"单据已审核，不能删除！"_s);
+    const QString number = m_master->text(u"fNO"_s).trimmed();
     if (m_master->isEditing()) {
         m_detail->cancelUpdates();
         m_master->cancel();
@@ -554,6 +556,7 @@ RuleVerdict BillService::remove()
         return refusedError(u"删除失败!"_s + e.text());
     }
     m_detail->attachMaster();
+    SysLog(&m_db).write(u"删除送货单 %1"_s.arg(number), u"删除"_s);
     return RuleVerdict::ok();
 }
 
@@ -602,13 +605,17 @@ RuleVerdict BillService::voidBill()
         return RuleVerdict::refused(QString(), RuleVerdict::NoBox);
     if (!m_master->toBool(u"fSubmitFlag"_s) || m_master->toBool(u"fCancelFlag"_s))
         return refusedError(u"只能作废已审核且未作废的单据！"_s);
-    return changeHeader({{u"fCancelFlag"_s, -1},
-                         {u"fCancelDate"_s, today()},
-                         {u"fCancelUser"_s, operatorName()},
-                         {u"fCancelNO"_s, QString()},
-                         {u"fBeCancel"_s, -1},
-                         {u"fstate"_s, u"已作废"_s}},
-                        true);
+    const QString number = m_master->text(u"fNO"_s).trimmed();
+    const RuleVerdict v = changeHeader({{u"fCancelFlag"_s, -1},
+                                        {u"fCancelDate"_s, today()},
+                                        {u"fCancelUser"_s, operatorName()},
+                                        {u"fCancelNO"_s, QString()},
+                                        {u"fBeCancel"_s, -1},
+                                        {u"fstate"_s, u"已作废"_s}},
+                                       true);
+    if (v.accepted)
+        SysLog(&m_db).write(u"作废送货单 %1"_s.arg(number), u"作废"_s);
+    return v;
 }
 
 RuleVerdict BillService::signBack()
