@@ -1,5 +1,6 @@
 // The administration windows driven as a user would: operators and rights, the log, backup,
 // restore and compaction.
+#include "admin/autobackup.h"
 #include "admin/passwordhash.h"
 #include "admin/tenter_f.h"
 #include "admin/tform_databak.h"
@@ -19,7 +20,11 @@
 #include "forms/prompter.h"
 #include "testdatabase.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
@@ -49,6 +54,7 @@ private Q_SLOTS:
     void backupWindow();
     void restoreWindow();
     void compactFromTheMenu();
+    void dailyBackupsListedAndRestored();
 
 private:
     void signIn(const QString &code, const QString &password = {});
@@ -409,6 +415,48 @@ void TestAdmin::restoreWindow()
     QVERIFY(m_dm->LogData->open());
     signIn(u"001"_s);
     QCOMPARE(m_testDb.logRows(u"登录系统"_s), 3);
+}
+
+void TestAdmin::dailyBackupsListedAndRestored()
+{
+    // The owner sets daily backups into another folder, keeping three.
+    QTemporaryDir usb;
+    shd::TForm_DataBak settings(m_frm.get());
+    settings.show();
+    QVERIFY(settings.dailyBox()->isChecked()); // the defaults
+    QCOMPARE(settings.keepBox()->value(), 30);
+    QCOMPARE(QDir::fromNativeSeparators(settings.autoFolderEdit()->text()), backupFolder());
+    QVERIFY(!settings.sameDiskLabel()->isHidden()); // beside the database
+    settings.autoFolderEdit()->setText(QDir::toNativeSeparators(usb.path()));
+    settings.keepBox()->setValue(3);
+    click(&settings, u"BtnSaveAuto"_s);
+    QVERIFY2(m_prompter->lastText().startsWith(u"自动备份设置已保存。"_s), qPrintable(m_prompter->lastText()));
+
+    // The program started on four days, a note written on each.
+    const QDate first = QDate::currentDate().addDays(-10);
+    for (int day = 0; day < 4; ++day) {
+        QSqlQuery q(m_testDb.db().connection());
+        QVERIFY(q.exec(u"insert into tsellout (fID, fNO, fkhbh) values (%1, 'D%1', 'K')"_s.arg(900 + day)));
+        QVERIFY(shd::AutoBackup(m_home, &m_testDb.db()).runDaily(first.addDays(day)).ok);
+    }
+
+    shd::TForm_DataBak2 w(m_frm.get());
+    w.show();
+    QTreeWidget *list = w.backupList();
+    QCOMPARE(list->topLevelItemCount(), 3);
+    QVERIFY(list->topLevelItem(0)->text(0).startsWith(first.addDays(3).toString(u"yyyy-MM-dd"_s)));
+    QCOMPARE(list->topLevelItem(0)->text(2), u"4"_s);
+    QCOMPARE(list->topLevelItem(2)->text(2), u"2"_s);
+    QVERIFY(!list->topLevelItem(0)->text(1).isEmpty());
+    // The newest is chosen; choosing another puts it in the file box.
+    QCOMPARE(list->currentItem(), list->topLevelItem(0));
+    list->setCurrentItem(list->topLevelItem(1));
+    const QString chosen = list->topLevelItem(1)->data(3, Qt::UserRole).toString();
+    QCOMPARE(QDir::fromNativeSeparators(w.fileEdit()->text()), chosen);
+    m_prompter->answer(Prompter::Yes);
+    click(&w, u"BtnStart"_s);
+    QVERIFY2(m_prompter->lastText().startsWith(u"数据还原成功"_s), qPrintable(m_prompter->lastText()));
+    QCOMPARE(scalar(u"select count(*) from tsellout where fNO like 'D%'"_s), 3);
 }
 
 void TestAdmin::compactFromTheMenu()

@@ -6,6 +6,8 @@
 
 #include <QThread>
 
+using namespace Qt::StringLiterals;
+
 namespace shd {
 
 HeaderLinesSave::HeaderLinesSave(Dataset &header)

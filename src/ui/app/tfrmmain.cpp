@@ -1,5 +1,6 @@
 #include "tfrmmain.h"
 
+#include "admin/autobackup.h"
 #include "admin/databasemaintenance.h"
 #include "admin/operatorservice.h"
 #include "admin/tenter_f.h"
@@ -465,7 +466,28 @@ bool Tfrmmain::startSession()
     if (dlg->exec() != QDialog::Accepted || !dlg->isSignedIn())
         return false;
     goHome();
+    runAutoBackup(false);
     return true;
+}
+
+void Tfrmmain::runAutoBackup(bool leaving)
+{
+    AutoBackup autoBackup(m_home);
+    statusBar()->showMessage(tr("正在自动备份数据库…"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const AutoBackup::Outcome o = leaving ? autoBackup.runOnExit() : autoBackup.runDaily();
+    QApplication::restoreOverrideCursor();
+    statusBar()->clearMessage();
+    if (!o.ran)
+        return;
+    if (!o.ok) {
+        Prompter::error(tr("自动备份失败！\n%1\n\n请在“备份数据库”中检查自动备份的设置。").arg(o.error), this);
+        return;
+    }
+    if (!o.error.isEmpty())
+        Prompter::inform(o.error, this);
+    else if (!leaving)
+        statusBar()->showMessage(tr("已自动备份到 %1").arg(QDir::toNativeSeparators(o.filePath)), 10000);
 }
 
 void Tfrmmain::switchOperator()
@@ -643,6 +665,7 @@ void Tfrmmain::upgrade()
     }
     if (!closeWorkingWindows())
         return;
+    runAutoBackup(true);
     Prompter::instance().ask(this, u"系统自动更新完成后，请重新进入软件!"_s, u"注意"_s, Prompter::Information,
                              Prompter::Ok, Prompter::Ok);
     if (!m_startDetached(program, m_home)) {
@@ -747,6 +770,7 @@ void Tfrmmain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    runAutoBackup(true);
     writeExitRow();
     event->accept();
     ProgramEnd::request();
@@ -760,6 +784,7 @@ void Tfrmmain::exitButtonClick()
     // Whatever the answer, the program ends, but never over a window's unsaved work.
     if (!closeWorkingWindows())
         return;
+    runAutoBackup(true);
     if (confirmed)
         writeExitRow();
     ProgramEnd::request();

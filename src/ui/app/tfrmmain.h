@@ -79,6 +79,9 @@ public:
     /// about it first. False (and the program stays as it is) when one of them stays open.
     /// Every way out of the program, and the operator switch, go through here first.
     bool closeWorkingWindows();
+    /// The automatic backup that is due: the daily one after a sign-in, or the one on leaving.
+    /// A failure is told; the program goes on (or ends) either way.
+    void runAutoBackup(bool leaving);
 
 public Q_SLOTS:
     void switchOperator();   ///< 更换操作员
