@@ -24,6 +24,8 @@ private Q_SLOTS:
     void addShowAuditVoid();
     void badInputStoresNothing_data();
     void badInputStoresNothing();
+    void commandLine_data();
+    void commandLine();
     void concurrentProcesses();
     void concurrentNotesStoreOnePrice();
     void killedClientLeavesNoHalfNote();
@@ -109,8 +111,10 @@ void TestNoteCommand::addShowAuditVoid()
     QCOMPARE(shown.value(u"fNO"_s).toString(), no);
     QCOMPARE(shown.value(u"lines"_s).toArray().size(), 2);
 
-    QCOMPARE(run({u"note"_s, u"void"_s, no}, nullptr, &err), 1); // not audited yet
+    QCOMPARE(run({u"note"_s, u"void"_s, no}, nullptr, &err), 2); // not audited yet: a rule refusal
     QCOMPARE(run({u"note"_s, u"audit"_s, no}), 0);
+    QCOMPARE(run({u"note"_s, u"audit"_s, no}, nullptr, &err), 2); // already audited: a rule refusal
+    QVERIFY2(err.contains(u"单据已审核！"_s), qPrintable(err));
     QCOMPARE(run({u"note"_s, u"void"_s, no}), 0);
     QCOMPARE(count(u"select count(*) from tsellout where fSubmitFlag<>0 and fCancelFlag<>0 and Fstate='已作废'"_s), 1);
     QCOMPARE(run({u"note"_s, u"audit"_s, u"NOPE"_s}), 2);
@@ -137,6 +141,49 @@ void TestNoteCommand::badInputStoresNothing()
     QVERIFY(!err.isEmpty());
     QCOMPARE(count(u"select count(*) from tsellout"_s), 0);
     QCOMPARE(count(u"select finnumber + foutnumber from tbilltype"_s), 0);
+}
+
+// The command line as Qt's parser reads it: both option forms, unknown options and bad commands
+// refused with exit 2 and a usage text that reads back as UTF-8, help on stdout.
+void TestNoteCommand::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("text"); // found in stdout + stderr
+    QTest::addColumn<int>("notes");
+    QTest::newRow("--opt=value") << QStringList{u"note"_s, u"add"_s, u"--customer=C1"_s, u"--line=P1:2:1.5"_s} << 0
+                                 << u"SH"_s << 1;
+    QTest::newRow("options in any order") << QStringList{u"note"_s, u"add"_s, u"--line"_s, u"P1:1"_s, u"--customer"_s, u"C2"_s}
+                                          << 0 << u"SH"_s << 1;
+    QTest::newRow("unknown option") << QStringList{u"note"_s, u"add"_s, u"--customer"_s, u"C1"_s, u"--line"_s, u"P1:1"_s,
+                                                   u"--colour"_s, u"red"_s}
+                                    << 2 << u"colour"_s << 0;
+    QTest::newRow("missing value") << QStringList{u"note"_s, u"add"_s, u"--line"_s, u"P1:1"_s, u"--customer"_s} << 2
+                                   << u"customer"_s << 0;
+    QTest::newRow("unknown command: usage in UTF-8") << QStringList{u"frobnicate"_s} << 2 << u"审核"_s << 0;
+    QTest::newRow("unknown sub-command") << QStringList{u"note"_s, u"sign2"_s} << 2 << u"作废"_s << 0;
+    QTest::newRow("help note") << QStringList{u"help"_s, u"note"_s} << 0 << u"note add --customer CODE"_s << 0;
+    QTest::newRow("note add --help") << QStringList{u"note"_s, u"add"_s, u"--help"_s} << 0 << u"客户编号"_s << 0;
+    QTest::newRow("help of no command") << QStringList{u"help"_s, u"nothing"_s} << 2 << u"nothing"_s << 0;
+    QTest::newRow("show: extra argument") << QStringList{u"note"_s, u"show"_s, u"A"_s, u"B"_s} << 2 << u"B"_s << 0;
+}
+
+void TestNoteCommand::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, text);
+    QFETCH(int, notes);
+    QString out, err;
+    QCOMPARE(run(args, &out, &err), exitCode);
+    QVERIFY2((out + err).contains(text), qPrintable(out + err));
+    QVERIFY2(!(out + err).contains(QChar::ReplacementCharacter), qPrintable(out + err));
+    QCOMPARE(count(u"select count(*) from tsellout"_s), notes);
+    // Help goes to stdout, refusals to stderr.
+    if (exitCode != 0)
+        QVERIFY(out.isEmpty());
+    else if (notes == 0)
+        QVERIFY(err.isEmpty());
 }
 
 void TestNoteCommand::concurrentProcesses()

@@ -153,6 +153,11 @@ bool BillService::fillCustomer(const QVariantHash &customer, bool setCode)
 
 RuleVerdict BillService::checkLineLimit() const
 {
+    return checkLineCount(m_detail->recordCount() + 1);
+}
+
+RuleVerdict BillService::checkLineCount(int lines) const
+{
     QSqlQuery q(m_db.connection());
     if (!q.exec(u"select frows from tCompanyInfo order by id limit 1"_s))
         return refusedError(DbError::fromSql(q.lastError()).description);
@@ -160,7 +165,7 @@ RuleVerdict BillService::checkLineLimit() const
     const int rows = q.next() ? q.value(0).toString().trimmed().toInt(&ok) : 0;
     if (!ok)
         return refusedError(u"每张最多开单数不是有效的整数"_s);
-    if (m_detail->recordCount() >= rows)
+    if (lines > rows)
         return refusedError(u"超过每张最多开单数！"_s);
     return RuleVerdict::ok();
 }
@@ -589,22 +594,36 @@ RuleVerdict BillService::changeHeader(const QVariantHash &values, bool reread)
     return RuleVerdict::ok();
 }
 
-RuleVerdict BillService::audit()
+RuleVerdict BillService::checkAudit() const
 {
     if (m_master->isEmpty() || m_master->isEditing())
         return RuleVerdict::refused(QString(), RuleVerdict::NoBox);
     if (m_master->toBool(u"fSubmitFlag"_s))
         return refusedError(u"单据已审核！"_s);
+    return RuleVerdict::ok();
+}
+
+RuleVerdict BillService::audit()
+{
+    if (const RuleVerdict v = checkAudit(); !v.accepted)
+        return v;
     return changeHeader({{u"fSubmitFlag"_s, -1}, {u"fSubmitDate"_s, today()}, {u"fSubmitUser"_s, operatorName()}},
                         false);
 }
 
-RuleVerdict BillService::voidBill()
+RuleVerdict BillService::checkVoid() const
 {
     if (m_master->isEmpty() || m_master->isEditing())
         return RuleVerdict::refused(QString(), RuleVerdict::NoBox);
     if (!m_master->toBool(u"fSubmitFlag"_s) || m_master->toBool(u"fCancelFlag"_s))
         return refusedError(u"只能作废已审核且未作废的单据！"_s);
+    return RuleVerdict::ok();
+}
+
+RuleVerdict BillService::voidBill()
+{
+    if (const RuleVerdict v = checkVoid(); !v.accepted)
+        return v;
     const QString number = m_master->text(u"fNO"_s).trimmed();
     const RuleVerdict v = changeHeader({{u"fCancelFlag"_s, -1},
                                         {u"fCancelDate"_s, today()},

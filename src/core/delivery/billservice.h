@@ -53,6 +53,8 @@ public:
     // --- lines -------------------------------------------------------------------------------
     /// Refuses a line beyond the company's line limit ("超过每张最多开单数！").
     RuleVerdict checkLineLimit() const;
+    /// Refuses a note of `lines` lines when that passes the company's line limit.
+    RuleVerdict checkLineCount(int lines) const;
     /// Appends a line at the end; the limit's refusal is the answer.
     RuleVerdict addLine();
     /// Copies a product row into the current line: name (and code when setCode), and spec,
@@ -93,6 +95,10 @@ public:
     RuleVerdict remove();
     RuleVerdict audit();
     RuleVerdict voidBill();
+    /// The rule checks of audit() and voidBill() alone: whether the current note may be audited
+    /// or voided now (a refusal holds the window's message; nothing is changed either way).
+    RuleVerdict checkAudit() const;
+    RuleVerdict checkVoid() const;
     /// Sets fstate "已签回"; refused with "单据号:[NO]已签回" when it already is.
     RuleVerdict signBack();
 

@@ -16,6 +16,11 @@ QString DeliveryNoteQuery::noteById()
     return u"select * from tsellout where fID=?"_s;
 }
 
+QString DeliveryNoteQuery::noteByNumber()
+{
+    return u"select * from tsellout where rtrim(fNO)=?"_s;
+}
+
 QString DeliveryNoteQuery::lines()
 {
     return u"select * from tselloutsub where fID=:fID order by id"_s;

@@ -14,6 +14,8 @@ public:
     static QString recentNotes();
     /// One note by internal id.
     static QString noteById();
+    /// One note by its number (one value: the trimmed number).
+    static QString noteByNumber();
     /// The lines of the note in the parameter :fID, in the order they were written.
     static QString lines();
 

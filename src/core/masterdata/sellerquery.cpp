@@ -2,6 +2,9 @@
 
 #include "data/sqldialect.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 using namespace Qt::StringLiterals;
 
 namespace shd {
@@ -16,6 +19,19 @@ void SellerQuery::applySearch(Dataset &ds, const QString &code, const QString &n
     ds.setSql(u"select fcode,fname,fnotes from tseller where "_s + SqlDialect::like(SqlDialect::trimmed(u"fcode"_s))
               + u" and "_s + SqlDialect::like(SqlDialect::trimmed(u"fname"_s)) + u" order by fcode"_s);
     ds.setParams({u'%' + code.trimmed() + u'%', u'%' + name.trimmed() + u'%'});
+}
+
+bool SellerQuery::hasName(Database &db, const QString &name, DbError *error)
+{
+    QSqlQuery q(db.connection());
+    q.prepare(u"select 1 from tseller where rtrim(fname)=?"_s);
+    q.addBindValue(name.trimmed());
+    if (!q.exec()) {
+        if (error)
+            *error = DbError::fromSql(q.lastError());
+        return false;
+    }
+    return q.next();
 }
 
 QString SellerQuery::deleteQuestion(const QString &name)

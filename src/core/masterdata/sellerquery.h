@@ -15,6 +15,9 @@ public:
     /// "查询": code and name each "contained in" (trimmed box between "%"), by code. A salesman
     /// with a null code or name is never found; a quote is plain text, a "%" a wildcard.
     static void applySearch(Dataset &ds, const QString &code, const QString &name);
+    /// Whether a salesman has this name (the trimmed name against the right-trimmed stored one).
+    /// False with *error set when the database cannot tell.
+    static bool hasName(Database &db, const QString &name, DbError *error = nullptr);
     /// "您确认要删除[ " + name + " ]区域信息吗？"
     static QString deleteQuestion(const QString &name);
     /// Add mode of "业务员设置": appends a row with the trimmed values and posts it. False when

@@ -1,0 +1,171 @@
+// shdctl backup, restore, compact and check: the care of the database.
+#include "cli.h"
+
+#include "admin/databasebackup.h"
+#include "admin/databasemaintenance.h"
+#include "admin/databaserestore.h"
+#include "admin/serverbackup.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace shd::cli {
+
+namespace {
+
+Help backupInfo()
+{
+    return {u"backup"_s, u"[--to DIR]"_s,
+            u"A consistent copy of the database, taken while programs keep working, written into\n"
+            "DIR (by default the home's DataBackup/) as DataBak_yyyyMMdd_HHmm.bak (_2, _3 ... when\n"
+            "that name is taken). Prints the file written.\n"_s};
+}
+
+Help restoreInfo()
+{
+    return {u"restore"_s, u"FILE"_s,
+            u"Puts the backup FILE in place of the database. FILE is checked first (exit 2 when it\n"
+            "is refused, nothing changed); the database as it was is kept in DataBackup/ as\n"
+            "DataBak_..._beforeRestore.bak.\n"_s};
+}
+
+Help compactInfo()
+{
+    return {u"compact"_s, QString(),
+            u"Backs up, checks, then compacts the database (VACUUM; VACUUM ANALYZE on a server).\n"_s};
+}
+
+Help checkInfo()
+{
+    return {u"check"_s, QString(),
+            u"Runs SQLite's integrity check (on a server: reads every table and checks every key\n"
+            "counter). Prints ok, or the problems and exit 1.\n"_s};
+}
+
+const QCommandLineOption kTo(u"to"_s, u"the folder the backup is written into"_s, u"DIR"_s);
+
+QString backupFolderOf(const QString &home)
+{
+    return QDir(home).filePath(u"DataBackup"_s);
+}
+
+} // namespace
+
+QString backupHelp()
+{
+    CommandParser p(backupInfo());
+    p.addOption(kTo);
+    return p.helpText();
+}
+
+QString restoreHelp()
+{
+    return CommandParser(restoreInfo()).helpText();
+}
+
+QString compactHelp()
+{
+    return CommandParser(compactInfo()).helpText();
+}
+
+QString checkHelp()
+{
+    return CommandParser(checkInfo()).helpText();
+}
+
+int runBackup(Context &ctx, const QStringList &args)
+{
+    CommandParser p(backupInfo());
+    p.addOption(kTo);
+    if (const int rc = p.parse(ctx, args); rc >= 0)
+        return rc;
+    if (!p.positional().isEmpty())
+        return p.usageError(u"unexpected argument %1"_s.arg(p.positional().first()));
+    const QString to = p.value(u"to"_s);
+    int rc = Ok;
+    const auto db = openDatabase(ctx, &rc);
+    if (!db)
+        return rc;
+    const auto r = DatabaseBackup(db.get()).backupTo(to.isEmpty() ? backupFolderOf(ctx.home()) : to);
+    if (!r.ok)
+        return fail(QString(), u"backup failed: %1"_s.arg(r.error), failureCode(db->lastError()));
+    out() << QDir::toNativeSeparators(r.filePath) << u'\n';
+    return Ok;
+}
+
+int runRestore(Context &ctx, const QStringList &args)
+{
+    CommandParser p(restoreInfo());
+    if (const int rc = p.parse(ctx, args); rc >= 0)
+        return rc;
+    const QStringList pos = p.positional();
+    if (pos.size() != 1)
+        return p.usageError(pos.isEmpty() ? u"which backup file?"_s : u"unexpected argument %1"_s.arg(pos.at(1)));
+    int rc = Ok;
+    const auto db = openDatabase(ctx, &rc);
+    if (!db)
+        return rc;
+    const auto r = DatabaseRestore(db.get()).restore(pos.first(), backupFolderOf(ctx.home()));
+    if (!r.ok)
+        return fail(QString(), u"restore failed: %1"_s.arg(r.error), r.refused ? Refused : failureCode(db->lastError()));
+    out() << u"restored %1\n"_s.arg(QDir::toNativeSeparators(pos.first()));
+    out() << u"the database before the restore: %1\n"_s.arg(QDir::toNativeSeparators(r.previousBackup));
+    return Ok;
+}
+
+int runCompact(Context &ctx, const QStringList &args)
+{
+    CommandParser p(compactInfo());
+    if (const int rc = p.parse(ctx, args); rc >= 0)
+        return rc;
+    if (!p.positional().isEmpty())
+        return p.usageError(u"unexpected argument %1"_s.arg(p.positional().first()));
+    int rc = Ok;
+    const auto db = openDatabase(ctx, &rc);
+    if (!db)
+        return rc;
+    const qint64 before = QFileInfo(db->filePath()).size();
+    const auto r = DatabaseMaintenance(db.get()).compact(backupFolderOf(ctx.home()));
+    if (!r.ok) {
+        err() << u"shdctl: compact failed: %1\n"_s.arg(r.error);
+        if (!r.backupFile.isEmpty())
+            err() << u"backup taken before: %1\n"_s.arg(QDir::toNativeSeparators(r.backupFile));
+        return failureCode(db->lastError());
+    }
+    out() << u"backup: %1\n"_s.arg(QDir::toNativeSeparators(r.backupFile));
+    if (db->isServer())
+        out() << u"compacted: VACUUM ANALYZE on %1\n"_s.arg(db->displayName());
+    else
+        out() << u"compacted: %1 -> %2 bytes\n"_s.arg(before).arg(QFileInfo(db->filePath()).size());
+    return Ok;
+}
+
+int runCheck(Context &ctx, const QStringList &args)
+{
+    CommandParser p(checkInfo());
+    if (const int rc = p.parse(ctx, args); rc >= 0)
+        return rc;
+    if (!p.positional().isEmpty())
+        return p.usageError(u"unexpected argument %1"_s.arg(p.positional().first()));
+    int rc = Ok;
+    const auto db = openDatabase(ctx, &rc);
+    if (!db)
+        return rc;
+    // On a server: every table read whole and every key counter checked, and said so.
+    QString summary;
+    const QStringList problems =
+        db->isServer() ? ServerBackup(db.get()).check(&summary) : DatabaseMaintenance(db.get()).check();
+    if (!problems.isEmpty()) {
+        for (const QString &problem : problems)
+            err() << problem << u'\n';
+        return Failed;
+    }
+    out() << u"ok\n"_s;
+    if (!summary.isEmpty())
+        out() << summary << u'\n';
+    return Ok;
+}
+
+} // namespace shd::cli

@@ -1,0 +1,407 @@
+// shdctl note: delivery notes through the editor's own services (add, show, audit, void, print).
+#include "cli.h"
+
+#include "admin/operatorservice.h"
+#include "data/dataset.h"
+#include "data/sqldialect.h"
+#include "delivery/billservice.h"
+#include "delivery/deliverynotequery.h"
+#include "masterdata/sellerquery.h"
+#include "report/deliverynoteprinter.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace shd::cli {
+
+namespace {
+
+struct Sub
+{
+    QString name;
+    QString usage;
+    QString description;
+    QList<QCommandLineOption> options;
+};
+
+const QList<Sub> &subs()
+{
+    static const QList<Sub> list = {
+        {u"add"_s,
+         u"--customer CODE --line CODE:QTY[:PRICE] [--line ...]\n"
+         "    [--date YYYY-MM-DD] [--salesman NAME] [--vehicle TEXT] [--remarks TEXT]"_s,
+         u"Writes one delivery note through the editor's own save: numbering, hand-written\n"
+         "number, totals, master data and the customer's prices. A line without PRICE takes\n"
+         "the customer's stored price. Everything is checked before anything is stored: an\n"
+         "unknown customer, product or salesman, or a value a column cannot hold, is refused\n"
+         "(exit 2, nothing stored).\n"
+         "Prints \"<number> <hand-written number>\".\n"_s,
+         {QCommandLineOption(u"customer"_s, u"the customer's code (客户编号)"_s, u"CODE"_s),
+          QCommandLineOption(u"date"_s, u"the note's date (default: today)"_s, u"YYYY-MM-DD"_s),
+          QCommandLineOption(u"salesman"_s, u"a salesman's name (业务员), as stored"_s, u"NAME"_s),
+          QCommandLineOption(u"vehicle"_s, u"the delivery vehicle (送货车号)"_s, u"TEXT"_s),
+          QCommandLineOption(u"remarks"_s, u"the note's remarks (备注)"_s, u"TEXT"_s),
+          QCommandLineOption(u"line"_s,
+                             u"one line: product code, quantity and, optionally, unit price; give --line "
+                             "once per line, in the order of the note"_s,
+                             u"CODE:QTY[:PRICE]"_s)}},
+        {u"show"_s, u"NO [--json]"_s,
+         u"Prints the header and the lines of note NO.\n"_s,
+         {QCommandLineOption(u"json"_s, u"one JSON object: the header's columns and \"lines\""_s)}},
+        {u"audit"_s, u"NO"_s, u"Audits note NO, as the window's 审核 does. Exit 2 when it is already audited.\n"_s, {}},
+        {u"void"_s, u"NO"_s,
+         u"Voids note NO, as the window's 作废 does; only an audited note that is not voided yet\n"
+         "can be (else exit 2, nothing changed).\n"_s,
+         {}},
+        {u"print"_s, u"NO --pdf FILE [--template NAME] [--mark-printed]"_s,
+         u"The note as the editor prints it, through the default delivery-note template (or the\n"
+         "stored template NAME), written to FILE as PDF.\n"_s,
+         {QCommandLineOption(u"pdf"_s, u"the PDF file to write"_s, u"FILE"_s),
+          QCommandLineOption(u"template"_s, u"a stored template's name (打印模板名称)"_s, u"NAME"_s),
+          QCommandLineOption(u"mark-printed"_s,
+                             u"then set the note's state to 已打印 (a signed-back or voided note keeps its state)"_s)}},
+    };
+    return list;
+}
+
+Help subInfo(const Sub &s)
+{
+    return {u"note "_s + s.name, s.usage, s.description};
+}
+
+QString familyHelp()
+{
+    QString text;
+    for (const Sub &s : subs()) {
+        QString usage = usageLines(u"shdctl [--home DIR] note "_s + s.name, s.usage);
+        if (!text.isEmpty())
+            usage.replace(0, 7, QString(7, u' '));
+        text += usage;
+    }
+    text += u"\nDelivery notes (送货单) through the same services as the delivery-note window.\n\n"_s;
+    for (const Sub &s : subs()) {
+        text += u"  "_s + s.name + u'\n';
+        for (const QString &line : s.description.split(u'\n', Qt::SkipEmptyParts))
+            text += u"      "_s + line + u'\n';
+    }
+    text += u"\nshdctl help note SUBCOMMAND (or shdctl note SUBCOMMAND --help) shows its options.\n\n"_s
+            + exitStatusText();
+    return text;
+}
+
+/// Notes written from the command line carry the delivered administrator (operator 001) as maker.
+QString commandLineOperator(Database &db)
+{
+    const auto op = OperatorService(&db).findByCode(u"001"_s);
+    return op ? op->name.trimmed() : u"001"_s;
+}
+
+struct NoteLine
+{
+    QVariantHash product;
+    double qty = 0;
+    QVariant price;
+};
+
+/// The header and line datasets of one note, and the service working on them.
+struct NoteWork
+{
+    explicit NoteWork(Database &db)
+        : master(&db)
+        , detail(&db)
+        , service(db, &master, &detail)
+    {
+        detail.setSql(DeliveryNoteQuery::lines());
+        service.setOperatorName(commandLineOperator(db));
+    }
+    bool open(const QString &no)
+    {
+        master.setSql(DeliveryNoteQuery::noteByNumber());
+        master.setParams({no.trimmed()});
+        return master.open() && detail.open();
+    }
+    Dataset master;
+    Dataset detail;
+    BillService service;
+};
+
+/// Opens the note with this number; the message printed and the exit status answered when
+/// there is none or it cannot be read; -1 when it is open.
+int openNote(NoteWork &work, const QString &no)
+{
+    if (!work.open(no))
+        return fail(QString(), work.master.lastError().description, failureCode(work.master.lastError()));
+    if (work.master.isEmpty())
+        return fail(QString(), u"no note with number %1"_s.arg(no), Refused);
+    return -1;
+}
+
+int noteAdd(Context &ctx, CommandParser &p)
+{
+    if (!p.positional().isEmpty())
+        return p.usageError(u"unexpected argument %1"_s.arg(p.positional().first()));
+    const QString customerCode = p.value(u"customer"_s);
+    const QString date = p.value(u"date"_s);
+    const QString salesman = p.value(u"salesman"_s);
+    const QString vehicle = p.value(u"vehicle"_s);
+    const QString remarks = p.value(u"remarks"_s);
+    const QStringList lineSpecs = p.values(u"line"_s);
+    if (customerCode.trimmed().isEmpty() || lineSpecs.isEmpty())
+        return p.usageError(u"--customer and at least one --line are needed"_s);
+    QDate noteDate;
+    if (!date.isEmpty()) {
+        noteDate = QDate::fromString(date, u"yyyy-MM-dd"_s);
+        if (!noteDate.isValid())
+            return fail(u"note add"_s, u"the date must be YYYY-MM-DD: %1"_s.arg(date), Refused);
+    }
+    int rc = Ok;
+    auto db = openDatabase(ctx, &rc);
+    if (!db)
+        return rc;
+    NoteWork work(*db);
+    BillService &svc = work.service;
+
+    // Everything is checked before anything is drawn or stored.
+    const QVariantHash customer = svc.customerByCode(customerCode);
+    if (customer.isEmpty())
+        return fail(u"note add"_s, u"no customer with code %1"_s.arg(customerCode), Refused);
+    if (!salesman.isEmpty()) {
+        DbError error;
+        if (!SellerQuery::hasName(*db, salesman, &error))
+            return error.isValid() ? fail(QString(), error.description, failureCode(error))
+                                   : fail(u"note add"_s, u"no salesman named %1"_s.arg(salesman), Refused);
+    }
+    QList<NoteLine> lines;
+    for (const QString &spec : lineSpecs) {
+        const QStringList parts = spec.split(u':');
+        bool qtyOk = false, priceOk = true;
+        NoteLine line;
+        if (parts.size() >= 2)
+            line.qty = parts.at(1).toDouble(&qtyOk);
+        if (parts.size() == 3)
+            line.price = parts.at(2).toDouble(&priceOk);
+        if (parts.size() < 2 || parts.size() > 3 || !qtyOk || !priceOk)
+            return fail(u"note add"_s, u"a line is CODE:QTY[:PRICE], not %1"_s.arg(spec), Refused);
+        line.product = svc.productByCode(parts.at(0));
+        if (line.product.isEmpty())
+            return fail(u"note add"_s, u"no product with code %1"_s.arg(parts.at(0)), Refused);
+        lines.append(line);
+    }
+    // The new note is found again by its internal id once it is saved.
+    work.master.setSql(DeliveryNoteQuery::noteById());
+    work.master.setParams({-1});
+    if (!work.master.open() || !work.detail.open())
+        return fail(QString(), work.master.lastError().description, failureCode(work.master.lastError()));
+    if (const RuleVerdict v = svc.checkLineCount(int(lines.size())); !v.accepted)
+        return fail(u"note add"_s, v.message, Refused);
+
+    RuleVerdict v = svc.newBill();
+    if (!v.accepted)
+        return fail(QString(), v.message, Failed);
+    work.master.setParams({work.master.value(u"fID"_s)});
+    svc.fillCustomer(customer);
+    if (noteDate.isValid())
+        work.master.setValue(u"fDate"_s, noteDate);
+    if (!salesman.isEmpty())
+        work.master.setValue(u"fseller"_s, salesman.trimmed());
+    if (!vehicle.isEmpty())
+        work.master.setValue(u"fShch"_s, vehicle);
+    if (!remarks.isEmpty())
+        work.master.setValue(u"fRemarks"_s, remarks);
+    for (const NoteLine &line : std::as_const(lines)) {
+        v = svc.addLine();
+        if (!v.accepted) {
+            svc.cancel();
+            return fail(QString(), v.message, Failed);
+        }
+        svc.fillLineFromProduct(line.product, true);
+        work.detail.setValue(u"fQty"_s, line.qty);
+        if (!line.price.isNull())
+            work.detail.setValue(u"fUnitPrice"_s, line.price);
+        work.detail.post();
+    }
+    v = svc.save();
+    if (!v.accepted) {
+        if (work.master.isEditing())
+            svc.cancel();
+        return fail(QString(), v.message, Failed);
+    }
+    if (!svc.priceNotice().isEmpty())
+        err() << u"shdctl note add: "_s << svc.priceNotice() << u'\n';
+    out() << work.master.text(u"fNO"_s).trimmed() << u' ' << work.master.text(u"fHandWorkNO"_s).trimmed() << u'\n';
+    return Ok;
+}
+
+int noteShow(Context &ctx, CommandParser &p)
+{
+    const QStringList pos = p.positional();
+    if (pos.size() != 1)
+        return p.usageError(pos.isEmpty() ? u"which note (NO)?"_s : u"unexpected argument %1"_s.arg(pos.at(1)));
+    int rc = Ok;
+    auto db = openDatabase(ctx, &rc);
+    if (!db)
+        return rc;
+    NoteWork work(*db);
+    if (const int code = openNote(work, pos.first()); code >= 0)
+        return code;
+    const Dataset &h = work.master;
+    const Dataset &d = work.detail;
+    if (p.isSet(u"json"_s)) {
+        QJsonObject header;
+        // Keys as the schema spells the columns, whichever engine answered.
+        for (const QString &f : h.fieldNames())
+            header.insert(SqlDialect::declaredName(u"tsellout"_s, f), QJsonValue::fromVariant(h.value(f)));
+        QJsonArray lines;
+        for (int i = 0; i < d.recordCount(); ++i) {
+            QJsonObject line;
+            for (const QString &f : d.fieldNames())
+                line.insert(SqlDialect::declaredName(u"tselloutsub"_s, f), QJsonValue::fromVariant(d.value(i, f)));
+            lines.append(line);
+        }
+        header.insert(u"lines"_s, lines);
+        out() << QString::fromUtf8(QJsonDocument(header).toJson(QJsonDocument::Indented));
+        return Ok;
+    }
+    const auto t = [&h](const char16_t *f) { return h.text(QString::fromUtf16(f)).trimmed(); };
+    out() << u"单号: "_s << t(u"fNO") << u"  手工单号: "_s << t(u"fHandWorkNO") << u"  日期: "_s << t(u"fDate").left(10)
+          << u"  状态: "_s << t(u"Fstate") << u'\n';
+    out() << u"客户: "_s << t(u"fkhbh") << u' ' << t(u"fkhmc") << u"  联系人: "_s << t(u"flxr") << u"  电话: "_s << t(u"flxdh")
+          << u"  地址: "_s << t(u"flxdz") << u'\n';
+    out() << u"业务员: "_s << t(u"fseller") << u"  送货车号: "_s << t(u"fShch") << u"  制单人: "_s << t(u"fMaker")
+          << u"  审核: "_s << (h.toBool(u"fSubmitFlag"_s) ? u"是"_s : u"否"_s) << u"  作废: "_s
+          << (h.toBool(u"fCancelFlag"_s) ? u"是"_s : u"否"_s) << u'\n';
+    for (int i = 0; i < d.recordCount(); ++i) {
+        const auto l = [&d, i](const char16_t *f) { return d.value(i, QString::fromUtf16(f)).toString().trimmed(); };
+        out() << l(u"fcode") << u'\t' << l(u"FNAME") << u'\t' << l(u"FSPEC") << u'\t' << l(u"FCOLOR") << u'\t' << l(u"FUNITS")
+              << u'\t' << QString::number(d.value(i, u"fQty"_s).toDouble(), 'f', 2) << u'\t'
+              << QString::number(d.value(i, u"fUnitPrice"_s).toDouble(), 'f', 2) << u'\t'
+              << QString::number(d.value(i, u"fMoney"_s).toDouble(), 'f', 2) << u'\n';
+    }
+    out() << u"合计: "_s << QString::number(h.value(u"famountmoney"_s).toDouble(), 'f', 2) << u'\n';
+    return Ok;
+}
+
+int noteChange(Context &ctx, CommandParser &p, const QString &what)
+{
+    const QStringList pos = p.positional();
+    if (pos.size() != 1)
+        return p.usageError(u"give one note number"_s);
+    int rc = Ok;
+    auto db = openDatabase(ctx, &rc);
+    if (!db)
+        return rc;
+    NoteWork work(*db);
+    if (const int code = openNote(work, pos.first()); code >= 0)
+        return code;
+    const bool audit = what == u"audit"_s;
+    // The rule first: a refusal changes nothing (exit 2); a failure of the change itself is exit 1.
+    if (const RuleVerdict v = audit ? work.service.checkAudit() : work.service.checkVoid(); !v.accepted)
+        return fail(QString(), v.message, Refused);
+    const RuleVerdict v = audit ? work.service.audit() : work.service.voidBill();
+    if (!v.accepted)
+        return fail(QString(), v.message, failureCode(db->lastError()));
+    out() << (audit ? u"已审核 "_s : u"已作废 "_s) << pos.first().trimmed() << u'\n';
+    return Ok;
+}
+
+int notePrint(Context &ctx, CommandParser &p)
+{
+    const QStringList pos = p.positional();
+    const QString pdf = p.value(u"pdf"_s);
+    if (pos.size() != 1 || pdf.isEmpty())
+        return p.usageError(pos.size() > 1 ? u"unexpected argument %1"_s.arg(pos.at(1))
+                                           : u"give the note number and --pdf FILE"_s);
+    const QString no = pos.first();
+    const QString templateName = p.value(u"template"_s);
+    if (p.isSet(u"template"_s) && templateName.trimmed().isEmpty())
+        return p.usageError(u"--template needs a name"_s);
+    const bool mark = p.isSet(u"mark-printed"_s);
+    int rc = Ok;
+    auto db = openDatabase(ctx, &rc);
+    if (!db)
+        return rc;
+    report::DeliveryNotePrinter printer(*db);
+    QString error;
+    if (!printer.setNoteNumber(no, &error))
+        return fail(QString(), error, Refused);
+    if (!templateName.isEmpty()) {
+        if (!printer.useTemplate(templateName, &error))
+            return fail(QString(), error, Refused);
+    } else if (!printer.useDefaultTemplate(&error)) {
+        return fail(QString(), error, Failed);
+    }
+    // Blank rows as the editor prints them when it opens: the company's "按实际行数打印" setting.
+    Dataset options;
+    options.setSql(DeliveryNoteQuery::printOptions());
+    if (!options.open())
+        return fail(QString(), options.lastError().description, failureCode(options.lastError()));
+    printer.setPrintActualRows(options.toBool(u"fsjxs"_s));
+    const auto r = printer.print(
+        [&pdf](report::ReportEngine &engine, QString *why) {
+            return engine.exportPdf(pdf, why) ? report::PrintOutcome::Exported : report::PrintOutcome::Failed;
+        },
+        mark);
+    if (r.outcome == report::PrintOutcome::Failed)
+        return fail(QString(), u"cannot print %1: %2"_s.arg(no.trimmed(), r.error), Failed);
+    out() << QDir::toNativeSeparators(pdf) << u'\n';
+    if (!mark)
+        return Ok;
+    if (!r.error.isEmpty())
+        return fail(QString(), r.error, Failed);
+    if (r.marked)
+        out() << u"已打印 "_s << no.trimmed() << u'\n';
+    else
+        out() << u"状态不变："_s << r.state << u' ' << no.trimmed() << u'\n';
+    return Ok;
+}
+
+} // namespace
+
+QString noteHelp(const QString &sub)
+{
+    if (sub.isEmpty())
+        return familyHelp();
+    for (const Sub &s : subs()) {
+        if (s.name == sub) {
+            CommandParser p(subInfo(s));
+            for (const QCommandLineOption &o : s.options)
+                p.addOption(o);
+            return p.helpText();
+        }
+    }
+    return QString();
+}
+
+int runNote(Context &ctx, const QStringList &args)
+{
+    const QString subName = args.value(0);
+    if (subName == u"--help"_s || subName == u"-h"_s) {
+        out() << familyHelp();
+        return Ok;
+    }
+    const auto it = std::find_if(subs().cbegin(), subs().cend(), [&](const Sub &s) { return s.name == subName; });
+    if (it == subs().cend()) {
+        err() << (subName.isEmpty() ? u"shdctl note: which sub-command?\n"_s
+                                    : u"shdctl note: unknown sub-command %1\n"_s.arg(subName))
+              << familyHelp();
+        return Refused;
+    }
+    CommandParser p(subInfo(*it));
+    for (const QCommandLineOption &o : it->options)
+        p.addOption(o);
+    if (const int rc = p.parse(ctx, args.mid(1)); rc >= 0)
+        return rc;
+    if (it->name == u"add"_s)
+        return noteAdd(ctx, p);
+    if (it->name == u"show"_s)
+        return noteShow(ctx, p);
+    if (it->name == u"print"_s)
+        return notePrint(ctx, p);
+    return noteChange(ctx, p, it->name);
+}
+
+} // namespace shd::cli
