@@ -3,6 +3,7 @@
 #include "data/pgpass.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -68,7 +69,7 @@ void TestArgumentScrub::runningProgramsShowNoPassword()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray socketPath = QDir(dir.path()).filePath(u".s.PGSQL.5432"_s).toLocal8Bit();
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
     QVERIFY(listener >= 0);
     auto closeListener = qScopeGuard([&] { ::close(listener); });
     sockaddr_un addr{};
@@ -91,8 +92,20 @@ void TestArgumentScrub::runningProgramsShowNoPassword()
         p.waitForFinished();
     });
     // Once the program knocks at the server, it has long been past its start.
-    QTRY_VERIFY_WITH_TIMEOUT(::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK) >= 0 || p.state() != QProcess::Running,
-                             20000);
+    int client = -1;
+    auto closeClient = qScopeGuard([&] {
+        if (client >= 0)
+            ::close(client);
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while ((client = ::accept(listener, nullptr, nullptr)) < 0 && p.state() == QProcess::Running
+           && waited.elapsed() < 20000)
+        p.waitForFinished(50);
+    QByteArray said;
+    if (client < 0)
+        said = p.readAllStandardError();
+    QVERIFY2(client >= 0, said.constData());
     QCOMPARE(p.state(), QProcess::Running);
     QFile cmdline(u"/proc/%1/cmdline"_s.arg(p.processId()));
     QVERIFY(cmdline.open(QIODevice::ReadOnly));
@@ -102,7 +115,9 @@ void TestArgumentScrub::runningProgramsShowNoPassword()
     stop.dismiss();
     p.kill();
     p.waitForFinished();
-    QVERIFY2(p.readAllStandardError().contains("PGPASSWORD"), "one warning that says what to use instead");
+    said = p.readAllStandardError();
+    QVERIFY2(said.contains("PGPASSWORD"), said.constData()); // one warning, saying what to use instead
+    QCOMPARE(said.count("PGPASSWORD"), 1);
 }
 
 void TestArgumentScrub::pgpassKeepsOtherLinesAndIsPrivate()

@@ -3,11 +3,13 @@
 #include "admin/backupcatalogue.h"
 #include "admin/databasebackup.h"
 #include "data/database.h"
+#include "data/home.h"
 #include "testdatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@ private Q_SLOTS:
     void listReadsEachBackupNotTheLiveFile();
     void relativeFolderIsTheHomes();
     void settingsAreChecked();
+    void shdctlBackupKeep();
 
 private:
     QString home() const { return m_db.filePath(u"home"_s); }
@@ -161,6 +164,32 @@ void TestAutoBackup::settingsAreChecked()
     QSettings(QDir(home()).filePath(u"shd.ini"_s), QSettings::IniFormat).setValue(u"autobackup/Keep"_s, u"-4"_s);
     QCOMPARE(a.settings().keep, 30);
     QCOMPARE(a.settings().daily, true);
+}
+
+void TestAutoBackup::shdctlBackupKeep()
+{
+    if (shd::TestDatabase::onServer())
+        QSKIP("the command line on a home's own file");
+    QString error;
+    QVERIFY2(shd::Home::ensure(home(), &error), qPrintable(error));
+    const auto shdctl = [&](const QStringList &args, QString *output = nullptr) {
+        QProcess p;
+        p.start(QStringLiteral(SHDCTL_BIN), QStringList{u"--home"_s, home()} + args);
+        p.waitForFinished(60000);
+        if (output)
+            *output = QString::fromUtf8(p.readAllStandardOutput());
+        return p.exitCode();
+    };
+    QString output;
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(shdctl({u"backup"_s, u"--to"_s, u"cron"_s, u"--keep"_s, u"2"_s}, &output), 0);
+    QVERIFY2(output.contains(u"removed "_s), qPrintable(output));
+    // Relative to the home, never the current folder.
+    const QList<BackupCatalogue::Entry> left = BackupCatalogue::list(QDir(home()).filePath(u"cron"_s), false);
+    QCOMPARE(left.size(), 2);
+    QVERIFY2(output.startsWith(QDir::toNativeSeparators(left.first().filePath)), qPrintable(output));
+    QCOMPARE(shdctl({u"backup"_s, u"--keep"_s, u"0"_s}), 2);
+    QCOMPARE(shdctl({u"backup"_s, u"--keep"_s, u"many"_s}), 2);
 }
 
 QTEST_GUILESS_MAIN(TestAutoBackup)

@@ -96,9 +96,7 @@ AutoBackup::Outcome AutoBackup::run(const QDateTime &when)
     o.filePath = r.filePath;
     SysLog log(db());
     log.write(QObject::tr("自动备份数据库到 %1").arg(QDir::toNativeSeparators(r.filePath)), QObject::tr("备份"));
-    o.removed = BackupCatalogue::prune(target, s.keep, &o.error);
-    for (const QString &f : std::as_const(o.removed))
-        log.write(QObject::tr("删除旧备份 %1").arg(QDir::toNativeSeparators(f)), QObject::tr("备份"));
+    o.removed = BackupCatalogue::prune(target, s.keep, &o.error, db());
     return o;
 }
 

@@ -1,6 +1,7 @@
 #include "backupcatalogue.h"
 
 #include "serverbackup.h"
+#include "syslog.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -51,6 +52,7 @@ QList<BackupCatalogue::Entry> BackupCatalogue::list(const QString &folder, bool 
 {
     QList<Entry> out;
     QList<int> numbers;
+    QList<QDateTime> written;
     const QDir dir(folder);
     const QFileInfoList files = dir.entryInfoList({u"DataBak_*.bak"_s}, QDir::Files, QDir::Name);
     for (const QFileInfo &fi : files) {
@@ -68,13 +70,17 @@ QList<BackupCatalogue::Entry> BackupCatalogue::list(const QString &folder, bool 
             e.notes = noteCount(e.filePath);
         out.append(e);
         numbers.append(m.hasMatch() && !m.captured(3).isEmpty() ? m.captured(3).toInt() : 1);
+        written.append(fi.lastModified());
     }
-    // Newest first; within one minute the later number is the later backup.
+    // Newest first; within one minute the one written last (a name freed by the retention is
+    // taken again, so the number alone does not tell), then the higher number.
     QList<int> order(out.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](int a, int b) {
         if (out.at(a).when != out.at(b).when)
             return out.at(a).when > out.at(b).when;
+        if (written.at(a) != written.at(b))
+            return written.at(a) > written.at(b);
         return numbers.at(a) > numbers.at(b);
     });
     QList<Entry> sorted;
@@ -83,7 +89,7 @@ QList<BackupCatalogue::Entry> BackupCatalogue::list(const QString &folder, bool 
     return sorted;
 }
 
-QStringList BackupCatalogue::prune(const QString &folder, int keep, QString *error)
+QStringList BackupCatalogue::prune(const QString &folder, int keep, QString *error, Database *log)
 {
     QStringList removed;
     if (keep < 1)
@@ -97,8 +103,12 @@ QStringList BackupCatalogue::prune(const QString &folder, int keep, QString *err
             ++kept;
             continue;
         }
-        if (QFile::remove(e.filePath))
+        if (QFile::remove(e.filePath)) {
             removed.append(e.filePath);
+            if (log)
+                SysLog(log).write(QObject::tr("删除旧备份 %1").arg(QDir::toNativeSeparators(e.filePath)),
+                                  QObject::tr("备份"));
+        }
         else if (error)
             *error = QObject::tr("无法删除旧备份 %1").arg(QDir::toNativeSeparators(e.filePath));
     }

@@ -7,6 +7,8 @@
 
 namespace shd {
 
+class Database;
+
 /// The backups in a folder: what the restore window lists, and the retention that keeps the
 /// newest few. A backup's note count is read from the backup file itself (read-only), never
 /// from the live database.
@@ -26,9 +28,9 @@ public:
     static QList<Entry> list(const QString &folder, bool withNotes = true);
 
     /// Removes the oldest ordinary backups of folder beyond the newest keep (the copies kept
-    /// before a restore and the like are never removed here). The files removed; *error when a
-    /// removal failed.
-    static QStringList prune(const QString &folder, int keep, QString *error = nullptr);
+    /// before a restore and the like are never removed here). The files removed, each with a
+    /// row in the log of `log` when given; *error when a removal failed.
+    static QStringList prune(const QString &folder, int keep, QString *error = nullptr, Database *log = nullptr);
 
     /// The delivery notes in an embedded backup file, read-only; -1 when it is not one or
     /// cannot be read.
