@@ -87,12 +87,14 @@ void TestAutoBackup::dailyOnFourDaysKeepsThree()
     const QList<BackupCatalogue::Entry> list = BackupCatalogue::list(usb.path());
     QCOMPARE(list.size(), 4);
     // Newest first, each with the notes it holds; the oldest ordinary one is gone.
+    // (A server's backup is its own archive, whose notes are not counted.)
+    const bool counted = !shd::TestDatabase::onServer();
     QCOMPARE(list.at(0).when.date(), first.addDays(3));
-    QCOMPARE(list.at(0).notes, 4);
+    QCOMPARE(list.at(0).notes, counted ? 4 : -1);
     QCOMPARE(list.at(1).when.date(), first.addDays(2));
-    QCOMPARE(list.at(1).notes, 3);
+    QCOMPARE(list.at(1).notes, counted ? 3 : -1);
     QCOMPARE(list.at(2).when.date(), first.addDays(1));
-    QCOMPARE(list.at(2).notes, 2);
+    QCOMPARE(list.at(2).notes, counted ? 2 : -1);
     QCOMPARE(list.at(3).tag, u"beforeRestore"_s);
     QVERIFY(list.at(0).size > 0);
     QCOMPARE(logRows(u"自动备份数据库到 %"_s), 4);
@@ -133,7 +135,7 @@ void TestAutoBackup::listReadsEachBackupNotTheLiveFile()
     QCOMPARE(list.size(), 2);
     QCOMPARE(list.at(0).filePath, b.filePath);
     QCOMPARE(list.at(0).when, QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
-    QCOMPARE(list.at(0).notes, 1); // the backup's, not the live file's three
+    QCOMPARE(list.at(0).notes, shd::TestDatabase::onServer() ? -1 : 1); // the backup's, not the live file's three
     QCOMPARE(list.at(1).notes, -1);
     // Reading it left nothing beside it.
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 2);
