@@ -102,9 +102,10 @@ QString commandLineOperator(Database &db)
 
 struct NoteLine
 {
+    QString spec; ///< as given: CODE:QTY[:PRICE]
     QVariantHash product;
-    double qty = 0;
-    QVariant price;
+    QString qty;  ///< the typed text: the column rounds or refuses it as the editor's grid does
+    QString price; ///< empty: the customer's stored price
 };
 
 /// The header and line datasets of one note, and the service working on them.
@@ -116,6 +117,9 @@ struct NoteWork
         , service(db, &master, &detail)
     {
         detail.setSql(DeliveryNoteQuery::lines());
+        // The captions of the editor's grid, for the columns' refusals.
+        detail.setDisplayLabel(u"fQty"_s, u"数量"_s);
+        detail.setDisplayLabel(u"fUnitPrice"_s, u"单价"_s);
         service.setOperatorName(commandLineOperator(db));
     }
     bool open(const QString &no)
@@ -178,13 +182,13 @@ int noteAdd(Context &ctx, CommandParser &p)
     QList<NoteLine> lines;
     for (const QString &spec : lineSpecs) {
         const QStringList parts = spec.split(u':');
-        bool qtyOk = false, priceOk = true;
         NoteLine line;
+        line.spec = spec;
         if (parts.size() >= 2)
-            line.qty = parts.at(1).toDouble(&qtyOk);
+            line.qty = parts.at(1).trimmed();
         if (parts.size() == 3)
-            line.price = parts.at(2).toDouble(&priceOk);
-        if (parts.size() < 2 || parts.size() > 3 || !qtyOk || !priceOk)
+            line.price = parts.at(2).trimmed();
+        if (parts.size() < 2 || parts.size() > 3 || line.qty.isEmpty() || (parts.size() == 3 && line.price.isEmpty()))
             return fail(u"note add"_s, u"a line is CODE:QTY[:PRICE], not %1"_s.arg(spec), Refused);
         line.product = svc.productByCode(parts.at(0));
         if (line.product.isEmpty())
@@ -198,6 +202,13 @@ int noteAdd(Context &ctx, CommandParser &p)
         return fail(QString(), work.master.lastError().description, failureCode(work.master.lastError()));
     if (const RuleVerdict v = svc.checkLineCount(int(lines.size())); !v.accepted)
         return fail(u"note add"_s, v.message, Refused);
+    // Each value through its column's limits, as the editor's grid takes it, before anything is drawn.
+    for (const NoteLine &line : std::as_const(lines)) {
+        QString why;
+        if (!work.detail.checkValue(u"fQty"_s, line.qty, &why)
+            || (!line.price.isEmpty() && !work.detail.checkValue(u"fUnitPrice"_s, line.price, &why)))
+            return fail(u"note add"_s, u"--line %1: %2"_s.arg(line.spec, why), Refused);
+    }
 
     RuleVerdict v = svc.newBill();
     if (!v.accepted)
@@ -219,10 +230,18 @@ int noteAdd(Context &ctx, CommandParser &p)
             return fail(QString(), v.message, Failed);
         }
         svc.fillLineFromProduct(line.product, true);
-        work.detail.setValue(u"fQty"_s, line.qty);
-        if (!line.price.isNull())
-            work.detail.setValue(u"fUnitPrice"_s, line.price);
-        work.detail.post();
+        QString why;
+        if (!work.detail.setValue(u"fQty"_s, line.qty, &why)
+            || (!line.price.isEmpty() && !work.detail.setValue(u"fUnitPrice"_s, line.price, &why))) {
+            svc.cancel();
+            return fail(u"note add"_s, u"--line %1: %2"_s.arg(line.spec, why), Refused);
+        }
+        if (!work.detail.post()) {
+            svc.cancel();
+            const DbError e = work.detail.lastError();
+            return e.isValid() ? fail(u"note add"_s, u"--line %1: %2"_s.arg(line.spec, e.description), failureCode(e))
+                               : fail(u"note add"_s, u"--line %1: the line was not taken"_s.arg(line.spec), Refused);
+        }
     }
     v = svc.save();
     if (!v.accepted) {

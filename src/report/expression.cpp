@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -88,6 +89,27 @@ bool toBool(const QVariant &v)
 } // namespace value
 
 // ------------------------------------------------------------------------------------------
+namespace {
+
+/// The places of ROUND: a whole number from 0 to Expression::MaxRoundPlaces, else an error at pos.
+int roundPlaces(double places, int pos)
+{
+    if (!(places >= 0 && places <= Expression::MaxRoundPlaces) || places != std::floor(places))
+        throw ExpressionError{pos, u"ROUND 的小数位数应为 0 至 %1 的整数，不能是 %2"_s.arg(Expression::MaxRoundPlaces)
+                                       .arg(QString::number(places, 'g', 10))};
+    return int(places);
+}
+
+/// A number the exact decimal arithmetic can hold at `places` places, else an error at pos.
+double decimalNumber(double v, int places, int pos)
+{
+    if (!dec::fits(v, places))
+        throw ExpressionError{pos, u"数值 %1 超出范围"_s.arg(QString::number(v, 'g', 10))};
+    return v;
+}
+
+} // namespace
+
 class ExpressionParser
 {
 public:
@@ -107,6 +129,25 @@ public:
     }
 
 private:
+    /// One more level of nesting (a bracket, a call, a sign or NOT) while it lives; past
+    /// Expression::MaxDepth the expression is refused where the level starts.
+    class Nest
+    {
+    public:
+        Nest(ExpressionParser &p, qsizetype pos)
+            : m_p(p)
+        {
+            if (++m_p.m_depth > Expression::MaxDepth)
+                throw ExpressionError{int(pos), u"嵌套超过 %1 层"_s.arg(Expression::MaxDepth)};
+        }
+        ~Nest() { --m_p.m_depth; }
+        Nest(const Nest &) = delete;
+        Nest &operator=(const Nest &) = delete;
+
+    private:
+        ExpressionParser &m_p;
+    };
+
     ExprNode *node(ExprNode::Type t, qsizetype pos)
     {
         auto n = std::make_unique<ExprNode>();
@@ -182,6 +223,7 @@ private:
     {
         const qsizetype pos = (skip(), m_i);
         if (acceptKeyword(u"NOT")) {
+            const Nest nest(*this, pos);
             ExprNode *n = node(ExprNode::Unary, pos);
             n->text = u"NOT"_s;
             n->args = {parseNot()};
@@ -229,8 +271,13 @@ private:
             const qsizetype pos = (skip(), m_i);
             if (accept(u"*"))
                 l = binary(u"*"_s, pos, l, parseUnary());
-            else if (accept(u"/"))
-                l = binary(u"/"_s, pos, l, parseUnary());
+            else if (accept(u"/")) {
+                ExprNode *divisor = parseUnary();
+                // A constant divisor of 0 could never print.
+                if (divisor->type == ExprNode::Number && divisor->number == 0)
+                    throw ExpressionError{int(pos), u"除数为 0"_s};
+                l = binary(u"/"_s, pos, l, divisor);
+            }
             else
                 return l;
         }
@@ -239,13 +286,16 @@ private:
     {
         const qsizetype pos = (skip(), m_i);
         if (accept(u"-")) {
+            const Nest nest(*this, pos);
             ExprNode *n = node(ExprNode::Unary, pos);
             n->text = u"-"_s;
             n->args = {parseUnary()};
             return n;
         }
-        if (accept(u"+"))
+        if (accept(u"+")) {
+            const Nest nest(*this, pos);
             return parseUnary();
+        }
         return parsePrimary();
     }
     QString identifier()
@@ -308,6 +358,7 @@ private:
             return n;
         }
         if (accept(u"(")) {
+            const Nest nest(*this, pos);
             ExprNode *n = parseOr();
             if (!accept(u")"))
                 expected(u"“)”"_s);
@@ -334,6 +385,7 @@ private:
                                           u"RMBUPPER"_s, u"FORMAT"_s, u"ROUND"_s, u"TRIM"_s, u"ABS"_s};
         if (!known.contains(name))
             throw ExpressionError{int(pos), u"未知的函数“%1”"_s.arg(name)};
+        const Nest nest(*this, pos);
         ExprNode *n = node(ExprNode::Call, pos);
         n->text = name;
         if (!accept(u")")) {
@@ -359,6 +411,14 @@ private:
         }
         if (n->args.size() < minArgs || n->args.size() > maxArgs)
             throw ExpressionError{int(pos), u"函数 %1 的参数个数不对"_s.arg(name)};
+        if (name == u"ROUND"_s && n->args.size() == 2) {
+            // Places written as a number are checked now; any other expression when it is evaluated.
+            const ExprNode *places = n->args.at(1);
+            const bool negative = places->type == ExprNode::Unary && places->text == u"-"_s;
+            const ExprNode *literal = negative ? places->args.at(0) : places;
+            if (literal->type == ExprNode::Number)
+                roundPlaces(negative ? -literal->number : literal->number, places->position);
+        }
         if (n->isAggregate() && n->args.size() == 2) {
             const ExprNode *s = n->args.takeLast();
             const QString scope = s->type == ExprNode::String ? s->text.toLower() : QString();
@@ -379,6 +439,7 @@ private:
     Expression &m_e;
     const QString &m_s;
     qsizetype m_i = 0;
+    int m_depth = 0;
 };
 
 bool Expression::parse(const QString &source, ExpressionError *error)
@@ -386,6 +447,11 @@ bool Expression::parse(const QString &source, ExpressionError *error)
     m_source = source;
     m_nodes.clear();
     m_root = nullptr;
+    if (source.size() > MaxLength) {
+        if (error)
+            *error = {MaxLength, u"表达式超过 %1 个字符"_s.arg(MaxLength)};
+        return false;
+    }
     try {
         ExpressionParser p(*this, m_source);
         m_root = p.parseAll();
@@ -458,6 +524,54 @@ int compareValues(const QVariant &a, const QVariant &b, int pos)
 
 } // namespace
 
+namespace {
+
+/// A binary operator applied to the value so far and its right operand; AND and OR evaluate the
+/// right operand only when it decides.
+QVariant applyBinary(const ExprNode *n, const QVariant &a, ExpressionContext &ctx)
+{
+    const QString &op = n->text;
+    if (op == u"AND"_s)
+        return value::toBool(a) && value::toBool(Expression::evaluate(n->args.at(1), ctx));
+    if (op == u"OR"_s)
+        return value::toBool(a) || value::toBool(Expression::evaluate(n->args.at(1), ctx));
+    const QVariant b = Expression::evaluate(n->args.at(1), ctx);
+    if (op == u"&"_s)
+        return value::toText(a) + value::toText(b);
+    if (op == u"+"_s || op == u"-"_s || op == u"*"_s || op == u"/"_s) {
+        const double x = value::toNumber(a, n->args.at(0)->position);
+        const double y = value::toNumber(b, n->args.at(1)->position);
+        double r = 0;
+        if (op == u"+"_s)
+            r = x + y;
+        else if (op == u"-"_s)
+            r = x - y;
+        else if (op == u"*"_s)
+            r = x * y;
+        else if (y == 0)
+            throw ExpressionError{n->position, u"除数为 0"_s};
+        else
+            r = x / y;
+        if (!std::isfinite(r))
+            throw ExpressionError{n->position, u"计算结果超出范围"_s};
+        return r;
+    }
+    const int c = compareValues(a, b, n->position);
+    if (op == u"="_s)
+        return c == 0;
+    if (op == u"<>"_s)
+        return c != 0;
+    if (op == u"<"_s)
+        return c < 0;
+    if (op == u">"_s)
+        return c > 0;
+    if (op == u"<="_s)
+        return c <= 0;
+    return c >= 0;
+}
+
+} // namespace
+
 QVariant Expression::evaluate(const ExprNode *n, ExpressionContext &ctx)
 {
     switch (n->type) {
@@ -474,40 +588,18 @@ QVariant Expression::evaluate(const ExprNode *n, ExpressionContext &ctx)
         return -value::toNumber(v, n->args.at(0)->position);
     }
     case ExprNode::Binary: {
-        const QString &op = n->text;
-        if (op == u"AND"_s)
-            return value::toBool(evaluate(n->args.at(0), ctx)) && value::toBool(evaluate(n->args.at(1), ctx));
-        if (op == u"OR"_s)
-            return value::toBool(evaluate(n->args.at(0), ctx)) || value::toBool(evaluate(n->args.at(1), ctx));
-        const QVariant a = evaluate(n->args.at(0), ctx);
-        const QVariant b = evaluate(n->args.at(1), ctx);
-        if (op == u"&"_s)
-            return value::toText(a) + value::toText(b);
-        if (op == u"+"_s || op == u"-"_s || op == u"*"_s || op == u"/"_s) {
-            const double x = value::toNumber(a, n->args.at(0)->position);
-            const double y = value::toNumber(b, n->args.at(1)->position);
-            if (op == u"+"_s)
-                return x + y;
-            if (op == u"-"_s)
-                return x - y;
-            if (op == u"*"_s)
-                return x * y;
-            if (y == 0)
-                throw ExpressionError{n->position, u"除数为 0"_s};
-            return x / y;
+        // A chain a + b + c … is a tree as deep as it is long: walk its left spine in a loop, so
+        // only brackets and calls (bounded by MaxDepth) nest the evaluation.
+        QVarLengthArray<const ExprNode *, 16> spine;
+        const ExprNode *leftmost = n;
+        while (leftmost->type == ExprNode::Binary) {
+            spine.append(leftmost);
+            leftmost = leftmost->args.at(0);
         }
-        const int c = compareValues(a, b, n->position);
-        if (op == u"="_s)
-            return c == 0;
-        if (op == u"<>"_s)
-            return c != 0;
-        if (op == u"<"_s)
-            return c < 0;
-        if (op == u">"_s)
-            return c > 0;
-        if (op == u"<="_s)
-            return c <= 0;
-        return c >= 0;
+        QVariant acc = evaluate(leftmost, ctx);
+        for (qsizetype i = spine.size() - 1; i >= 0; --i)
+            acc = applyBinary(spine.at(i), acc, ctx);
+        return acc;
     }
     case ExprNode::Call: {
         const QString &f = n->text;
@@ -518,13 +610,20 @@ QVariant Expression::evaluate(const ExprNode *n, ExpressionContext &ctx)
                                                                : evaluate(n->args.at(2), ctx);
         const QVariant a = evaluate(n->args.at(0), ctx);
         const int pos = n->args.at(0)->position;
-        if (f == u"RMBUPPER"_s)
-            return ReportFormat::rmbUpper(dec::toUnits(value::toNumber(a, pos), 2));
+        if (f == u"RMBUPPER"_s) {
+            const double amount = value::toNumber(a, pos);
+            if (!(std::fabs(amount) < 1e16))
+                throw ExpressionError{pos, u"金额 %1 太大，无法大写"_s.arg(QString::number(amount, 'g', 10))};
+            return ReportFormat::rmbUpper(dec::toUnits(amount, 2));
+        }
         if (f == u"FORMAT"_s)
             return ReportFormat::format(a, value::toText(evaluate(n->args.at(1), ctx)));
         if (f == u"ROUND"_s) {
-            const int places = n->args.size() > 1 ? int(value::toNumber(evaluate(n->args.at(1), ctx), pos)) : 0;
-            return dec::round(value::toNumber(a, pos), places);
+            const int places = n->args.size() > 1 ? roundPlaces(value::toNumber(evaluate(n->args.at(1), ctx),
+                                                                                n->args.at(1)->position),
+                                                                n->args.at(1)->position)
+                                                  : 0;
+            return dec::round(decimalNumber(value::toNumber(a, pos), places, pos), places);
         }
         if (f == u"TRIM"_s)
             return value::toText(a).trimmed();

@@ -58,6 +58,12 @@ public:
 class Expression
 {
 public:
+    /// Limits that are part of the template format: deeper or longer expressions are refused
+    /// when they are read, so no file can make the parser or the evaluator run out of stack.
+    static constexpr int MaxDepth = 200;     ///< nested brackets, calls, signs and NOTs
+    static constexpr int MaxLength = 4000;   ///< characters of one expression
+    static constexpr int MaxRoundPlaces = 10; ///< ROUND(x, places): places 0 … 10
+
     Expression() = default;
     Expression(Expression &&) = default;
     Expression &operator=(Expression &&) = default;

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -81,8 +82,11 @@ QString formatNumber(double v, const QString &fmt)
     const QString pattern = fmt.mid(first, last - first + 1);
     const qsizetype dot = pattern.indexOf(u'.');
     const QString fracPattern = dot < 0 ? QString() : pattern.mid(dot + 1);
-    const int maxPlaces = int(fracPattern.size());
-    const int minPlaces = int(fracPattern.count(u'0'));
+    // Places as ROUND allows them; a value too large for exact digits prints in its plain form.
+    const int maxPlaces = std::min(int(fracPattern.size()), 10);
+    const int minPlaces = std::min(int(fracPattern.count(u'0')), maxPlaces);
+    if (!dec::fits(v, maxPlaces))
+        return std::isfinite(v) ? prefix + QString::number(v, 'g', 15) + suffix : QString();
     const bool grouping = pattern.left(dot < 0 ? pattern.size() : dot).contains(u',');
 
     const qint64 units = dec::toUnits(v, maxPlaces);
@@ -159,8 +163,10 @@ QString ReportFormat::rmbUpper(qint64 cents)
     static const QString groups[] = {QString(), u"万"_s, u"亿"_s, u"万亿"_s};
 
     const bool negative = cents < 0;
-    quint64 c = negative ? quint64(-cents) : quint64(cents);
+    const quint64 c = negative ? 0 - quint64(cents) : quint64(cents);
     const quint64 yuan = c / 100;
+    if (yuan >= 10000000000000000ULL) // beyond 万亿 groups: no Chinese amount words for it
+        return QString();
     const int jiao = int(c / 10 % 10), fen = int(c % 10);
 
     QString out;

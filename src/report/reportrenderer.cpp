@@ -75,7 +75,8 @@ struct Accumulator
             return;
         }
         const double d = value::toNumber(v, pos);
-        units += dec::toUnits(d, sumScale);
+        if (!dec::fits(d, sumScale) || __builtin_add_overflow(units, dec::toUnits(d, sumScale), &units))
+            throw ExpressionError{pos, u"合计超出范围（%1）"_s.arg(QString::number(d, 'g', 10))};
         ++count;
         if (!any || d < min)
             min = d;
@@ -145,6 +146,12 @@ struct Pending
 {
     const CompiledObject *object;
     Snapshot snapshot;
+};
+
+/// A layout that cannot end well (too many pages): the run stops with this message.
+struct LayoutLimit
+{
+    QString message;
 };
 
 } // namespace
@@ -583,6 +590,9 @@ void RendererState::closePage()
 
 void RendererState::newPage()
 {
+    if (m_doc.pageCount() >= ReportRenderer::MaxPages)
+        throw LayoutLimit{u"打印超过 %1 页，已停止：请检查模板的纸张、页边距和带高度，或缩小数据范围"_s.arg(
+            ReportRenderer::MaxPages)};
     m_page = m_doc.addPage();
     m_y = m_top;
     m_pageHasBody = false;
@@ -684,7 +694,10 @@ void RendererState::runDataBand(int index)
     // Blank rows up to the band's row count, so a printed form keeps its grid.
     // Blank rows never start a page of their own, and leave room for the report summary of the
     // last data band: padding to a line limit larger than the form fills the page and stops.
-    const int pad = printActualRows ? 0 : data.band->padRows();
+    // A band without height would add rows forever without filling the page: it is not padded.
+    const int pad = printActualRows || !(data.band->height() > 0)
+                        ? 0
+                        : std::min(data.band->padRows(), ReportRenderer::MaxPadRows);
     double reserve = 0;
     if (!m_dataBands.isEmpty() && index == m_dataBands.last()) {
         if (CompiledBand *summary = bandOf(ReportBand::ReportSummary))
@@ -916,6 +929,11 @@ bool ReportRenderer::render(ReportDocument *document, QString *error)
             *error = state.faultText(state.current, e);
         *document = ReportDocument();
         return false;
+    } catch (const LayoutLimit &e) {
+        if (error)
+            *error = e.message;
+        *document = ReportDocument();
+        return false;
     }
     return true;
 }
@@ -934,6 +952,9 @@ bool ReportRenderer::writeXlsx(const QString &path, QString *error)
             ok = state.writeXlsx(path, &message);
         } catch (const ExpressionError &e) {
             message = state.faultText(state.current, e);
+            ok = false;
+        } catch (const LayoutLimit &e) {
+            message = e.message;
             ok = false;
         }
     }

@@ -21,6 +21,11 @@ class RendererState;
 class ReportRenderer
 {
 public:
+    /// The most pages one print lays out; a layout that would pass it stops with an error.
+    static constexpr int MaxPages = 10000;
+    /// The most blank rows a data band is padded with (padRows beyond it count as this).
+    static constexpr int MaxPadRows = 1000;
+
     explicit ReportRenderer(const ReportTemplate &t);
     ~ReportRenderer();
 

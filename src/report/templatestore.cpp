@@ -254,8 +254,7 @@ bool TemplateStore::validate(const QByteArray &bytes, QString *error)
 {
     if (bytes.isEmpty())
         return fail(error, QObject::tr("文件是空的"));
-    ReportTemplate t;
-    return TemplateXml::load(t, bytes, error);
+    return TemplateXml::check(bytes, error);
 }
 
 QString TemplateStore::withTemplateSuffix(const QString &path)

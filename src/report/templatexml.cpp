@@ -1,9 +1,14 @@
 #include "templatexml.h"
 
 #include "reporttemplate.h"
+#include "textexpression.h"
+
+#include <QHash>
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -51,9 +56,10 @@ int indexOf(const char *const *names, int count, QStringView s)
 class Reader
 {
 public:
-    Reader(ReportTemplate &t, const QByteArray &bytes)
+    Reader(ReportTemplate &t, const QByteArray &bytes, QHash<const QObject *, qint64> *lines = nullptr)
         : m_t(t)
         , m_xml(bytes)
+        , m_lines(lines)
     {
     }
 
@@ -70,21 +76,28 @@ private:
     bool readPage();
     bool readBand();
     bool readObject(ReportBand *band, ReportObject::Kind kind);
-    XmlNode readUnknown();
-    bool number(const QString &attr, const QString &value, double *out);
+    /// An element this version does not know, kept whole; depth is its nesting in the file.
+    XmlNode readUnknown(int depth);
+    /// A number attribute within min … max (a file's sizes stay where layout and fonts work).
+    bool number(const QString &attr, const QString &value, double *out, double min = -kMaxLength,
+                double max = kMaxLength);
+    static constexpr double kMaxLength = 10000; // millimetres: ten metres of paper
     bool flag(const QString &attr, const QString &value, bool *out);
 
     ReportTemplate &m_t;
     QXmlStreamReader m_xml;
+    QHash<const QObject *, qint64> *m_lines;
     QString m_error;
 };
 
-bool Reader::number(const QString &attr, const QString &value, double *out)
+bool Reader::number(const QString &attr, const QString &value, double *out, double min, double max)
 {
     bool ok = false;
     const double v = value.toDouble(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(v))
         return fail(u"属性 %1 的值“%2”不是数字"_s.arg(attr, value));
+    if (v < min || v > max)
+        return fail(u"属性 %1 的值 %2 超出范围（%3 至 %4）"_s.arg(attr, value).arg(min).arg(max));
     *out = v;
     return true;
 }
@@ -149,7 +162,7 @@ bool Reader::readReport()
         else if (n == u"font"_s)
             m_t.setFontFamily(val);
         else if (n == u"fontSize"_s) {
-            if (!number(n, val, &d))
+            if (!number(n, val, &d, 0, 1000))
                 return false;
             m_t.setFontSize(d);
         } else
@@ -165,7 +178,7 @@ bool Reader::readReport()
             if (!readBand())
                 return false;
         } else {
-            m_t.unknownChildren.append(readUnknown());
+            m_t.unknownChildren.append(readUnknown(2));
         }
         if (m_xml.hasError())
             return false;
@@ -198,7 +211,8 @@ bool Reader::readPage()
                 return fail(u"未知的纸张方向“%1”"_s.arg(val));
         } else if (n == u"width"_s || n == u"height"_s || n == u"left"_s || n == u"top"_s
                    || n == u"right"_s || n == u"bottom"_s) {
-            if (!number(n, val, &d))
+            const bool size = n == u"width"_s || n == u"height"_s;
+            if (!number(n, val, &d, size ? 1 : 0, kMaxLength))
                 return false;
             if (n == u"width"_s)
                 m_t.setPaperWidth(d);
@@ -225,6 +239,8 @@ bool Reader::readBand()
     auto *band = new ReportBand(ReportBand::MasterData);
     m_t.addBand(band);
     const qint64 line = m_xml.lineNumber();
+    if (m_lines)
+        m_lines->insert(band, line);
     bool typeSeen = false;
     for (const QXmlStreamAttribute &a : m_xml.attributes()) {
         const QString n = a.name().toString(), val = a.value().toString();
@@ -237,13 +253,13 @@ bool Reader::readBand()
             band->setType(t);
             typeSeen = true;
         } else if (n == u"id"_s) {
-            if (!number(n, val, &d))
+            if (!number(n, val, &d, 0, 1e9))
                 return false;
             band->setId(int(d));
         } else if (n == u"name"_s) {
             band->setName(val);
         } else if (n == u"height"_s) {
-            if (!number(n, val, &d))
+            if (!number(n, val, &d, 0, kMaxLength))
                 return false;
             band->setHeight(d);
         } else if (n == u"dataset"_s) {
@@ -251,7 +267,7 @@ bool Reader::readBand()
         } else if (n == u"group"_s) {
             band->setGroupExpression(val);
         } else if (n == u"padRows"_s) {
-            if (!number(n, val, &d))
+            if (!number(n, val, &d, 0, 100000))
                 return false;
             band->setPadRows(int(d));
         } else if (n == u"stretch"_s || n == u"keepTogether"_s || n == u"firstPage"_s || n == u"lastPage"_s) {
@@ -283,7 +299,7 @@ bool Reader::readBand()
             if (!readObject(band, ReportObject::Kind(kind)))
                 return false;
         } else {
-            band->unknownChildren.append(readUnknown());
+            band->unknownChildren.append(readUnknown(3));
         }
     }
     return !m_xml.hasError();
@@ -293,13 +309,17 @@ bool Reader::readObject(ReportBand *band, ReportObject::Kind kind)
 {
     auto *o = new ReportObject(kind);
     band->addObject(o);
+    if (m_lines)
+        m_lines->insert(o, m_xml.lineNumber());
     for (const QXmlStreamAttribute &a : m_xml.attributes()) {
         const QString n = a.name().toString(), val = a.value().toString();
         double d = 0;
         bool b = false;
         if (n == u"id"_s || n == u"x"_s || n == u"y"_s || n == u"width"_s || n == u"height"_s
             || n == u"fontSize"_s || n == u"frameWidth"_s) {
-            if (!number(n, val, &d))
+            const bool nonNegative = n == u"fontSize"_s || n == u"frameWidth"_s || n == u"id"_s;
+            if (!number(n, val, &d, nonNegative ? 0 : -kMaxLength,
+                        n == u"id"_s ? 1e9 : (n == u"fontSize"_s ? 1000 : kMaxLength)))
                 return false;
             if (n == u"id"_s)
                 o->setId(int(d));
@@ -392,7 +412,7 @@ bool Reader::readObject(ReportBand *band, ReportObject::Kind kind)
             if (o->unknownChildren.isEmpty())
                 text += m_xml.text();
         } else if (token == QXmlStreamReader::StartElement) {
-            o->unknownChildren.append(readUnknown());
+            o->unknownChildren.append(readUnknown(4));
         } else if (token == QXmlStreamReader::EndElement) {
             break;
         }
@@ -411,9 +431,15 @@ bool Reader::readObject(ReportBand *band, ReportObject::Kind kind)
     return true;
 }
 
-XmlNode Reader::readUnknown()
+XmlNode Reader::readUnknown(int depth)
 {
     XmlNode node;
+    if (depth > TemplateXml::MaxNesting) {
+        // Kept elements are read, stored and written back by recursion: the depth is bounded.
+        fail(u"元素嵌套超过 %1 层"_s.arg(TemplateXml::MaxNesting));
+        m_xml.raiseError(m_error);
+        return node;
+    }
     node.name = m_xml.name().toString();
     for (const QXmlStreamAttribute &a : m_xml.attributes())
         node.attributes.append({a.qualifiedName().toString(), a.value().toString()});
@@ -423,7 +449,7 @@ XmlNode Reader::readUnknown()
             if (!m_xml.isWhitespace())
                 node.text += m_xml.text();
         } else if (token == QXmlStreamReader::StartElement) {
-            node.children.append(readUnknown());
+            node.children.append(readUnknown(depth + 1));
         } else if (token == QXmlStreamReader::EndElement) {
             break;
         }
@@ -519,7 +545,9 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o)
 
 } // namespace
 
-bool TemplateXml::load(ReportTemplate &t, const QByteArray &bytes, QString *error)
+namespace {
+
+bool loadTemplate(ReportTemplate &t, const QByteArray &bytes, QString *error, QHash<const QObject *, qint64> *lines)
 {
     t.clear();
     if (bytes.trimmed().isEmpty()) {
@@ -527,7 +555,7 @@ bool TemplateXml::load(ReportTemplate &t, const QByteArray &bytes, QString *erro
             *error = u"模板为空"_s;
         return false;
     }
-    Reader reader(t, bytes);
+    Reader reader(t, bytes, lines);
     if (!reader.run(error)) {
         t.clear();
         return false;
@@ -542,6 +570,48 @@ bool TemplateXml::load(ReportTemplate &t, const QByteArray &bytes, QString *erro
     }
     t.setLoadedBytes(bytes);
     t.setModified(false);
+    return true;
+}
+
+} // namespace
+
+bool TemplateXml::load(ReportTemplate &t, const QByteArray &bytes, QString *error)
+{
+    return loadTemplate(t, bytes, error, nullptr);
+}
+
+bool TemplateXml::check(const QByteArray &bytes, QString *error)
+{
+    ReportTemplate t;
+    QHash<const QObject *, qint64> lines;
+    if (!loadTemplate(t, bytes, error, &lines))
+        return false;
+    const auto refuse = [&](const QObject *at, const QString &what) {
+        if (error)
+            *error = u"模板第 %1 行: %2"_s.arg(lines.value(at)).arg(what);
+        return false;
+    };
+    for (const ReportBand *b : t.bands()) {
+        const QString bandName = b->name().isEmpty() ? ReportBand::typeName(b->type()) : b->name();
+        ExpressionError e;
+        if (b->type() == ReportBand::GroupHeader) {
+            Expression group;
+            if (!group.parse(b->groupExpression(), &e))
+                return refuse(b, u"带“%1”的分组表达式，%2"_s.arg(bandName, e.text()));
+        }
+        for (const ReportObject *o : b->objects()) {
+            const QString who = o->name().isEmpty() ? u"对象 %1"_s.arg(o->id()) : u"对象“%1”"_s.arg(o->name());
+            if (o->kind() == ReportObject::Text || o->kind() == ReportObject::Barcode) {
+                TextExpression text;
+                if (!text.parse(o->text(), &e))
+                    return refuse(o, u"%1（%2 带），%3"_s.arg(who, bandName, e.text()));
+            } else if (o->kind() == ReportObject::Picture && !o->dataField().isEmpty()) {
+                Expression field;
+                if (!field.parse(o->dataField(), &e))
+                    return refuse(o, u"%1（%2 带）的图片字段，%3"_s.arg(who, bandName, e.text()));
+            }
+        }
+    }
     return true;
 }
 

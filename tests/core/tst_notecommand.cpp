@@ -1,6 +1,8 @@
 // shdctl note: the command-line notes go through the editor's own save, and any number of
 // them may run at once against one database.
 #include "data/database.h"
+#include "data/dataset.h"
+#include "delivery/billservice.h"
 #include "testdatabase.h"
 
 #include <QElapsedTimer>
@@ -26,6 +28,8 @@ private Q_SLOTS:
     void badInputStoresNothing();
     void commandLine_data();
     void commandLine();
+    void lineValues_data();
+    void lineValues();
     void concurrentProcesses();
     void concurrentNotesStoreOnePrice();
     void killedClientLeavesNoHalfNote();
@@ -184,6 +188,63 @@ void TestNoteCommand::commandLine()
         QVERIFY(out.isEmpty());
     else if (notes == 0)
         QVERIFY(err.isEmpty());
+}
+
+// A line's quantity and price go through the columns' limits as the editor's grid types them:
+// refused (exit 2, nothing stored, no number drawn) or stored exactly as the grid stores them.
+void TestNoteCommand::lineValues_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("quantity 1e9") << u"P1:1e9:1"_s << 2 << u"数量"_s;
+    QTest::newRow("price 1e9") << u"P1:2:1e9"_s << 2 << u"单价"_s;
+    QTest::newRow("quantity nan") << u"P1:nan"_s << 2 << u"数量 必须是数字"_s;
+    QTest::newRow("quantity inf") << u"P1:inf:1"_s << 2 << u"数量 必须是数字"_s;
+    QTest::newRow("price -inf") << u"P1:1:-inf"_s << 2 << u"单价 必须是数字"_s;
+    QTest::newRow("quantity 1e-9") << u"P1:1e-9:1"_s << 2 << u"数量"_s;
+    QTest::newRow("quantity with 9 integer digits") << u"P1:123456789:1"_s << 2 << u"数量 超出范围"_s;
+    QTest::newRow("empty price") << u"P1:1:"_s << 2 << u"CODE:QTY[:PRICE]"_s;
+    QTest::newRow("quantity -0") << u"P1:-0:1.5"_s << 0 << QString();
+    QTest::newRow("price 12.3456789") << u"P1:2:12.3456789"_s << 0 << QString();
+    QTest::newRow("quantity 0.005 rounds as typed") << u"P2:0.005:3"_s << 0 << QString();
+}
+
+void TestNoteCommand::lineValues()
+{
+    QFETCH(QString, line);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QString out, err;
+    QCOMPARE(run({u"note"_s, u"add"_s, u"--customer"_s, u"C1"_s, u"--line"_s, line}, &out, &err), exitCode);
+    if (exitCode != 0) {
+        QVERIFY2(err.contains(message), qPrintable(err));
+        QCOMPARE(count(u"select count(*) from tsellout"_s), 0);
+        QCOMPARE(count(u"select count(*) from tselloutsub"_s), 0);
+        QCOMPARE(count(u"select finnumber + foutnumber from tbilltype"_s), 0);
+        return;
+    }
+    // What the editor's grid stores for the same typed text: a line dataset of the same table.
+    shd::Database db;
+    QVERIFY(db.open(m_target));
+    shd::Dataset grid(&db);
+    grid.setSql(u"select * from tselloutsub where fID=-1"_s);
+    QVERIFY(grid.open());
+    QVERIFY(grid.append());
+    const QStringList parts = line.split(u':');
+    QVERIFY(grid.setValue(u"fQty"_s, parts.at(1)));
+    QVERIFY(grid.setValue(u"fUnitPrice"_s, parts.at(2)));
+    const double qty = grid.value(u"fQty"_s).toDouble(), price = grid.value(u"fUnitPrice"_s).toDouble();
+    grid.cancel();
+
+    shd::Dataset stored(&db);
+    stored.setSql(u"select fQty, fUnitPrice, fMoney from tselloutsub"_s);
+    QVERIFY(stored.open());
+    QCOMPARE(stored.recordCount(), 1);
+    QCOMPARE(stored.value(u"fQty"_s).toDouble(), qty);
+    QCOMPARE(stored.value(u"fUnitPrice"_s).toDouble(), price);
+    QVERIFY(!std::signbit(stored.value(u"fQty"_s).toDouble()));
+    QCOMPARE(stored.value(u"fMoney"_s).toDouble(), shd::BillService::lineAmount(qty, price));
 }
 
 void TestNoteCommand::concurrentProcesses()

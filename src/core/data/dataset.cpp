@@ -493,6 +493,21 @@ void Dataset::setValidator(const QString &field, Validator v)
     m_validators.insert(field.toLower(), std::move(v));
 }
 
+bool Dataset::checkValue(const QString &field, const QVariant &value, QString *message) const
+{
+    const int c = fieldIndex(field);
+    if (c < 0) {
+        if (message)
+            *message = tr("没有字段 %1").arg(field);
+        return false;
+    }
+    QString refusal;
+    normalise(c, value, &refusal);
+    if (message)
+        *message = refusal;
+    return refusal.isEmpty();
+}
+
 bool Dataset::setValue(const QString &field, const QVariant &value, QString *message)
 {
     const int c = fieldIndex(field);

@@ -104,6 +104,9 @@ public:
     /// the field's validator runs: a refused value leaves the old one and answers false
     /// (with *message). A stored value beyond the limits, given back unchanged, is kept.
     bool setValue(const QString &field, const QVariant &value, QString *message = nullptr);
+    /// Whether the column's limits (as setValue applies them, before the validator) take the
+    /// value; false with *message when they refuse it or there is no such field. Changes nothing.
+    bool checkValue(const QString &field, const QVariant &value, QString *message = nullptr) const;
     /// Text given to this field is stored without surrounding blanks (codes: " 001" is "001").
     void setTrimmed(const QString &field) { m_trimmed.insert(field.toLower()); }
     /// The field's name in messages ("产品编码" for fCode); the field name itself when unset.

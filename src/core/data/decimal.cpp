@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 
 namespace shd::dec {
@@ -34,9 +35,16 @@ qint64 unitsFromText(const QString &text, int scale)
 }
 } // namespace
 
+bool fits(double v, int scale)
+{
+    // 9e18 stays below the 64-bit limit with room for the rounding step.
+    return std::isfinite(v) && std::fabs(v) * std::pow(10.0, std::clamp(scale, 0, MaxScale)) < 9e18;
+}
+
 qint64 toUnits(double v, int scale)
 {
-    if (!std::isfinite(v))
+    scale = std::clamp(scale, 0, MaxScale);
+    if (!fits(v, scale))
         return 0;
     // 15 significant digits drop the noise of binary fractions (0.1 + 0.2 -> 0.3).
     return unitsFromText(QString::number(v, 'f', qMax(0, 15 - int(std::floor(std::log10(std::fabs(v) + 1.0))) - 1)), scale);
@@ -81,7 +89,7 @@ std::optional<Exact> fromText(const QString &text, int scale)
 
 double fromUnits(qint64 units, int scale)
 {
-    return double(units) / double(pow10(scale));
+    return double(units) / double(pow10(std::clamp(scale, 0, MaxScale)));
 }
 
 double round(double v, int scale)

@@ -7,8 +7,13 @@
 
 namespace shd::dec {
 
+/// The most places the exact arithmetic works with.
+constexpr int MaxScale = 18;
+/// Whether v, scaled to `scale` places (0 … MaxScale), fits the 64-bit units toUnits() gives.
+bool fits(double v, int scale);
 /// v scaled to `scale` places as an integer, rounded half away from zero on the value's shortest
-/// decimal form (so 2.675 rounds to 2.68, as a clerk expects).
+/// decimal form (so 2.675 rounds to 2.68, as a clerk expects). A scale outside 0 … MaxScale is
+/// taken as the nearest bound; a value that does not fit (see fits()) or is not finite gives 0.
 qint64 toUnits(double v, int scale);
 double fromUnits(qint64 units, int scale);
 /// v rounded to `scale` decimal places.
