@@ -21,30 +21,40 @@ Help backupInfo()
     return {u"backup"_s, u"[--to DIR] [--keep N]"_s,
             u"A consistent copy of the database, taken while programs keep working, written into\n"
             "DIR (by default the home's DataBackup/) as DataBak_yyyyMMdd_HHmm.bak (_2, _3 ... when\n"
-            "that name is taken). Prints the file written. With --keep N (for cron) the oldest\n"
-            "backups of DIR beyond the newest N are removed afterwards and printed as removed;\n"
-            "copies kept before a restore are never removed.\n"_s};
+            "that name is taken), readable by its owner only. Prints the file written. The copy is\n"
+            "checked as a restore checks it: when the database itself is damaged, the copy is kept\n"
+            "as DataBak_..._damaged.bak, which says what it is, and the exit is 1. Unfinished\n"
+            "backups (.part) that earlier runs left in DIR are removed first. With --keep N (for cron)\n"
+            "the oldest backups of DIR beyond the newest N are removed afterwards and printed as\n"
+            "removed; copies kept before a restore, and damaged ones, are never removed.\n"_s};
 }
 
 Help restoreInfo()
 {
     return {u"restore"_s, u"FILE"_s,
             u"Puts the backup FILE in place of the database. FILE is checked first (exit 2 when it\n"
-            "is refused, nothing changed); the database as it was is kept in DataBackup/ as\n"
-            "DataBak_..._beforeRestore.bak.\n"_s};
+            "is refused, nothing changed): a database SQLite reads, sound, of this program and not\n"
+            "newer, holding every table, column, view and index of this version once brought up to\n"
+            "date. SQLite's log beside FILE (FILE-wal, FILE-journal) is taken with it. The database\n"
+            "as it was is kept in DataBackup/ as DataBak_..._beforeRestore.bak. Exit 3 while\n"
+            "another program has the database open. Programs of ours that open the database during\n"
+            "the swap wait for it and then work on the restored file.\n"_s};
 }
 
 Help compactInfo()
 {
     return {u"compact"_s, QString(),
-            u"Backs up, checks, then compacts the database (VACUUM; VACUUM ANALYZE on a server).\n"_s};
+            u"Backs up, checks, then compacts the database (VACUUM; VACUUM ANALYZE on a server):\n"
+            "the compacted file is written beside the database and put in its place by one rename.\n"
+            "Exit 3 while another program has the database open.\n"_s};
 }
 
 Help checkInfo()
 {
     return {u"check"_s, QString(),
-            u"Runs SQLite's integrity check (on a server: reads every table and checks every key\n"
-            "counter). Prints ok, or the problems and exit 1.\n"_s};
+            u"Compares the database with the schema of this version (every table, column, view and\n"
+            "index), then runs SQLite's integrity check (on a server: reads every table and checks\n"
+            "every key counter). Prints ok, or the problems and exit 1.\n"_s};
 }
 
 const QCommandLineOption kTo(u"to"_s, u"the folder the backup is written into"_s, u"DIR"_s);
@@ -101,11 +111,13 @@ int runBackup(Context &ctx, const QStringList &args)
     const auto db = openDatabase(ctx, &rc);
     if (!db)
         return rc;
-    // A relative folder is the home's, never the current folder.
-    const QString folder = to.isEmpty() ? backupFolderOf(ctx.home()) : QDir(ctx.home()).absoluteFilePath(to);
+    // A folder typed on the command line is relative to where the command runs.
+    const QString folder = to.isEmpty() ? backupFolderOf(ctx.home()) : QFileInfo(to).absoluteFilePath();
     const auto r = DatabaseBackup(db.get()).backupTo(folder);
+    for (const QString &left : r.leftoversRemoved)
+        err() << u"shdctl: removed %1, left by a backup that did not finish\n"_s.arg(QDir::toNativeSeparators(left));
     if (!r.ok)
-        return fail(QString(), u"backup failed: %1"_s.arg(r.error), failureCode(db->lastError()));
+        return fail(QString(), u"backup failed: %1"_s.arg(r.error), r.busy ? Busy : failureCode(db->lastError()));
     out() << QDir::toNativeSeparators(r.filePath) << u'\n';
     if (keep > 0) {
         QString error;
@@ -132,7 +144,8 @@ int runRestore(Context &ctx, const QStringList &args)
         return rc;
     const auto r = DatabaseRestore(db.get()).restore(pos.first(), backupFolderOf(ctx.home()));
     if (!r.ok)
-        return fail(QString(), u"restore failed: %1"_s.arg(r.error), r.refused ? Refused : failureCode(db->lastError()));
+        return fail(QString(), u"restore failed: %1"_s.arg(r.error),
+                    r.refused ? Refused : r.busy ? Busy : failureCode(db->lastError()));
     out() << u"restored %1\n"_s.arg(QDir::toNativeSeparators(pos.first()));
     out() << u"the database before the restore: %1\n"_s.arg(QDir::toNativeSeparators(r.previousBackup));
     return Ok;
@@ -155,7 +168,7 @@ int runCompact(Context &ctx, const QStringList &args)
         err() << u"shdctl: compact failed: %1\n"_s.arg(r.error);
         if (!r.backupFile.isEmpty())
             err() << u"backup taken before: %1\n"_s.arg(QDir::toNativeSeparators(r.backupFile));
-        return failureCode(db->lastError());
+        return r.busy ? Busy : failureCode(db->lastError());
     }
     out() << u"backup: %1\n"_s.arg(QDir::toNativeSeparators(r.backupFile));
     if (db->isServer())
@@ -178,8 +191,7 @@ int runCheck(Context &ctx, const QStringList &args)
         return rc;
     // On a server: every table read whole and every key counter checked, and said so.
     QString summary;
-    const QStringList problems =
-        db->isServer() ? ServerBackup(db.get()).check(&summary) : DatabaseMaintenance(db.get()).check();
+    const QStringList problems = DatabaseMaintenance(db.get()).check(&summary);
     if (!problems.isEmpty()) {
         for (const QString &problem : problems)
             err() << problem << u'\n';

@@ -184,9 +184,11 @@ std::unique_ptr<Database> openDatabase(const Context &ctx, int *code)
     QString error;
     if (!db->open(target, &error)) {
         err() << u"shdctl: cannot open %1: %2\n"_s.arg(DatabaseUrl::displayTarget(target), error);
-        *code = failureCode(db->lastError());
+        *code = db->openWasBusy() ? Busy : failureCode(db->lastError());
         return nullptr;
     }
+    for (const QString &left : db->leftoversRemoved())
+        err() << u"shdctl: removed %1, left by a restore or compaction that did not finish\n"_s.arg(QDir::toNativeSeparators(left));
     Database::setCurrent(db.get());
     *code = Ok;
     return db;

@@ -32,8 +32,9 @@ const QList<Sub> &subs()
 {
     static const QList<Sub> list = {
         {u"add"_s,
-         u"--customer CODE --line CODE:QTY[:PRICE] [--line ...]\n"
-         "    [--date YYYY-MM-DD] [--salesman NAME] [--vehicle TEXT] [--remarks TEXT]"_s,
+         u"--customer CODE --line CODE:QTY[:PRICE]\n"
+         "    [--line ...] [--date YYYY-MM-DD] [--salesman NAME]\n"
+         "    [--vehicle TEXT] [--remarks TEXT]"_s,
          u"Writes one delivery note through the editor's own save: numbering, hand-written\n"
          "number, totals, master data and the customer's prices. A line without PRICE takes\n"
          "the customer's stored price. Everything is checked before anything is stored: an\n"

@@ -183,10 +183,10 @@ void TestAutoBackup::shdctlBackupKeep()
         return p.exitCode();
     };
     QString output;
+    const QString cron = QDir(home()).filePath(u"cron"_s);
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(shdctl({u"backup"_s, u"--to"_s, u"cron"_s, u"--keep"_s, u"2"_s}, &output), 0);
+        QCOMPARE(shdctl({u"backup"_s, u"--to"_s, cron, u"--keep"_s, u"2"_s}, &output), 0);
     QVERIFY2(output.contains(u"removed "_s), qPrintable(output));
-    // Relative to the home, never the current folder.
     const QList<BackupCatalogue::Entry> left = BackupCatalogue::list(QDir(home()).filePath(u"cron"_s), false);
     QCOMPARE(left.size(), 2);
     QVERIFY2(output.startsWith(QDir::toNativeSeparators(left.first().filePath)), qPrintable(output));

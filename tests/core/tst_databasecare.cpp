@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,6 +44,11 @@ private Q_SLOTS:
     void restoreBringsBackTheBackup();
     void restoreRefusedWhileEditing();
     void restoreFailingAfterTheCheck();
+    void restoreRacingAWriterProcess();
+    void restoreTakesTheLogBesideTheFile();
+    void backupOfADamagedDatabase();
+    void compactionStoppedBeforeTheSwap();
+    void leftoversRemovedAtTheNextStart();
     void compactShrinksAndKeepsRows();
     void shdctlBackupRestoreCheckCompact();
     void shdctlOnServer();
@@ -62,7 +69,17 @@ private:
     /// would drop SQLite's locks when closed).
     QByteArray digestOf(const QString &path) const;
     static int countIn(const QString &file, const QString &sql);
+    /// Files staged beside the live one that are still there.
+    QStringList stagedLeft() const
+    {
+        return QDir(m_db.filePath(QString())).entryList({u"*.restoring"_s, u"*.compacting"_s}, QDir::Files | QDir::Hidden);
+    }
     static QString integrityOf(const QString &file);
+    /// Damages the closed file at path: the first page of table's b-tree gets a page type
+    /// SQLite does not know.
+    static bool damageTable(const QString &path, const QString &table);
+    /// shdctl with --home home; its exit code, and what it printed in *out.
+    static int shdctl(const QString &home, const QStringList &args, QString *out = nullptr);
 
     shd::TestDatabase m_db;
 };
@@ -332,6 +349,14 @@ void TestDatabaseCare::restoreRefusesBadFiles_data()
     // A backup of the other engine.
     QTest::newRow("other engine") << u"other"_s
                                   << (shd::TestDatabase::onServer() ? u"单机数据库的备份"_s : u"服务器数据库的备份"_s);
+    if (shd::TestDatabase::onServer())
+        return;
+    // Files SQLite opens that are no whole database of this program; `shdctl check` on a home
+    // holding one fails too.
+    QTest::newRow("missing table") << u"no-table"_s << u"缺少表 tselloutsub"_s;
+    QTest::newRow("missing column") << u"no-column"_s << u"表 tseller 缺少列 fnotes"_s;
+    QTest::newRow("damaged page") << u"damaged"_s << u"已损坏"_s;
+    QTest::newRow("another program's database") << u"foreign"_s << u"不是送货单数据库"_s;
 }
 
 void TestDatabaseCare::restoreRefusesBadFiles()
@@ -359,6 +384,21 @@ void TestDatabaseCare::restoreRefusesBadFiles()
         QVERIFY(QFile::rename(b.filePath, candidate));
         QVERIFY(QSqlQuery(m_db.db().connection())
                     .exec(u"delete from schema_version where version > %1"_s.arg(shd::Database::latestSchemaVersion())));
+    } else if (kind == u"foreign"_s) {
+        QCOMPARE(QProcess::execute(u"sqlite3"_s, {candidate, u"create table orders (id integer primary key, item text);"
+                                                              "insert into orders (item) values ('x');"_s}),
+                 0);
+    } else if (kind == u"no-table"_s || kind == u"no-column"_s || kind == u"damaged"_s) {
+        const auto b = DatabaseBackup(&m_db.db()).backupTo(m_db.filePath(u"elsewhere"_s));
+        QVERIFY2(b.ok, qPrintable(b.error));
+        QVERIFY(QFile::rename(b.filePath, candidate));
+        if (kind == u"damaged"_s) {
+            QVERIFY(damageTable(candidate, u"tsellout"_s));
+        } else {
+            const QString sql = kind == u"no-table"_s ? u"drop view view_cpfh_mx; drop table tselloutsub;"_s
+                                                       : u"alter table tseller drop column fnotes;"_s;
+            QCOMPARE(QProcess::execute(u"sqlite3"_s, {candidate, sql}), 0);
+        }
     } else if (kind != u"missing"_s) {
         const auto b = DatabaseBackup(&m_db.db()).backupTo(m_db.filePath(u"elsewhere"_s));
         QVERIFY2(b.ok, qPrintable(b.error));
@@ -396,8 +436,17 @@ void TestDatabaseCare::restoreRefusesBadFiles()
         QCOMPARE(digestOf(m_db.path()), before);
     QVERIFY(m_db.db().isOpen());
     QCOMPARE(scalar(u"select count(*) from tsellout"_s), notes);
-    QVERIFY(!QFileInfo::exists(m_db.path() + u".restoring"_s));
+    QCOMPARE(stagedLeft(), QStringList());
     QVERIFY(!QDir(backupFolder()).exists() || QDir(backupFolder()).isEmpty());
+
+    if (QStringList{u"no-table"_s, u"no-column"_s, u"damaged"_s, u"foreign"_s}.contains(kind)) {
+        // The same file as a home's database: the check says it is not sound.
+        QTemporaryDir home;
+        QVERIFY(QFile::copy(candidate, home.filePath(u"Delivery.pmc"_s)));
+        QString out;
+        QCOMPARE(shdctl(home.path(), {u"check"_s}, &out), 1);
+        QVERIFY2(!out.startsWith(u"ok"_s), qPrintable(out));
+    }
 }
 
 void TestDatabaseCare::restoreBringsBackTheBackup()
@@ -426,7 +475,7 @@ void TestDatabaseCare::restoreBringsBackTheBackup()
     if (!shd::TestDatabase::onServer()) {
         QCOMPARE(countIn(r.previousBackup, u"select count(*) from tsellout where fNO='LATE0'"_s), 1);
         QCOMPARE(countIn(b.filePath, u"select count(*) from tsellout"_s), 3);
-        QVERIFY(!QFileInfo::exists(m_db.path() + u".restoring"_s));
+        QCOMPARE(stagedLeft(), QStringList());
     }
     // The restored database takes writes, numbered above the restored keys.
     const int highest = scalar(u"select max(id) from tsellout"_s);
@@ -479,13 +528,240 @@ void TestDatabaseCare::restoreFailingAfterTheCheck()
     QVERIFY(!r.ok);
     QVERIFY(!r.refused);
     QCOMPARE(digestOf(m_db.path()), before);
-    QVERIFY(!QFileInfo::exists(m_db.path() + u".restoring"_s));
+    QCOMPARE(stagedLeft(), QStringList());
     QVERIFY(m_db.db().isOpen());
     QCOMPARE(scalar(u"select count(*) from tsellout where fNO='LATE0'"_s), 1);
     // The pre-restore backup is a complete database of its own, and the result names it.
     QVERIFY2(QFileInfo(r.previousBackup).fileName().contains(u"_beforeRestore"_s), qPrintable(r.error));
     QCOMPARE(integrityOf(r.previousBackup), u"ok"_s);
     QCOMPARE(countIn(r.previousBackup, u"select count(*) from tsellout"_s), 4);
+}
+
+bool TestDatabaseCare::damageTable(const QString &path, const QString &table)
+{
+    const int page = countIn(path, u"select rootpage from sqlite_master where name='%1'"_s.arg(table));
+    const int pageSize = countIn(path, u"pragma page_size"_s);
+    if (page <= 1 || pageSize <= 0)
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(qint64(page - 1) * pageSize))
+        return false;
+    return f.write(QByteArray(1, '\x7f')) == 1;
+}
+
+int TestDatabaseCare::shdctl(const QString &home, const QStringList &args, QString *out)
+{
+    QProcess p;
+    p.start(QString::fromUtf8(SHDCTL_BIN), QStringList{u"--home"_s, home} + args);
+    p.waitForFinished(120000);
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+void TestDatabaseCare::restoreRacingAWriterProcess()
+{
+    SHD_SKIP_ON_SERVER("about the swap of the embedded file");
+    QSqlQuery q(m_db.db().connection());
+    QVERIFY(q.exec(u"insert into tcustomer (fCode, fName) values ('C1', '甲公司')"_s));
+    QVERIFY(q.exec(u"insert into tproduct (fCode, fName, fUnitsName, fStatus) values ('P1', '钉子', '盒', -1)"_s));
+    const auto b = DatabaseBackup(&m_db.db()).backupTo(m_db.filePath(u"chosen"_s));
+    QVERIFY2(b.ok, qPrintable(b.error));
+
+    // Another program saves notes one after another, each with its own remark; what it reports
+    // saved (exit 0, the number printed) is listed.
+    QTemporaryDir work;
+    const QString saved = work.filePath(u"saved.txt"_s);
+    const QString script = u"end=$((SECONDS+20)); i=0\n"
+                           "while [ $SECONDS -lt $end ]; do\n"
+                           "  i=$((i+1))\n"
+                           "  if out=$(\"$SHDCTL\" --home \"$HOME_DIR\" note add --customer C1 --line P1:1 --remarks W$i 2>/dev/null)"
+                           " && [ -n \"$out\" ]; then echo W$i >> \"$SAVED\"; fi\n"
+                           "done\n"_s;
+    QProcess writer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"SHDCTL"_s, QString::fromUtf8(SHDCTL_BIN));
+    env.insert(u"HOME_DIR"_s, QFileInfo(m_db.path()).absolutePath());
+    env.insert(u"SAVED"_s, saved);
+    writer.setProcessEnvironment(env);
+    writer.start(u"bash"_s, {u"-c"_s, script});
+    QVERIFY(writer.waitForStarted());
+
+    // Restores one after another while it writes.
+    int restored = 0;
+    int busy = 0;
+    QStringList failures;
+    while (writer.state() != QProcess::NotRunning) {
+        const auto r = DatabaseRestore(&m_db.db()).restore(b.filePath, backupFolder());
+        if (r.ok)
+            ++restored;
+        else if (r.busy)
+            ++busy;
+        else
+            failures << r.error;
+        QVERIFY(m_db.db().isOpen());
+        writer.waitForFinished(150);
+    }
+    QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u"\n"_s)));
+    QVERIFY2(restored >= 3, qPrintable(u"%1 restored, %2 busy"_s.arg(restored).arg(busy)));
+
+    // Every note reported saved is in the live file or in a database kept before a restore.
+    QFile list(saved);
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QSet<QString> reported;
+    for (const QByteArray &line : list.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            reported.insert(QString::fromUtf8(line.trimmed()));
+    }
+    QVERIFY2(reported.size() >= 5, "the writer saved (almost) nothing");
+    QSet<QString> found;
+    auto collect = [&](const QSqlDatabase &db) {
+        QSqlQuery r(db);
+        QVERIFY(r.exec(u"select fRemarks from tsellout"_s));
+        while (r.next())
+            found.insert(r.value(0).toString());
+    };
+    collect(m_db.db().connection());
+    const QStringList kept = QDir(backupFolder()).entryList({u"*_beforeRestore*.bak"_s}, QDir::Files);
+    for (const QString &name : kept) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kept"_s);
+            db.setDatabaseName(QDir(backupFolder()).filePath(name));
+            db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+            QVERIFY(db.open());
+            collect(db);
+        }
+        QSqlDatabase::removeDatabase(u"kept"_s);
+    }
+    QStringList lost;
+    for (const QString &w : std::as_const(reported)) {
+        if (!found.contains(w))
+            lost << w;
+    }
+    QVERIFY2(lost.isEmpty(), qPrintable(u"lost: "_s + lost.join(u", "_s)));
+    QCOMPARE(DatabaseMaintenance(&m_db.db()).check(), QStringList());
+}
+
+void TestDatabaseCare::restoreTakesTheLogBesideTheFile()
+{
+    SHD_SKIP_ON_SERVER("about SQLite's log beside a chosen file");
+    addNotes(3, 100);
+    const auto b = DatabaseBackup(&m_db.db()).backupTo(m_db.filePath(u"chosen"_s));
+    QVERIFY2(b.ok, qPrintable(b.error));
+    // A program that wrote into the backup ended without folding its log into the file: the
+    // committed note is only in the -wal beside it.
+    QProcess other;
+    other.start(u"sqlite3"_s, {b.filePath});
+    QVERIFY(other.waitForStarted());
+    other.write("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;\n"
+                "INSERT INTO tsellout (fNO, fkhbh) VALUES ('IN-LOG', 'C');\nSELECT 'ready';\n");
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += other.readAllStandardOutput()).contains("ready"), 10000);
+    other.kill();
+    QVERIFY(other.waitForFinished(10000));
+    QVERIFY(QFileInfo(b.filePath + u"-wal"_s).size() > 0);
+
+    const auto r = DatabaseRestore(&m_db.db()).restore(b.filePath, backupFolder());
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(scalar(u"select count(*) from tsellout where fNO='IN-LOG'"_s), 1);
+    QCOMPARE(scalar(u"select count(*) from tsellout"_s), 4);
+    QCOMPARE(DatabaseMaintenance(&m_db.db()).check(), QStringList());
+    QCOMPARE(stagedLeft(), QStringList());
+}
+
+void TestDatabaseCare::backupOfADamagedDatabase()
+{
+    SHD_SKIP_ON_SERVER("about a damaged embedded file");
+    addNotes(300, 2000);
+    const QString path = m_db.path();
+    m_db.close();
+    QVERIFY(damageTable(path, u"tsellout"_s));
+    QString error;
+    QVERIFY2(m_db.open(path, &error), qPrintable(error));
+
+    const auto r = DatabaseBackup(&m_db.db()).backupTo(backupFolder());
+    QVERIFY(!r.ok);
+    QVERIFY(r.damaged);
+    QVERIFY2(r.error.contains(u"已损坏"_s), qPrintable(r.error));
+    QVERIFY2(QFileInfo(r.filePath).fileName().endsWith(u"_damaged.bak"_s), qPrintable(r.filePath));
+    QVERIFY(r.error.contains(QFileInfo(r.filePath).fileName()));
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files), QStringList{QFileInfo(r.filePath).fileName()});
+    // Compaction stops at its backup: the live file is not rebuilt.
+    const QByteArray before = digestOf(path);
+    const auto c = DatabaseMaintenance(&m_db.db()).compact(backupFolder());
+    QVERIFY(!c.ok);
+    QVERIFY2(c.error.contains(u"已损坏"_s), qPrintable(c.error));
+    QCOMPARE(digestOf(path), before);
+
+    // From the command line: exit 1, and the file says what it is.
+    QString out;
+    QCOMPARE(shdctl(QFileInfo(path).absolutePath(), {u"backup"_s}, &out), 1);
+    QVERIFY2(out.contains(QRegularExpression(u"_damaged(_\\d+)?\\.bak"_s)), qPrintable(out));
+}
+
+void TestDatabaseCare::compactionStoppedBeforeTheSwap()
+{
+    SHD_SKIP_ON_SERVER("about the swap of the embedded file");
+    addNotes(2000, 4000);
+    QVERIFY(QSqlQuery(m_db.db().connection()).exec(u"delete from tsellout where id % 2 = 0"_s));
+    QVERIFY(QSqlQuery(m_db.db().connection()).exec(u"pragma wal_checkpoint(TRUNCATE)"_s));
+    const QByteArray before = digestOf(m_db.path());
+    // Stopped once the compaction itself has begun (past the backup's share).
+    qint64 last = 0;
+    int calls = 0;
+    bool forward = true;
+    const auto r = DatabaseMaintenance(&m_db.db()).compact(backupFolder(), [&](qint64 done, qint64 total) -> bool {
+        ++calls;
+        forward = forward && done >= last && done <= total;
+        last = done;
+        return done * 2 < total;
+    });
+    QVERIFY(forward);
+    QVERIFY(!r.ok);
+    QVERIFY(r.cancelled);
+    QVERIFY(calls > 2);
+    QVERIFY(m_db.db().isOpen());
+    QCOMPARE(digestOf(m_db.path()), before);
+    QCOMPARE(stagedLeft(), QStringList());
+    QCOMPARE(scalar(u"select count(*) from tsellout"_s), 1000);
+}
+
+void TestDatabaseCare::leftoversRemovedAtTheNextStart()
+{
+    SHD_SKIP_ON_SERVER("about files beside the embedded file");
+    const QString path = m_db.path();
+    // A restore and a backup cut short (the program was killed) left their files.
+    const QString staged = path + u".123.restoring"_s;
+    const QString part = QDir(backupFolder()).filePath(u"DataBak_20240101_0101.bak.part"_s);
+    QVERIFY(QDir().mkpath(backupFolder()));
+    for (const QString &f : {staged, part}) {
+        QFile file(f);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    // While another program has the database open, nothing is taken for a leftover.
+    {
+        shd::Database second;
+        QVERIFY(second.open(path));
+        QCOMPARE(second.leftoversRemoved(), QStringList());
+    }
+    QVERIFY(QFileInfo::exists(staged));
+    m_db.close();
+    shd::Database next;
+    QVERIFY(next.open(path));
+    QCOMPARE(next.leftoversRemoved(), QStringList{staged});
+    QVERIFY(!QFileInfo::exists(staged));
+    // The next backup clears its folder, and says so.
+    const auto b = DatabaseBackup(&next).backupTo(backupFolder());
+    QVERIFY2(b.ok, qPrintable(b.error));
+    QCOMPARE(b.leftoversRemoved, QStringList{part});
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(b.filePath).fileName()});
+    // Both are the owner's alone.
+    QCOMPARE(QFileInfo(b.filePath).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+             QFile::Permissions());
+    QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+             QFile::Permissions());
 }
 
 void TestDatabaseCare::compactShrinksAndKeepsRows()
@@ -553,6 +829,16 @@ void TestDatabaseCare::shdctlBackupRestoreCheckCompact()
     QCOMPARE(run({u"restore"_s, text.fileName()}), 2);
     QCOMPARE(countIn(live, u"select count(*) from tsellout"_s), 1);
     QCOMPARE(run({u"restore"_s}), 2);
+
+    {
+        // While another program has the database open: busy (exit 3), nothing changed.
+        shd::Database other;
+        QVERIFY(other.open(live));
+        QCOMPARE(run({u"restore"_s, backupFile}, &out), 3);
+        QVERIFY2(out.contains(u"其他程序"_s), qPrintable(out));
+        QCOMPARE(run({u"compact"_s}, &out), 3);
+    }
+    QCOMPARE(countIn(live, u"select count(*) from tsellout"_s), 1);
 
     QCOMPARE(run({u"restore"_s, backupFile}, &out), 0);
     QVERIFY2(out.contains(u"beforeRestore"_s), qPrintable(out));

@@ -32,6 +32,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -342,6 +343,22 @@ void TestAdmin::backupWindow()
     QVERIFY(QFileInfo(w.lastBackup()).fileName().startsWith(u"DataBak_"_s));
     QVERIFY(!w.isVisible());
 
+    // 取消 while it copies: a notice, not an error, and no file.
+    const int backups = QDir(backupFolder()).entryList(QDir::Files).size();
+    w.show();
+    QTimer::singleShot(0, &w, [&] { click(&w, u"BtnCancel"_s); });
+    click(&w, u"BtnStart"_s);
+    QCOMPARE(m_prompter->lastText(), u"备份已取消，没有生成备份文件。"_s);
+    QVERIFY(m_prompter->shown().last().icon != Prompter::Critical);
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden).size(), backups);
+
+    // A relative folder is relative to the home, not to the working directory.
+    w.show();
+    w.folderEdit()->setText(u"usb"_s);
+    click(&w, u"BtnStart"_s);
+    QVERIFY2(QFileInfo(w.lastBackup()).absolutePath() == QFileInfo(backupFolder()).absolutePath() + u"/usb"_s,
+             qPrintable(w.lastBackup()));
+
     // A folder that cannot be made.
     w.show();
     w.folderEdit()->setText(w.lastBackup() + u"/sub"_s);
@@ -388,9 +405,9 @@ void TestAdmin::restoreWindow()
     w.fileEdit()->setText(text);
     m_prompter->answer(Prompter::Yes);
     click(&w, u"BtnStart"_s);
-    QVERIFY(m_prompter->lastText().startsWith(u"提示:"_s));
-    QVERIFY(m_prompter->lastText().contains(u"还原失败！"_s));
-    QVERIFY(m_prompter->lastText().contains(u"不是有效的数据库文件"_s));
+    // The real reason first.
+    QVERIFY2(m_prompter->lastText().startsWith(u"还原失败！\n\n不是有效的数据库文件"_s), qPrintable(m_prompter->lastText()));
+    QVERIFY(!m_prompter->lastText().contains(u"可能原因"_s));
     QCOMPARE(m_testDb.logRows(u"登录系统"_s), 2);
 
     // Yes: the backup comes back and the open window shows it.

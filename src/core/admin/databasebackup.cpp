@@ -5,6 +5,10 @@
 #include "data/database.h"
 #include "serverbackup.h"
 #include "filebytecopy.h"
+#include "filequickcheck.h"
+#include "data/databasefilelock.h"
+#include "data/engineerror.h"
+#include "data/session.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +19,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -315,6 +320,14 @@ DatabaseBackup::Result DatabaseBackup::backupTo(const QString &folder, const Pro
 DatabaseBackup::Result DatabaseBackup::backupTo(const QString &folder, const QDateTime &when,
                                                 const Progress &progress, const QString &tag)
 {
+    Result r = run(folder, when, progress, tag);
+    r.error = EngineError::explained(r.error);
+    return r;
+}
+
+DatabaseBackup::Result DatabaseBackup::run(const QString &folder, const QDateTime &when, const Progress &progress,
+                                           const QString &tag)
+{
     if (m_db && m_db->isOpen() && m_db->isServer())
         return ServerBackup(m_db).backupTo(folder, when, progress, tag);
     Result r;
@@ -322,43 +335,93 @@ DatabaseBackup::Result DatabaseBackup::backupTo(const QString &folder, const QDa
         r.error = QObject::tr("数据库未打开");
         return r;
     }
-    const QString dirPath = folder.trimmed();
+    const QString dirPath = folderIn(folder, m_db);
     QDir dir(dirPath);
     if (dirPath.isEmpty() || !dir.mkpath(u"."_s)) {
         r.error = QObject::tr("无法创建文件夹 %1").arg(QDir::toNativeSeparators(dirPath));
         return r;
     }
-    // Reserve a name: the first n whose backup and whose .part are both free; the empty .part is
-    // created exclusively, so two backups never write the same file.
-    QString finalPath;
-    QString partPath;
-    for (int n = 1; n < 10000 && finalPath.isEmpty(); ++n) {
-        const QString candidate = dir.absoluteFilePath(fileName(when, tag, n));
-        if (QFileInfo::exists(candidate) || QFileInfo::exists(candidate + u".part"_s))
-            continue;
-        QFile part(candidate + u".part"_s);
-        if (part.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            finalPath = candidate;
-            partPath = part.fileName();
-        } else if (!QFileInfo::exists(part.fileName())) {
-            r.error = QObject::tr("无法写入 %1: %2").arg(QDir::toNativeSeparators(part.fileName()), part.errorString());
+    r.leftoversRemoved = LeftoverFiles::removeInBackupFolder(dir.absolutePath());
+    QFile held;
+    const QString partPath = reservePart(dir, when, tag, &held, &r.error);
+    if (partPath.isEmpty())
+        return r;
+    auto dropPart = [&] {
+        removeWithJournal(partPath);
+        held.close();
+    };
+    if (!copyInto(partPath, progress, &r.error)) {
+        r.cancelled = r.error == QObject::tr("备份已取消");
+        r.busy = r.error == QObject::tr("有未完成的事务，请稍后再备份");
+        dropPart();
+        return r;
+    }
+    // The copy is what a restore would get: checked as a restore checks it, before it is
+    // called a backup. A damaged database is not refused a copy (it may be all there is), but
+    // the copy says what it is.
+    const std::atomic<bool> noStop{false};
+    const QString problem = FileQuickCheck::run(partPath, noStop);
+    if (!problem.isEmpty()) {
+        const QString damagedTag = tag.isEmpty() ? u"damaged"_s : tag + u"_damaged"_s;
+        QString publishError;
+        if (publishPart(dir, partPath, when, damagedTag, &r)) {
+            r.ok = false;
+            r.damaged = true;
+            r.error = QObject::tr("数据库文件已损坏，备份不能用来恢复。损坏的副本保存为 %1。\n%2")
+                          .arg(QDir::toNativeSeparators(r.filePath), problem);
+            held.close();
             return r;
         }
-    }
-    if (finalPath.isEmpty()) {
-        r.error = QObject::tr("备份文件名已用完");
+        r.error = problem;
+        dropPart();
         return r;
     }
-    if (!copyInto(partPath, progress, &r.error)) {
-        removeWithJournal(partPath);
+    if (publishPart(dir, partPath, when, tag, &r)) {
+        held.close();
         return r;
     }
-    if (publishPart(dir, partPath, when, tag, &r))
-        return r;
-    removeWithJournal(partPath);
+    dropPart();
     if (r.error.isEmpty())
         r.error = QObject::tr("备份文件名已用完");
     return r;
+}
+
+QString DatabaseBackup::folderIn(const QString &folder, const Database *db)
+{
+    const QString typed = QDir::fromNativeSeparators(folder.trimmed());
+    if (typed.isEmpty() || !QDir::isRelativePath(typed))
+        return typed;
+    QString home;
+    if (db && !db->isServer() && !db->filePath().isEmpty())
+        home = QFileInfo(db->filePath()).absolutePath();
+    else
+        home = Session::instance().programFolder;
+    if (home.isEmpty())
+        return typed;
+    return QDir::cleanPath(QDir(home).absoluteFilePath(typed));
+}
+
+QString DatabaseBackup::reservePart(const QDir &dir, const QDateTime &when, const QString &tag, QFile *part,
+                                    QString *error)
+{
+    // The first n whose backup and whose .part are both free; the .part is created exclusively,
+    // so two backups never write the same file.
+    for (int n = 1; n < 10000; ++n) {
+        const QString candidate = dir.absoluteFilePath(fileName(when, tag, n));
+        if (QFileInfo::exists(candidate) || QFileInfo::exists(candidate + u".part"_s))
+            continue;
+        part->setFileName(candidate + u".part"_s);
+        if (part->open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
+            LeftoverFiles::markInUse(part->handle());
+            return part->fileName();
+        }
+        if (!QFileInfo::exists(part->fileName())) {
+            *error = QObject::tr("无法写入 %1: %2").arg(QDir::toNativeSeparators(part->fileName()), part->errorString());
+            return {};
+        }
+    }
+    *error = QObject::tr("备份文件名已用完");
+    return {};
 }
 
 bool DatabaseBackup::publishPart(const QDir &dir, const QString &partPath, const QDateTime &when, const QString &tag,

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -23,8 +24,12 @@ public:
     struct Result
     {
         bool ok = false;
-        QString filePath; ///< the backup written (only when ok)
+        QString filePath; ///< the backup written (when ok; and the damaged copy when damaged)
         QString error;    ///< why it failed, in plain words
+        bool cancelled = false; ///< stopped on request: nothing failed
+        bool damaged = false;   ///< the database itself is damaged: its copy is kept as "…_damaged.bak"
+        bool busy = false;      ///< the database is in use (try again later)
+        QStringList leftoversRemoved; ///< unfinished backups of earlier runs removed from the folder
     };
 
     /// Works on db, or on Database::current() when db is null.
@@ -40,9 +45,22 @@ public:
     static bool publishPart(const QDir &dir, const QString &partPath, const QDateTime &when, const QString &tag,
                             Result *r);
 
+    /// A backup folder as typed: a relative one is relative to the home (the database file's
+    /// folder, or the program's home on a server), never to the working directory.
+    static QString folderIn(const QString &folder, const Database *db);
+
+    /// Reserves "<first free name>.part" in dir for when and tag: created empty and exclusively,
+    /// readable by the owner only, and held in use through *part (open, locked) until the
+    /// caller closes it, so that no clean-up takes it for a leftover. Empty and *error when
+    /// it cannot.
+    static QString reservePart(const QDir &dir, const QDateTime &when, const QString &tag, class QFile *part,
+                               QString *error);
+
     /// Backs the database up into folder (created when missing) under the first free name for
     /// now. The copy is written to "<name>.part" and renamed when complete, so a failed backup
-    /// leaves no file under a backup's name.
+    /// leaves no file under a backup's name. The copy is checked (quick_check) before it counts:
+    /// a damaged database gives a copy named "…_damaged.bak" and a failure that says so.
+    /// Unfinished backups that earlier runs left in the folder are removed first.
     Result backupTo(const QString &folder, const Progress &progress = {}, const QString &tag = {});
 
     /// The same at a given moment (tests give the minute).
@@ -52,6 +70,7 @@ public:
     static constexpr int kPagesPerStep = 4096;
 
 private:
+    Result run(const QString &folder, const QDateTime &when, const Progress &progress, const QString &tag);
     /// The copy itself, inside one read transaction: the file's bytes when this connection's
     /// snapshot is the file alone, else SQLite's online backup.
     bool copyInto(const QString &destPath, const Progress &progress, QString *error);

@@ -21,6 +21,7 @@ public:
     {
         bool ok = false;
         bool refused = false;   ///< the chosen file itself was refused (missing, not a database, damaged, newer)
+        bool busy = false;      ///< the database is in use (an edit, another program): try again later
         QString previousBackup; ///< where the database as it was before the restore was kept
         QString error;          ///< why it failed, in plain words
     };
@@ -32,8 +33,7 @@ public:
     Result restore(const QString &file, const QString &backupFolder, const Progress &progress = {});
 
 private:
-    /// The restore itself; restore() keeps the log around it.
-    Result replaceWith(const QString &file, const QString &backupFolder, const Progress &progress);
+    Result run(const QString &file, const QString &backupFolder, const Progress &progress);
     /// Checks an unopened database file (the copy beside the live file: a SQLite database,
     /// quick_check ok, a schema not newer than this program's) and brings its schema up to
     /// date; the reason it is refused, or empty.

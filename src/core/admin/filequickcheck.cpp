@@ -20,7 +20,11 @@ namespace {
 
 QString unreadableText(sqlite3 *h)
 {
-    return QObject::tr("不是有效的数据库文件 (%1)").arg(QString::fromUtf8(h ? sqlite3_errmsg(h) : ""));
+    const QString said = QString::fromUtf8(h ? sqlite3_errmsg(h) : "");
+    // A database SQLite can no longer read past a damaged page is damaged, not "no database".
+    if (h && (sqlite3_errcode(h) & 0xff) == SQLITE_CORRUPT)
+        return FileQuickCheck::brokenText({said});
+    return QObject::tr("不是有效的数据库文件 (%1)").arg(said);
 }
 
 sqlite3 *openForCheck(const QString &path, const std::atomic<bool> &stop, QString *reason)

@@ -1,6 +1,8 @@
 #include "database.h"
 
 #include "admin/passwordhash.h"
+#include "databasefilelock.h"
+#include "engineerror.h"
 #include "databaseurl.h"
 #include "deliveredtemplates.h"
 #include "schemascripts.h"
@@ -255,6 +257,13 @@ bool Database::createDelivered(const QString &target, QString *error, bool *alre
         }
         QSqlDatabase::removeDatabase(name);
     }
+    // The database is the owner's alone: neither the group nor others read it. (SQLite gives
+    // its -wal and -shm files the database file's permissions.)
+    if (ok && !QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner)) {
+        ok = false;
+        if (error)
+            *error = QObject::tr("cannot write %1").arg(filePath);
+    }
     if (ok && !QFile::rename(tmp, filePath)) {
         ok = false;
         if (error)
@@ -287,7 +296,17 @@ QString Database::displayName() const
 
 bool Database::open(const QString &target, QString *error)
 {
+    const bool opened = openTarget(target, error);
+    if (!opened && error)
+        *error = EngineError::explained(*error);
+    return opened;
+}
+
+bool Database::openTarget(const QString &target, QString *error)
+{
     close();
+    m_openBusy = false;
+    m_leftoversRemoved.clear();
     if (DatabaseUrl::isServer(target))
         return openServer(target, error);
     const QString &filePath = target;
@@ -302,10 +321,25 @@ bool Database::open(const QString &target, QString *error)
             *error = QObject::tr("无法读取数据库文件 %1").arg(filePath);
         return false;
     }
+    QString err;
+    if (m_fileLocking) {
+        // The first program to open the file finds no other one working on it: what a restore
+        // or a compaction left behind when it was cut short is removed then.
+        auto lock = std::make_unique<DatabaseFileLock>();
+        if (lock->acquire(fi.absoluteFilePath(), DatabaseFileLock::Mode::Exclusive, 0, nullptr)) {
+            m_leftoversRemoved = LeftoverFiles::removeBesideDatabase(fi.absoluteFilePath());
+            lock->share();
+        } else if (!lock->acquire(fi.absoluteFilePath(), DatabaseFileLock::Mode::Shared,
+                                  DatabaseFileLock::kOpenWaitMs, &err, &m_openBusy)) {
+            if (error)
+                *error = err;
+            return false;
+        }
+        m_lock = std::move(lock);
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
     db.setDatabaseName(fi.absoluteFilePath());
     db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
-    QString err;
     if (!db.open()) {
         err = db.lastError().text();
     } else {
@@ -339,6 +373,8 @@ void Database::close()
         }
         QSqlDatabase::removeDatabase(m_name);
     }
+    // Only once SQLite has closed the file (folding its log in) may a restore replace it.
+    m_lock.reset();
     const bool wasOpen = m_inTransaction;
     m_inTransaction = false;
     m_filePath.clear();
@@ -391,6 +427,10 @@ bool Database::migrate(QString *error)
                                    : q.exec(u"begin immediate"_s);
         if (!locked) {
             *error = q.lastError().text();
+            // SQLITE_BUSY / SQLITE_LOCKED: another program holds the write lock; a server's
+            // lock_not_available and deadlock_detected likewise.
+            const QString code = q.lastError().nativeErrorCode();
+            m_openBusy = code == u"5"_s || code == u"6"_s || code == u"55P03"_s || code == u"40P01"_s;
             if (server)
                 q.exec(u"rollback"_s);
             return false;

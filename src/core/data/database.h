@@ -2,11 +2,15 @@
 
 #include "transactionlistener.h"
 
+#include <memory>
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
 namespace shd {
+
+class DatabaseFileLock;
 
 /// A database error as the windows report it: the engine's description and its native number.
 struct DbError
@@ -37,7 +41,17 @@ public:
     static bool createDelivered(const QString &target, QString *error = nullptr, bool *alreadyThere = nullptr);
 
     /// Opens an existing database (a file path or a server URL) and brings its schema up to date.
+    /// A file is opened under its DatabaseFileLock (shared; waiting while a restore or a
+    /// compaction swaps the file); the first program to open it removes the leftovers of work
+    /// that was cut short (leftoversRemoved()).
     bool open(const QString &target, QString *error = nullptr);
+    /// Whether the last open() failed only because the database was busy (try again later).
+    bool openWasBusy() const { return m_openBusy; }
+    /// The leftover files the last open() removed (full paths).
+    QStringList leftoversRemoved() const { return m_leftoversRemoved; }
+    /// For a file the program works on by itself (a restore's staged copy): opened without the
+    /// lock file. Set before open().
+    void setFileLocking(bool on) { m_fileLocking = on; }
     void close();
     bool isOpen() const;
     /// The embedded database's file; empty for a server.
@@ -71,12 +85,17 @@ public:
     static void setCurrent(Database *db);
 
 private:
+    bool openTarget(const QString &target, QString *error);
     bool openServer(const QString &url, QString *error);
     bool migrate(QString *error);
     void notifyEnded(bool committed);
     QString m_name;
     QString m_filePath;
     QString m_serverUrl;
+    std::unique_ptr<DatabaseFileLock> m_lock;
+    bool m_fileLocking = true;
+    bool m_openBusy = false;
+    QStringList m_leftoversRemoved;
     bool m_inTransaction = false;
     DbError m_lastError;
     QList<TransactionListener *> m_listeners;

@@ -202,6 +202,9 @@ void TForm_DataBak::BtnStartClick()
         m_progress->setValue(100);
         m_lastBackup = r.filePath;
         Prompter::inform(u"备份成功！"_s + u"\n"_s + QDir::toNativeSeparators(r.filePath), this);
+    } else if (r.cancelled) {
+        // Stopped on request: nothing went wrong, and no file was left.
+        Prompter::inform(u"备份已取消，没有生成备份文件。"_s, this);
     } else {
         Prompter::error(u"备份失败！"_s + u"\n"_s + r.error, this);
     }

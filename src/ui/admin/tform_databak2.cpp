@@ -104,10 +104,10 @@ void TForm_DataBak2::listBackups()
 
 QString TForm_DataBak2::failureText(const QString &reason)
 {
-    QString text = u"提示:\n\r\r还原失败！\n\r可能原因:当前数据库没有备份!\n\r请及时备份数据库!"_s;
-    if (!reason.isEmpty())
-        text += u"\n\n"_s + reason;
-    return text;
+    // The real reason comes first; the guess about a missing backup only when none is known.
+    if (reason.isEmpty())
+        return u"提示:\n\r\r还原失败！\n\r可能原因:当前数据库没有备份!\n\r请及时备份数据库!"_s;
+    return u"还原失败！\n\n"_s + reason + u"\n\n提示: 请及时备份数据库!"_s;
 }
 
 void TForm_DataBak2::BtnChooseClick()

@@ -1,6 +1,7 @@
 #include "tfrmmain.h"
 
 #include "admin/autobackup.h"
+#include "admin/compactprogress.h"
 #include "admin/databasemaintenance.h"
 #include "admin/operatorservice.h"
 #include "admin/tenter_f.h"
@@ -733,11 +734,13 @@ void Tfrmmain::compactDatabase()
     if (!Prompter::confirm(u"压缩数据前将先进行数据备份，修复过程可能会丢失数据,是否继续?(该操作无法还原,请慎重操作！！！)"_s,
                            this))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const DatabaseMaintenance::Result r = DatabaseMaintenance().compact(QDir(m_home).filePath(u"DataBackup"_s));
-    QApplication::restoreOverrideCursor();
+    const DatabaseMaintenance::Result r = CompactProgress::run(this, QDir(m_home).filePath(u"DataBackup"_s));
     if (r.ok) {
         Prompter::inform(u"修复完成!"_s, this);
+        return;
+    }
+    if (r.cancelled) {
+        Prompter::inform(u"压缩与修复已取消，数据库没有改变。"_s, this);
         return;
     }
     QString text = u"压缩与修复没有完成: "_s + r.error;
