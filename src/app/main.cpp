@@ -75,6 +75,9 @@ int main(int argc, char *argv[])
         shd::Prompter::error(error);
         return 1;
     }
+    // What the upgrade found that the user should hear about once (duplicate note numbers).
+    for (const QString &notice : db.notices())
+        shd::Prompter::inform(notice);
     // Delivered files added in later versions reach existing homes too; existing files are kept.
     shd::Home::installDeliveredFiles(home, &error);
     shd::Database::setCurrent(&db);

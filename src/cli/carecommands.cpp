@@ -6,6 +6,7 @@
 #include "admin/databasemaintenance.h"
 #include "admin/databaserestore.h"
 #include "admin/serverbackup.h"
+#include "data/uniquenotekeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -191,7 +192,12 @@ int runCheck(Context &ctx, const QStringList &args)
         return rc;
     // On a server: every table read whole and every key counter checked, and said so.
     QString summary;
-    const QStringList problems = DatabaseMaintenance(db.get()).check(&summary);
+    QStringList problems = DatabaseMaintenance(db.get()).check(&summary);
+    // Note numbers and ids stored twice (kept as they are: they are on paper already).
+    QString error;
+    problems += UniqueNoteKeys::duplicates(db->connection(), &error);
+    if (!error.isEmpty())
+        problems << error;
     if (!problems.isEmpty()) {
         for (const QString &problem : problems)
             err() << problem << u'\n';

@@ -189,6 +189,9 @@ std::unique_ptr<Database> openDatabase(const Context &ctx, int *code)
     }
     for (const QString &left : db->leftoversRemoved())
         err() << u"shdctl: removed %1, left by a restore or compaction that did not finish\n"_s.arg(QDir::toNativeSeparators(left));
+    // What the upgrade found, said once (duplicate note numbers).
+    for (const QString &notice : db->notices())
+        err() << u"shdctl: "_s << notice << u'\n';
     Database::setCurrent(db.get());
     *code = Ok;
     return db;

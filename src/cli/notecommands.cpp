@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -245,14 +246,24 @@ int noteAdd(Context &ctx, CommandParser &p)
         }
     }
     v = svc.save();
-    if (!v.accepted) {
+    const qint64 saved = svc.savedNoteId();
+    if (saved == 0) {
         if (work.master.isEditing())
             svc.cancel();
         return fail(QString(), v.message, Failed);
     }
+    // Stored: the outcome is success (running it again would deliver twice); what failed after
+    // the commit is a warning.
+    if (!v.accepted)
+        err() << u"shdctl note add: warning: the note is stored, but what follows the save failed: "_s << v.message
+              << u'\n';
     if (!svc.priceNotice().isEmpty())
         err() << u"shdctl note add: "_s << svc.priceNotice() << u'\n';
-    out() << work.master.text(u"fNO"_s).trimmed() << u' ' << work.master.text(u"fHandWorkNO"_s).trimmed() << u'\n';
+    Dataset stored(db.get());
+    stored.setSql(DeliveryNoteQuery::noteById());
+    stored.setParams({saved});
+    const Dataset &shown = stored.open() && stored.recordCount() == 1 ? stored : work.master;
+    out() << shown.text(u"fNO"_s).trimmed() << u' ' << shown.text(u"fHandWorkNO"_s).trimmed() << u'\n';
     return Ok;
 }
 
@@ -297,8 +308,8 @@ int noteShow(Context &ctx, CommandParser &p)
     for (int i = 0; i < d.recordCount(); ++i) {
         const auto l = [&d, i](const char16_t *f) { return d.value(i, QString::fromUtf16(f)).toString().trimmed(); };
         out() << l(u"fcode") << u'\t' << l(u"FNAME") << u'\t' << l(u"FSPEC") << u'\t' << l(u"FCOLOR") << u'\t' << l(u"FUNITS")
-              << u'\t' << QString::number(d.value(i, u"fQty"_s).toDouble(), 'f', 2) << u'\t'
-              << QString::number(d.value(i, u"fUnitPrice"_s).toDouble(), 'f', 2) << u'\t'
+              << u'\t' << QString::number(d.value(i, u"fQty"_s).toDouble(), 'f', QLocale::FloatingPointShortest) << u'\t'
+              << QString::number(d.value(i, u"fUnitPrice"_s).toDouble(), 'f', 4) << u'\t'
               << QString::number(d.value(i, u"fMoney"_s).toDouble(), 'f', 2) << u'\n';
     }
     out() << u"合计: "_s << QString::number(h.value(u"famountmoney"_s).toDouble(), 'f', 2) << u'\n';

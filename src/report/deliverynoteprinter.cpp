@@ -1,14 +1,18 @@
 #include "deliverynoteprinter.h"
 
 #include "reportband.h"
+#include "reportobject.h"
+#include "reporttemplate.h"
 #include "templatestore.h"
 
 #include "data/database.h"
 #include "data/dataset.h"
+#include "delivery/noteplaces.h"
 #include "delivery/noteprintstate.h"
 #include "reports/deliverynoteprintdata.h"
 
 #include <QObject>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -21,6 +25,37 @@ bool printerFail(QString *error, const QString &text)
     if (error)
         *error = text;
     return false;
+}
+
+// The company's places decide how the lines' quantities, prices and amounts print, whatever
+// the template says (at least that many places, and never fewer than the value has): a text
+// that shows one of them alone, or its sum.
+void applyNotePlaces(ReportTemplate &layout, const NotePlaces &places)
+{
+    static const QRegularExpression field(uR"(^\[\s*(?:SUM\s*\(\s*)?Rpt_Detail\.(fQty|fUnitPrice|fMoney)\s*\)?\s*\]$)"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression inText(uR"(\[[^\[\]]*\])"_s);
+    for (ReportBand *band : layout.bands()) {
+        for (ReportObject *o : band->objects()) {
+            if (o->kind() != ReportObject::Text)
+                continue;
+            const auto all = inText.globalMatch(o->text());
+            QStringList found;
+            for (auto it = all; it.hasNext();)
+                found << it.next().captured(0);
+            if (found.size() != 1)
+                continue;
+            const auto m = field.match(found.first());
+            if (!m.hasMatch())
+                continue;
+            const QString f = m.captured(1).toLower();
+            QString format = f == u"fqty"_s ? places.qtyFormat() : f == u"funitprice"_s ? places.priceFormat()
+                                                                                       : places.amountFormat();
+            if (o->displayFormat().contains(u','))
+                format.prepend(u"#,##"_s);
+            o->setDisplayFormat(format);
+        }
+    }
 }
 } // namespace
 
@@ -129,6 +164,7 @@ bool DeliveryNotePrinter::bind(QString *error)
     if (company->currentRow() >= 0 && m_engine.findObject(u"Picture1"_s))
         m_engine.setPicture(u"Picture1"_s, company->value(u"flogo"_s).toByteArray());
     m_engine.setPrintActualRows(m_actualRows);
+    applyNotePlaces(m_engine.layout(), NotePlaces::read(m_db));
     if (!m_actualRows && company->currentRow() >= 0) {
         const int limit = company->value(u"frows"_s).toInt();
         if (limit > 0) {

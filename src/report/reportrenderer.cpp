@@ -75,8 +75,11 @@ struct Accumulator
             return;
         }
         const double d = value::toNumber(v, pos);
-        if (!dec::fits(d, sumScale) || __builtin_add_overflow(units, dec::toUnits(d, sumScale), &units))
-            throw ExpressionError{pos, u"合计超出范围（%1）"_s.arg(QString::number(d, 'g', 10))};
+        // Exact or refused: a total that no longer keeps its cents is never printed.
+        const qint64 limit = dec::kMaxAmountCents * 100; // in ten-thousandths
+        const qint64 u = dec::fits(d, sumScale) ? dec::toUnits(d, sumScale) : limit;
+        if (u >= limit || u <= -limit || __builtin_add_overflow(units, u, &units) || units >= limit || units <= -limit)
+            throw ExpressionError{pos, u"合计超出范围（%1）：最多 13 位整数"_s.arg(QString::number(d, 'g', 10))};
         ++count;
         if (!any || d < min)
             min = d;

@@ -30,9 +30,12 @@ private Q_SLOTS:
     void cancelledNoteLeavesGaps();
     void lineLimit_data();
     void lineLimit();
-    void namelessLineIsDropped();
+    void namelessLines();
+    void amountRange_data();
+    void amountRange();
     void amountReplacesTypedValue();
     void masterDataAddedOnce();
+    void masterDataIgnoresBlanksAndCase();
     void handNumberSequenceAndCollision();
     void auditVoidSignBack();
     void deleteRemovesLinesAndRefusesAudited();
@@ -43,6 +46,7 @@ private Q_SLOTS:
     void failedPriceWriteRollsBackTheNote();
     void search_data();
     void search();
+    void searchByCustomer();
     void statementsUseIndexes_data();
     void statementsUseIndexes();
 
@@ -145,10 +149,12 @@ void TestBillService::numbering()
     q.prepare(u"update tCompanyInfo set fXstag=?"_s);
     q.addBindValue(tag);
     QVERIFY(q.exec());
-    q.prepare(u"update tbilltype set foutnumber=?, fdate=? where fID=2"_s);
-    q.addBindValue(counter);
-    q.addBindValue(lastDate.isEmpty() ? QVariant() : QVariant(lastDate));
-    QVERIFY(q.exec());
+    if (!lastDate.isEmpty()) {
+        q.prepare(u"insert into tbillcounter (fBillTypeID, fMonth, fNumber) values (2, ?, ?)"_s);
+        q.addBindValue(lastDate.left(7));
+        q.addBindValue(counter);
+        QVERIFY(q.exec());
+    }
     shd::BillNumbering numbering(m_testDb.db());
     QCOMPARE(numbering.drawBillNumber(QDate(2026, 12, 13)), expected);
     QCOMPARE(count(u"select count(*) from tbilltype where fID=2 and fdate='2026-12-13'"_s), 1);
@@ -299,13 +305,81 @@ void TestBillService::lineLimit()
     QCOMPARE(m_detail->recordCount(), accepted);
 }
 
-void TestBillService::namelessLineIsDropped()
+void TestBillService::namelessLines()
 {
-    newNote({{u"钉子"_s, 1, 1}, {QString(), 5, 5}, {u"锤子"_s, 1, 2}});
-    QCOMPARE(m_detail->recordCount(), 2);
+    // An empty row is dropped; a row with a quantity and a price but no name is refused by its
+    // number and stays as typed, and nothing is saved while it is there.
+    newNote({{u"钉子"_s, 1, 1}});
+    QVERIFY(m_svc->addLine().accepted);
+    QVERIFY(m_detail->post() == false && m_detail->state() == Dataset::Browse);
+    QCOMPARE(m_detail->recordCount(), 1);
+    QStringList told;
+    m_svc->lineRefused = [&told](const shd::RuleVerdict &v) { told << v.message; };
+    QVERIFY(m_svc->addLine().accepted);
+    m_detail->setValue(u"fcode"_s, u"q01"_s);
+    m_detail->setValue(u"fQty"_s, 5);
+    m_detail->setValue(u"fUnitPrice"_s, 5);
+    QVERIFY(!m_detail->post());
+    QCOMPARE(told, QStringList{u"第 2 行没有品名"_s});
+    QCOMPARE(m_detail->state(), Dataset::Insert);
+    const shd::RuleVerdict v = m_svc->save();
+    QVERIFY(!v.accepted);
+    QCOMPARE(v.message, u"第 2 行没有品名"_s);
+    QCOMPARE(told.size(), 1); // the save says it once, itself
+    QCOMPARE(count(u"select count(*) from tsellout"_s), 0);
+    QCOMPARE(count(u"select count(*) from tselloutsub"_s), 0);
+    // Named, the line is saved with the others.
+    m_detail->setValue(u"FNAME"_s, u"螺母"_s);
     QVERIFY(m_svc->save().accepted);
     QCOMPARE(count(u"select count(*) from tselloutsub"_s), 2);
-    QCOMPARE(m_master->value(u"famountmoney"_s).toDouble(), 3.0);
+    QCOMPARE(m_master->value(u"famountmoney"_s).toDouble(), 26.0);
+}
+
+void TestBillService::amountRange_data()
+{
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("otherLine"); // a first line's amount as qty×1, empty for none
+    QTest::addColumn<QString>("message");   // the refusal of the price, empty when taken
+    QTest::newRow("largest amount") << u"99999999.99"_s << u"100000.0000"_s << QString() << QString();
+    QTest::newRow("amount beyond thirteen digits")
+        << u"99999999.99"_s << u"99999999.99"_s << QString() << u"第 1 行金额超出范围：最多 13 位整数"_s;
+    QTest::newRow("total beyond thirteen digits")
+        << u"99999999.99"_s << u"50000"_s << u"99999999"_s << u"第 2 行使合计金额超出范围：最多 13 位整数"_s;
+    QTest::newRow("negative amounts alike")
+        << u"-99999999.99"_s << u"99999999.99"_s << QString() << u"第 1 行金额超出范围：最多 13 位整数"_s;
+}
+
+// An amount a total cannot hold to the cent is refused where the price is typed, naming the
+// line; a total stays exact below it.
+void TestBillService::amountRange()
+{
+    QFETCH(QString, qty);
+    QFETCH(QString, price);
+    QFETCH(QString, otherLine);
+    QFETCH(QString, message);
+    newNote({});
+    if (!otherLine.isEmpty()) {
+        QVERIFY(m_svc->addLine().accepted);
+        m_detail->setValue(u"FNAME"_s, u"钉子"_s);
+        QVERIFY(m_detail->setValue(u"fQty"_s, otherLine));
+        QVERIFY(m_detail->setValue(u"fUnitPrice"_s, 100000));
+        QVERIFY(m_detail->post());
+    }
+    QVERIFY(m_svc->addLine().accepted);
+    m_detail->setValue(u"FNAME"_s, u"锤子"_s);
+    QVERIFY(m_detail->setValue(u"fQty"_s, qty));
+    QString why;
+    QCOMPARE(m_detail->setValue(u"fUnitPrice"_s, price, &why), message.isEmpty());
+    QCOMPARE(why, message);
+    if (!message.isEmpty()) {
+        QVERIFY(m_detail->isNull(u"fUnitPrice"_s));
+        return;
+    }
+    QVERIFY(m_svc->save().accepted);
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"select famountmoney from tsellout"_s) && q.next());
+    QCOMPARE(q.value(0).toString(), u"9999999999000"_s);
 }
 
 void TestBillService::amountReplacesTypedValue()
@@ -349,6 +423,30 @@ void TestBillService::masterDataAddedOnce()
     QCOMPARE(count(u"select count(*) from tcustomer where fName='新客户' and fCode='N1' and fRelation='钱七' "
                    "and fAreaCode='001' and fStatus=-1"_s), 1);
     QCOMPARE(count(u"select count(*) from tcustomer"_s), 3);
+}
+
+void TestBillService::masterDataIgnoresBlanksAndCase()
+{
+    exec(u"insert into tproduct (fCode, fName, fSpec, fUnitsName, fStatus) values ('P1', 'Nail', '5cm', '盒', -1)"_s);
+    const int products = count(u"select count(*) from tproduct"_s);
+    const int customers = count(u"select count(*) from tcustomer"_s);
+    // A product typed with other blanks and letter case; the customer's name likewise, and a
+    // second note naming a new name under customer C2's code.
+    for (const auto &[code, name] : {std::pair{u" c1 "_s, u" 甲公司 "_s}, std::pair{u"c2"_s, u"乙公司（新）"_s}}) {
+        QVERIFY(m_svc->newBill().accepted);
+        m_master->setValue(u"fkhbh"_s, code);
+        m_master->setValue(u"fkhmc"_s, name);
+        QVERIFY(m_svc->addLine().accepted);
+        m_detail->setValue(u"fcode"_s, u" p1"_s);
+        m_detail->setValue(u"FNAME"_s, u"NAIL "_s);
+        m_detail->setValue(u"FSPEC"_s, u"5CM"_s);
+        m_detail->setValue(u"FUNITS"_s, u"盒"_s);
+        QVERIFY(m_detail->post());
+        const shd::RuleVerdict v = m_svc->save();
+        QVERIFY2(v.accepted, qPrintable(v.message));
+    }
+    QCOMPARE(count(u"select count(*) from tproduct"_s), products);
+    QCOMPARE(count(u"select count(*) from tcustomer"_s), customers);
 }
 
 void TestBillService::handNumberSequenceAndCollision()
@@ -421,22 +519,28 @@ void TestBillService::priceLookup_data()
     QTest::addColumn<QString>("customer"); // empty: no customer chosen
     QTest::addColumn<QString>("spec");
     QTest::addColumn<QString>("stored");   // rows put into the price table first
-    QTest::addColumn<QVariant>("price");   // the line's unit price afterwards (typed 1 before)
+    QTest::addColumn<QVariant>("typed");   // the price typed before the quantity (null: none)
+    QTest::addColumn<QVariant>("price");   // the line's unit price afterwards
     QTest::addColumn<QString>("message");
-    const QString a125 = u"('甲公司', 'C1', 'P9', '钉子', '5cm', '', '盒', 12.5)"_s;
-    QTest::newRow("customer A fills its price") << u"C1"_s << u"5cm"_s << a125 << QVariant(12.5) << QString();
-    QTest::newRow("customer B keeps the typed price") << u"C2"_s << u"5cm"_s << a125 << QVariant(1.0) << QString();
+    const QString a125 = u"('甲公司', 'C1', 'P9', '钉子', '5cm', '', '盒', 12.3456)"_s;
+    const QVariant none;
+    QTest::newRow("customer A fills its price, four places")
+        << u"C1"_s << u"5cm"_s << a125 << none << QVariant(12.3456) << QString();
+    QTest::newRow("a typed price is never replaced")
+        << u"C1"_s << u"5cm"_s << a125 << QVariant(20) << QVariant(20.0) << QString();
+    QTest::newRow("customer B has no price") << u"C2"_s << u"5cm"_s << a125 << none << none << QString();
     QTest::newRow("code plays no part, trailing blanks do not count")
-        << u"C1"_s << u"5cm "_s << u"('甲公司 ', 'C1', 'other', '钉子 ', '5cm', '', '盒 ', 7)"_s << QVariant(7.0) << QString();
-    QTest::newRow("first row in id order")
-        << u"C1"_s << u"5cm"_s << a125 + u", ('甲公司', 'C1', 'P9', '钉子', '5cm', '', '盒', 99)"_s << QVariant(12.5)
+        << u"C1"_s << u"5cm "_s << u"('甲公司 ', 'C1', 'other', '钉子 ', '5cm', '', '盒 ', 7)"_s << none << QVariant(7.0)
         << QString();
+    QTest::newRow("first row in id order")
+        << u"C1"_s << u"5cm"_s << a125 + u", ('甲公司', 'C1', 'P9', '钉子', '5cm', '', '盒', 99)"_s << none
+        << QVariant(12.3456) << QString();
     QTest::newRow("null spec is not an empty spec")
-        << u"C1"_s << QString() << u"('甲公司', 'C1', 'P9', '钉子', null, '', '盒', 3)"_s << QVariant(1.0) << QString();
+        << u"C1"_s << QString() << u"('甲公司', 'C1', 'P9', '钉子', null, '', '盒', 3)"_s << none << none << QString();
     QTest::newRow("null spec reads as 0")
-        << u"C1"_s << u"0"_s << u"('甲公司', 'C1', 'P9', '钉子', null, '', '盒', 3)"_s << QVariant(3.0) << QString();
-    QTest::newRow("no customer") << QString() << u"5cm"_s << a125 << QVariant(1.0) << u"请先选择客户!"_s;
-    QTest::newRow("no product") << u"C1"_s << u"-"_s << a125 << QVariant(1.0) << u"请先选择产品!"_s;
+        << u"C1"_s << u"0"_s << u"('甲公司', 'C1', 'P9', '钉子', null, '', '盒', 3)"_s << none << QVariant(3.0) << QString();
+    QTest::newRow("no customer") << QString() << u"5cm"_s << a125 << none << none << u"请先选择客户!"_s;
+    QTest::newRow("no product") << u"C1"_s << u"-"_s << a125 << none << none << u"请先选择产品!"_s;
 }
 
 void TestBillService::priceLookup()
@@ -444,6 +548,7 @@ void TestBillService::priceLookup()
     QFETCH(QString, customer);
     QFETCH(QString, spec);
     QFETCH(QString, stored);
+    QFETCH(QVariant, typed);
     QFETCH(QVariant, price);
     QFETCH(QString, message);
     exec(u"insert into tproduct_customprice (fkhNAME, fkhCODE, fCODE, fname, fspec, fcolor, funits, funitprice) "
@@ -459,12 +564,24 @@ void TestBillService::priceLookup()
         m_detail->setValue(u"FSPEC"_s, spec.isNull() ? QVariant() : QVariant(spec));
         m_detail->setValue(u"FUNITS"_s, u"盒"_s);
     }
-    m_detail->setValue(u"fUnitPrice"_s, 1);
+    if (!typed.isNull())
+        m_detail->setValue(u"fUnitPrice"_s, typed);
     m_detail->setValue(u"fQty"_s, 4);
     QCOMPARE(told, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(m_detail->value(u"fQty"_s).toDouble(), 4.0); // the quantity stays in every case
+    QCOMPARE(m_detail->value(u"fUnitPrice"_s).isNull(), price.isNull());
     QCOMPARE(m_detail->value(u"fUnitPrice"_s).toDouble(), price.toDouble());
-    QCOMPARE(m_detail->value(u"fMoney"_s).toDouble(), 4 * price.toDouble());
+    QCOMPARE(m_detail->value(u"fMoney"_s).toDouble(), shd::BillService::lineAmount(4, price));
+    // A quantity entered again takes a price the lookup put there afresh, never a typed one.
+    if (!price.isNull() && typed.isNull()) {
+        exec(u"update tproduct_customprice set funitprice=8"_s);
+        m_detail->setValue(u"fQty"_s, 5);
+        QCOMPARE(m_detail->value(u"fUnitPrice"_s).toDouble(), 8.0);
+        m_detail->setValue(u"fUnitPrice"_s, 9);
+        exec(u"update tproduct_customprice set funitprice=10"_s);
+        m_detail->setValue(u"fQty"_s, 6);
+        QCOMPARE(m_detail->value(u"fUnitPrice"_s).toDouble(), 9.0);
+    }
 }
 
 void TestBillService::priceStoredOnceAndUpdated()
@@ -572,11 +689,34 @@ void TestBillService::search()
     QCOMPARE(numbers, found);
 }
 
+void TestBillService::searchByCustomer()
+{
+    // Notes written in the editor carry their customer by code only.
+    newNote({{u"钉子"_s, 1, 1}});
+    QVERIFY(m_svc->save().accepted);
+    newNote({{u"钉子"_s, 1, 1}}, u"C2"_s);
+    QVERIFY(m_svc->save().accepted);
+    exec(u"insert into tsellout (fID, fNO, fkhbh, fDate) values (90, 'OLD1', ' c1  ', '2026-01-01')"_s);
+    shd::DeliveryNoteQuery::Search s;
+    s.customerCode = u" C1"_s;
+    QVariantList values;
+    Dataset ds(&m_testDb.db());
+    ds.setSql(shd::DeliveryNoteQuery::search(s, &values));
+    ds.setParams(values);
+    QVERIFY2(ds.open(), qPrintable(ds.lastError().description));
+    QStringList numbers;
+    for (int i = 0; i < ds.recordCount(); ++i)
+        numbers << ds.value(i, u"fNO"_s).toString();
+    QCOMPARE(numbers, (QStringList{u"OLD1"_s, u"SH2026120001"_s}));
+}
+
 void TestBillService::statementsUseIndexes_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("index");
-    QTest::newRow("number") << u"select * from tsellout where rtrim(fNO)=?"_s << u"ix_tsellout_fno"_s;
+    // A server may answer through the unique index of the numbers instead.
+    QTest::newRow("number") << u"select * from tsellout where rtrim(fNO)=?"_s
+                            << (shd::TestDatabase::onServer() ? u"x_tsellout_fno"_s : u"ix_tsellout_fno"_s);
     QTest::newRow("date range") << u"select * from tsellout where substr(fDate,1,10)>=? order by fDate, fID"_s
                                 << u"ix_tsellout_fdate"_s;
     QTest::newRow("customer month")
@@ -585,6 +725,10 @@ void TestBillService::statementsUseIndexes_data()
     QTest::newRow("hand number") << u"select 1 from tsellout where rtrim(fHandWorkNO)=? limit 1"_s
                                  << u"ix_tsellout_fhandworkno"_s;
     QTest::newRow("lines") << u"select * from tselloutsub where fID=? order by id"_s << u"ix_tselloutsub_fid"_s;
+    QTest::newRow("notes of a customer") << u"select * from tsellout where upper(trim(fkhbh))=?"_s
+                                         << u"ix_tsellout_upkhbh"_s;
+    QTest::newRow("upkeep: product by name") << u"select 1 from tproduct where upper(trim(fName))=? limit 1"_s
+                                             << u"ix_tproduct_upname"_s;
 }
 
 void TestBillService::statementsUseIndexes()

@@ -1062,12 +1062,25 @@ void TestDatabaseCare::serverRestoreIntoWholeDatabase()
         QVERIFY2(db.open(url, &error), qPrintable(error));
         QSqlQuery q(db.connection());
         QVERIFY(q.exec(u"insert into tsellout (fNO, fkhbh) values ('W1', 'C001')"_s));
-        const auto b = DatabaseBackup(&db).backupTo(backupFolder());
-        QVERIFY2(b.ok, qPrintable(b.error));
-        // Since then: a note, and a table that is not ours (someone else's, in the same schema).
-        QVERIFY(q.exec(u"insert into tsellout (fNO, fkhbh) values ('W2', 'C001')"_s));
+        // Other programs' tables: one beside ours in the same schema, one in a schema of its own.
         QVERIFY(q.exec(u"create table other_program (id integer)"_s));
         QVERIFY(q.exec(u"insert into other_program values (7)"_s));
+        QVERIFY(q.exec(u"create schema elsewhere"_s));
+        QVERIFY(q.exec(u"create table elsewhere.accounts (id integer)"_s));
+        QVERIFY(q.exec(u"insert into elsewhere.accounts values (1)"_s));
+        const auto b = DatabaseBackup(&db).backupTo(backupFolder());
+        QVERIFY2(b.ok, qPrintable(b.error));
+        // The backup holds the program's tables only.
+        QProcess list;
+        list.start(shd::ServerBackup::toolPath(u"pg_restore"_s), {u"--list"_s, b.filePath});
+        QVERIFY(list.waitForFinished(60000));
+        const QString listed = QString::fromUtf8(list.readAllStandardOutput());
+        QVERIFY(listed.contains(u" tsellout "_s));
+        QVERIFY2(!listed.contains(u"other_program"_s) && !listed.contains(u"elsewhere"_s), qPrintable(listed));
+        // Since then: a note, and the other programs' rows changed.
+        QVERIFY(q.exec(u"insert into tsellout (fNO, fkhbh) values ('W2', 'C001')"_s));
+        QVERIFY(q.exec(u"insert into other_program values (8)"_s));
+        QVERIFY(q.exec(u"insert into elsewhere.accounts values (2)"_s));
         q.finish();
 
         const auto r = DatabaseRestore(&db).restore(b.filePath, backupFolder());
@@ -1076,6 +1089,36 @@ void TestDatabaseCare::serverRestoreIntoWholeDatabase()
         QVERIFY(q.exec(u"select string_agg(fNO, ',' order by id) from tsellout"_s) && q.next());
         QCOMPARE(q.value(0).toString(), u"W1"_s);
         QVERIFY(q.exec(u"select sum(id) from other_program"_s) && q.next());
+        QCOMPARE(q.value(0).toInt(), 15);
+        QVERIFY(q.exec(u"select sum(id) from elsewhere.accounts"_s) && q.next());
+        QCOMPARE(q.value(0).toInt(), 3);
+
+        // An archive of the whole database (as earlier versions took it) restores only the
+        // program's own objects.
+        const QString whole = m_db.filePath(u"whole.dump"_s);
+        QUrl noPassword(url);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!noPassword.password().isEmpty())
+            env.insert(u"PGPASSWORD"_s, noPassword.password());
+        noPassword.setPassword(QString());
+        QProcess dump;
+        dump.setProcessEnvironment(env);
+        dump.start(shd::ServerBackup::toolPath(u"pg_dump"_s),
+                   {u"--format=custom"_s, u"--file="_s + whole, u"--dbname="_s + noPassword.toString()});
+        QVERIFY(dump.waitForFinished(60000));
+        QCOMPARE(dump.exitCode(), 0);
+        QVERIFY(q.exec(u"insert into other_program values (9)"_s));
+        QVERIFY(q.exec(u"insert into elsewhere.accounts values (4)"_s));
+        QVERIFY(q.exec(u"insert into tsellout (fNO, fkhbh) values ('W3', 'C001')"_s));
+        q.finish();
+        const auto again = DatabaseRestore(&db).restore(whole, backupFolder());
+        QVERIFY2(again.ok, qPrintable(again.error));
+        q = QSqlQuery(db.connection());
+        QVERIFY(q.exec(u"select string_agg(fNO, ',' order by id) from tsellout"_s) && q.next());
+        QCOMPARE(q.value(0).toString(), u"W1"_s);
+        QVERIFY(q.exec(u"select sum(id) from other_program"_s) && q.next());
+        QCOMPARE(q.value(0).toInt(), 24);
+        QVERIFY(q.exec(u"select sum(id) from elsewhere.accounts"_s) && q.next());
         QCOMPARE(q.value(0).toInt(), 7);
         QCOMPARE(db.schemaVersion(), shd::Database::latestSchemaVersion());
         QCOMPARE(DatabaseMaintenance(&db).check(), QStringList());

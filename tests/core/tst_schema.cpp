@@ -1,4 +1,5 @@
 #include "data/database.h"
+#include "data/dataset.h"
 #include "data/sqldialect.h"
 #include "testdatabase.h"
 
@@ -65,6 +66,8 @@ private Q_SLOTS:
     void createFailsOnUnwritablePath();
     void everyTableHasAKey();
     void migrationKeepsRowsUnderTheirRowId();
+    void pricesKeepFourPlaces();
+    void fourPlacesMigrationKeepsLinesAndKeys();
 
 private:
     QSqlQuery run(const QString &sql, const QVariantList &values = {}) const;
@@ -473,8 +476,9 @@ void TestSchema::lookupUsesIndex()
     QFETCH(int, values);
 
     if (shd::TestDatabase::onServer()) {
+        // Any index of ours (ix_…, or a unique ux_… that answers the same lookup).
         QString text;
-        QVERIFY2(m_testDb.usesIndex(sql, u"ix_"_s, &text), qPrintable(text));
+        QVERIFY2(m_testDb.usesIndex(sql, u"x_"_s, &text), qPrintable(text));
         return;
     }
     QSqlQuery query = run(u"EXPLAIN QUERY PLAN "_s + sql, QVariantList(values, u"x"_s));
@@ -565,6 +569,87 @@ void TestSchema::migrationKeepsRowsUnderTheirRowId()
     QVERIFY(q.lastInsertId().toInt() > newest);
     QVERIFY(q.exec(u"explain query plan select * from tBOM where fParentID=1"_s) && q.next());
     QVERIFY2(q.value(3).toString().contains(u"ix_tbom_fparentid"_s), qPrintable(q.value(3).toString()));
+}
+
+// Prices and quantities keep four places on both engines, amounts two; a new template is a
+// delivery-note template unless it says otherwise.
+void TestSchema::pricesKeepFourPlaces()
+{
+    const auto typeOf = [this](const QString &table, const QString &column) {
+        const QString t = shd::TestDatabase::onServer() ? table.toLower() : table;
+        for (const auto &c : shd::SqlDialect::columns(m_testDb.db().connection(), t)) {
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+                return c.declaredType;
+        }
+        return QString();
+    };
+    QCOMPARE(typeOf(u"tselloutsub"_s, u"fUnitPrice"_s), u"DECIMAL(12,4)"_s);
+    QCOMPARE(typeOf(u"tselloutsub"_s, u"fQty"_s), u"DECIMAL(12,4)"_s);
+    QCOMPARE(typeOf(u"tselloutsub"_s, u"fMoney"_s), u"DECIMAL(18,2)"_s);
+    QCOMPARE(typeOf(u"tproduct_customprice"_s, u"funitprice"_s), u"DECIMAL(18,4)"_s);
+
+    shd::Dataset lines(&m_testDb.db());
+    lines.setSql(u"select * from tselloutsub where fID=-1"_s);
+    QVERIFY(lines.open());
+    QVERIFY(lines.append());
+    QVERIFY(lines.setValue(u"fUnitPrice"_s, u"12.3456"_s));
+    QVERIFY(lines.setValue(u"fQty"_s, u"1.125"_s));
+    QCOMPARE(lines.value(u"fUnitPrice"_s).toDouble(), 12.3456);
+    QCOMPARE(lines.value(u"fQty"_s).toDouble(), 1.125);
+    // An amount a double cannot hold to the cent is refused, not stored changed.
+    QString why;
+    QVERIFY(!lines.setValue(u"fMoney"_s, u"12345678901234.5"_s, &why));
+    QVERIFY2(why.contains(u"13"_s), qPrintable(why));
+    lines.cancel();
+
+    QVERIFY(run(u"insert into treportfile (fName) values ('新模板')"_s).isActive());
+    QCOMPARE(strings(u"select fSign from treportfile where fName='新模板'"_s), QStringList{u"送货单"_s});
+}
+
+// A database of the embedded engine's first version: its lines keep their keys and values, no
+// deleted key is given out again, the line view and its index work, and templates without a
+// bill kind are the delivery note's.
+void TestSchema::fourPlacesMigrationKeepsLinesAndKeys()
+{
+    SHD_SKIP_ON_SERVER("a database of the embedded engine's first version");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"Delivery.pmc"_s);
+    QString error;
+    QVERIFY2(shd::Database::createDelivered(file, &error), qPrintable(error));
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"v1"_s);
+        raw.setDatabaseName(file);
+        QVERIFY(raw.open());
+        QSqlQuery q(raw);
+        QVERIFY(q.exec(u"insert into tsellout (fID, fNO) values (5, 'SH1')"_s));
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(q.exec(u"insert into tselloutsub (fID, FNAME, fQty, fUnitPrice, fMoney) values (5, '钉子%1', 2, 1.5, 3)"_s.arg(i)));
+        QVERIFY(q.exec(u"delete from tselloutsub where id=3"_s));
+        QVERIFY(q.exec(u"insert into tproduct_customprice (fkhNAME, fname, funitprice) values ('甲', '钉子', 12.5)"_s));
+        QVERIFY(q.exec(u"insert into treportfile (fName, fisdefault) values ('自制', -1)"_s));
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(u"v1"_s);
+
+    shd::Database db;
+    QVERIFY2(db.open(file, &error), qPrintable(error));
+    QSqlQuery q(db.connection());
+    QVERIFY(q.exec(u"select group_concat(id || ':' || FNAME || ':' || fQty || ':' || fUnitPrice, ' ') from tselloutsub"_s)
+            && q.next());
+    QCOMPARE(q.value(0).toString(), u"1:钉子1:2:1.5 2:钉子2:2:1.5"_s);
+    QVERIFY(q.exec(u"insert into tselloutsub (fID, FNAME, fUnitPrice) values (5, '新', 12.3456)"_s));
+    QCOMPARE(q.lastInsertId().toInt(), 4);
+    QVERIFY(q.exec(u"select count(*), sum(fUnitPrice) from view_cpfh_mx where fNO='SH1'"_s) && q.next());
+    QCOMPARE(q.value(0).toInt(), 3);
+    QCOMPARE(q.value(1).toDouble(), 15.3456);
+    QVERIFY(q.exec(u"select count(*) from tproduct_customprice where funitprice=12.5"_s) && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    QVERIFY(q.exec(u"select fSign from treportfile where fName='自制'"_s) && q.next());
+    QCOMPARE(q.value(0).toString(), u"送货单"_s);
+    QVERIFY(q.exec(u"explain query plan select * from tselloutsub where fID=5"_s) && q.next());
+    QVERIFY2(q.value(3).toString().contains(u"ix_tselloutsub_fid"_s), qPrintable(q.value(3).toString()));
+    QVERIFY(q.exec(u"explain query plan select * from tproduct_customprice where rtrim(fkhNAME)='甲'"_s) && q.next());
+    QVERIFY2(q.value(3).toString().contains(u"ix_customprice_khname"_s), qPrintable(q.value(3).toString()));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -132,6 +132,15 @@ void TestDeliveryNotePrinter::commandPrintsTheNote()
          {u"睿帆测试贸易有限公司"_s, u"SH2026120001"_s, u"东方26120001"_s, u"东方五金店"_s, u"六角螺栓 M8"_s, u"平垫圈"_s,
           u"弹簧垫片"_s, u"1000.00"_s, u"200.06"_s, u"34.50"_s, u"1234.56"_s, u"壹仟贰佰叁拾肆元伍角陆分"_s})
         QVERIFY2(text.contains(expected), qPrintable(expected + u"\n"_s + text));
+    // The company's places, and never fewer than a price or quantity has.
+    exec(u"update tselloutsub set fQty=1.125, fUnitPrice=12.345, fMoney=13.89 where fcode='003'"_s);
+    exec(u"update tCompanyInfo set fsldot=0, fdjdot=1, fjedot=2"_s);
+    const QString places = m_out.filePath(u"places.pdf"_s);
+    r = shdctl({u"note"_s, u"print"_s, u"SH2026120001"_s, u"--pdf"_s, places});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QString placed = runTool(u"pdftotext"_s, {u"-layout"_s, places, u"-"_s}).out;
+    for (const QString &expected : {u"1.125"_s, u"12.345"_s, u"13.89"_s, u"100.03"_s, u"10.0 "_s, u"1000.00"_s})
+        QVERIFY2(placed.contains(expected), qPrintable(expected + u"\n"_s + placed));
     const QString images = runTool(u"pdfimages"_s, {u"-list"_s, pdf}).out;
     QVERIFY2(images.contains(u" 120    60 "_s), qPrintable(images)); // the company logo in Picture1
     // The number as a Code 128 barcode, decoded from the PDF's page as a picture.
@@ -174,6 +183,10 @@ void TestDeliveryNotePrinter::commandErrors_data()
                                       << QString() << 2 << u"没有的"_s;
     QTest::newRow("no default template") << QStringList{u"SH2026120001"_s, u"--pdf"_s, pdf, u"--mark-printed"_s}
                                          << u"update treportfile set fisdefault=0"_s << 1 << u"没有默认的送货单打印模板"_s;
+    // A total that no longer keeps its cents is never printed as a wrong number.
+    QTest::newRow("a total beyond thirteen digits")
+        << QStringList{u"SH2026120001"_s, u"--pdf"_s, pdf, u"--mark-printed"_s}
+        << u"update tselloutsub set fMoney=6000000000000 where fID=7"_s << 1 << u"合计超出范围"_s;
     QTest::newRow("file cannot be written") << QStringList{u"SH2026120001"_s, u"--pdf"_s, u"/nonexistent/dir/x.pdf"_s,
                                                            u"--mark-printed"_s}
                                             << QString() << 1 << u"x.pdf"_s;
@@ -255,11 +268,18 @@ void TestDeliveryNotePrinter::defaultTemplate()
     QVERIFY2(printer.useDefaultTemplate(&error), qPrintable(error));
     QCOMPARE(printer.engine().title(), u"先"_s);
 
-    // A default of another kind (a template made in the maintenance window) is named.
+    // A template made in the maintenance window names no kind: it is a delivery-note template,
+    // and set as default it is the one the print uses.
     exec(u"update treportfile set fisdefault=0"_s);
     exec(u"insert into treportfile (fName, fType, fisdefault, fReport) values ('我的模板', 0, -1, ?)"_s, {layout});
+    QVERIFY2(printer.useDefaultTemplate(&error), qPrintable(error));
+    QCOMPARE(printer.engine().title(), u"我的模板"_s);
+    // A default of another kind is named.
+    exec(u"update treportfile set fisdefault=0"_s);
+    exec(u"insert into treportfile (fName, fSign, fType, fisdefault, fReport) values ('对帐', '对帐单', 0, -1, ?)"_s,
+         {layout});
     QVERIFY(!printer.useDefaultTemplate(&error));
-    QVERIFY2(error.contains(u"没有默认的送货单打印模板"_s) && error.contains(u"我的模板"_s), qPrintable(error));
+    QVERIFY2(error.contains(u"没有默认的送货单打印模板"_s) && error.contains(u"对帐"_s), qPrintable(error));
 
     // No default at all; a default never designed.
     exec(u"update treportfile set fisdefault=0"_s);

@@ -129,7 +129,7 @@ void TestTemplateStore::createAndRenameCheckTheName()
     QCOMPARE(row->type, 0);
     QVERIFY(!row->isDefault);
     QVERIFY(!row->hasLayout);
-    QVERIFY(row->sign.isEmpty()); // so the direct print never picks it
+    QCOMPARE(row->sign, u"送货单"_s); // the column's own: a delivery-note template
     QCOMPARE(row->lastDate, QDate::currentDate().toString(u"yyyy-MM-dd"_s));
     QVERIFY(!store.rename(id, u""_s, &err));
     QCOMPARE(store.find(id)->name, u"我的模板"_s);

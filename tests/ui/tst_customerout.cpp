@@ -40,6 +40,7 @@ private Q_SLOTS:
     void writesAndSavesANote();
     void productPickersReadWhatTheyShow();
     void typedCustomerCodeFillsTheHeader();
+    void headerDetails();
     void noCustomerIsRefused();
     void auditVoidSignBack();
     void closeQueryYesStoresHeaderAndLines();
@@ -48,6 +49,10 @@ private Q_SLOTS:
     void optionsHideHeaderGroups();
     void secondNotePicksUpThePrice();
     void referenceListButtonsRefreshTheirList();
+    void lineEditing_data();
+    void lineEditing();
+    void wholeNoteFromTheKeyboard();
+    void companyPlacesShowAndNothingIsHidden();
 
 private:
     template<typename W>
@@ -55,6 +60,9 @@ private:
     /// 新建, the customer C1 chosen by code, and lines (name, qty, price) typed into the grid.
     void writeNote(shd::TfrmCustomerOut *w, const QList<std::tuple<QString, double, double>> &lines);
     int count(const QString &sql) const;
+    QString text(const QString &sql) const;
+    /// Types into a cell of the lines through the grid's own editor, as a clerk does.
+    void typeCell(shd::TfrmCustomerOut *w, int row, const QString &field, const QString &typed);
 
     shd::TestDatabase m_testDb{shd::TestDatabase::Current::Set};
     std::unique_ptr<shd::ScriptedPrompter> m_prompter;
@@ -98,6 +106,29 @@ int TestCustomerOut::count(const QString &sql) const
 {
     QSqlQuery q(m_testDb.db().connection());
     return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+}
+
+QString TestCustomerOut::text(const QString &sql) const
+{
+    QSqlQuery q(m_testDb.db().connection());
+    return q.exec(sql) && q.next() ? q.value(0).toString() : u"<none>"_s;
+}
+
+void TestCustomerOut::typeCell(shd::TfrmCustomerOut *w, int row, const QString &field, const QString &typed)
+{
+    QTableView *view = w->grdDetail->tableView();
+    const QModelIndex cell = view->model()->index(row, w->grdDetail->columnOf(field));
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    QWidget *editor = view->indexWidget(cell);
+    QVERIFY2(editor, qPrintable(field));
+    if (auto *combo = qobject_cast<QComboBox *>(editor))
+        combo->setEditText(typed);
+    else if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->setText(typed);
+    else
+        QFAIL("no editor that takes text");
+    w->grdDetail->commitEdit();
 }
 
 void TestCustomerOut::writeNote(shd::TfrmCustomerOut *w, const QList<std::tuple<QString, double, double>> &lines)
@@ -179,12 +210,40 @@ void TestCustomerOut::typedCustomerCodeFillsTheHeader()
     QCOMPARE(w->QMaster->text(u"fkhbh"_s), u"C2"_s);
     QCOMPARE(w->EDT_KHMC->text(), u"乙公司"_s);
     QCOMPARE(w->EDT_LXR->text(), u"赵六"_s);
-    // A code no customer has fills nothing.
+    // A code no customer has fills nothing, and says so when the box is left.
     code->setFocus();
     code->selectAll();
     QTest::keyClicks(code, u"X9"_s);
     w->EDT_HTH->setFocus();
     QCOMPARE(w->EDT_KHMC->text(), u"乙公司"_s);
+    QCOMPARE(m_prompter->texts(), QStringList{u"客户编号“X9”不存在"_s});
+}
+
+// The salesman is cleared with Delete; the toolbar's tooltips name the keys; the product lists
+// put a number that ends a name in its natural place.
+void TestCustomerOut::headerDetails()
+{
+    {
+        QSqlQuery q(m_testDb.db().connection());
+        QVERIFY(q.exec(u"insert into tseller (fcode, fname) values ('01', '张三')"_s));
+        QVERIFY(q.exec(u"insert into tproduct (fCode, fName, fStatus) values ('W11', '五金配件11', -1), ('W2', '五金配件2', -1)"_s));
+    }
+    auto *w = open<shd::TfrmCustomerOut>();
+    QCOMPARE(w->acSave->toolTip(), u"保存 (Ctrl+S)"_s);
+    QCOMPARE(w->acNew->toolTip(), u"新建单据 (Ctrl+Ins)"_s);
+    w->acNew->trigger();
+    const int seller = w->DBLK_SELLER->findText(u"张三"_s);
+    QVERIFY(seller >= 0);
+    w->DBLK_SELLER->setCurrentIndex(seller);
+    Q_EMIT w->DBLK_SELLER->activated(seller);
+    QCOMPARE(w->QMaster->text(u"fseller"_s), u"张三"_s);
+    QTest::keyClick(w->DBLK_SELLER, Qt::Key_Delete);
+    QVERIFY(w->QMaster->isNull(u"fseller"_s));
+    QVERIFY(w->QProducts->open());
+    QStringList names;
+    for (int r = 0; r < w->QProducts->rowCount(); ++r)
+        names << w->QProducts->value(r, u"fName"_s).toString();
+    QVERIFY2(names.indexOf(u"五金配件2"_s) < names.indexOf(u"五金配件11"_s), qPrintable(names.join(u' ')));
 }
 
 void TestCustomerOut::productPickersReadWhatTheyShow()
@@ -436,6 +495,221 @@ void TestCustomerOut::referenceListButtonsRefreshTheirList()
     QTRY_VERIFY(!list);
     QVERIFY(shd::Session::instance().callerTag.isEmpty());
     QVERIFY(w->DBLK_SHCH->findText(u"沪A12345"_s) >= 0);
+}
+
+void TestCustomerOut::lineEditing_data()
+{
+    QTest::addColumn<QStringList>("steps");   // field=typed in order; "save" and "modify" are the actions
+    QTest::addColumn<QString>("stored");      // the stored line: qty|price|amount; empty when none is stored
+    QTest::addColumn<QString>("told");        // what the user was told, in order
+    const QString print = u"您确定要打印吗!"_s;
+    QTest::newRow("typed price, then the quantity corrected")
+        << QStringList{u"fcode=P1"_s, u"fQty=1"_s, u"fUnitPrice=20"_s, u"fQty=3"_s, u"save"_s} << u"3|20|60"_s << print;
+    QTest::newRow("the stored price fills an empty one")
+        << QStringList{u"fcode=P1"_s, u"fQty=3"_s, u"save"_s} << u"3|12.35|37.05"_s << print;
+    QTest::newRow("a saved price stays when the quantity changes")
+        << QStringList{u"fcode=P1"_s, u"fQty=1"_s, u"save"_s, u"stored=1"_s, u"modify"_s, u"fQty=2"_s, u"save"_s}
+        << u"2|12.35|24.7"_s << print + u"|"_s + print;
+    QTest::newRow("four-place price times three-place quantity")
+        << QStringList{u"fcode=P1"_s, u"fQty=1.125"_s, u"fUnitPrice=12.345"_s, u"save"_s} << u"1.125|12.345|13.89"_s
+        << print;
+    QTest::newRow("1000 at 1.005 is 1005")
+        << QStringList{u"fcode=P1"_s, u"fQty=1000"_s, u"fUnitPrice=1.005"_s, u"save"_s} << u"1000|1.005|1005"_s << print;
+    QTest::newRow("the amount takes no typing")
+        << QStringList{u"fcode=P1"_s, u"fQty=2"_s, u"fUnitPrice=1.5"_s, u"fMoney=100"_s, u"save"_s} << u"2|1.5|3"_s
+        << print;
+    QTest::newRow("a line without a product is refused, nothing stored")
+        << QStringList{u"fcode=ZZ9"_s, u"fQty=1"_s, u"fUnitPrice=2"_s, u"save"_s} << QString()
+        << u"请先选择产品!|第 1 行没有品名"_s;
+    QTest::newRow("an amount beyond thirteen digits is refused at entry")
+        << QStringList{u"fcode=P1"_s, u"fQty=99999999.99"_s, u"fUnitPrice=99999999.99"_s} << QString()
+        << u"第 1 行金额超出范围：最多 13 位整数"_s;
+}
+
+// Lines typed into the editor's grid as a clerk types them, checked against the stored rows.
+void TestCustomerOut::lineEditing()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, stored);
+    QFETCH(QString, told);
+    {
+        QSqlQuery q(m_testDb.db().connection());
+        QVERIFY(q.exec(u"insert into tproduct_customprice (fkhNAME, fkhCODE, fCODE, fname, fspec, fcolor, funits, funitprice) "
+                       "values ('甲公司', 'C1', 'P1', '钉子', '5cm', '', '盒', 12.35)"_s));
+    }
+    auto *w = open<shd::TfrmCustomerOut>();
+    writeNote(w, {});
+    w->acAddLine->trigger();
+    for (const QString &step : std::as_const(steps)) {
+        if (step == u"save"_s) {
+            m_prompter->answer(Prompter::Cancel); // the print question
+            w->acSave->trigger();
+        } else if (step.startsWith(u"stored="_s)) { // the customer's price changed meanwhile
+            QSqlQuery q(m_testDb.db().connection());
+            QVERIFY(q.exec(u"update tproduct_customprice set funitprice="_s + step.section(u'=', 1)));
+        } else if (step == u"modify"_s) {
+            w->acModify->trigger();
+            QCOMPARE(w->QMaster->state(), Dataset::Edit);
+        } else {
+            const QString field = step.section(u'=', 0, 0);
+            if (field == u"fMoney"_s) {
+                const QModelIndex cell = w->grdDetail->model()->index(0, w->grdDetail->columnOf(field));
+                QVERIFY(!(cell.flags() & Qt::ItemIsEditable));
+                QVERIFY(!w->grdDetail->model()->setData(cell, step.section(u'=', 1)));
+                continue;
+            }
+            typeCell(w, 0, field, step.section(u'=', 1));
+        }
+    }
+    QCOMPARE(m_prompter->texts().join(u'|'), told);
+    if (stored.isEmpty()) {
+        QCOMPARE(count(u"select count(*) from tselloutsub"_s), 0);
+        QCOMPARE(count(u"select count(*) from tsellout"_s), 0);
+        return;
+    }
+    QCOMPARE(count(u"select count(*) from tselloutsub"_s), 1);
+    QCOMPARE(text(u"select fQty || '|' || fUnitPrice || '|' || fMoney from tselloutsub"_s), stored);
+    // The header's total is the line's amount, to the cent; the footer shows what is stored.
+    QCOMPARE(text(u"select famountmoney from tsellout"_s), stored.section(u'|', 2));
+    QCOMPARE(w->grdDetail->footerValue(w->grdDetail->columnOf(u"fMoney"_s)).toDouble(), stored.section(u'|', 2).toDouble());
+}
+
+namespace {
+// Counts the mouse events the application sees: a note typed from the keyboard needs none.
+class MouseCounter : public QObject
+{
+public:
+    int events = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            ++events;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+// Keys to whatever has the focus, as the keyboard sends them.
+void type(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            continue;
+        }
+        // A character the keyboard's input method gives: a key event with its text.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+} // namespace
+
+// 新建, a customer code, Enter, then for each line its code, quantity and price, each with
+// Enter, and Ctrl+S: stored exactly, without a mouse event.
+void TestCustomerOut::wholeNoteFromTheKeyboard()
+{
+    {
+        QSqlQuery q(m_testDb.db().connection());
+        QVERIFY(q.exec(u"insert into tproduct_customprice (fkhNAME, fkhCODE, fCODE, fname, fspec, fcolor, funits, funitprice) "
+                       "values ('甲公司', 'C1', 'P1', '钉子', '5cm', '', '盒', 12.35)"_s));
+    }
+    auto *w = open<shd::TfrmCustomerOut>();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    MouseCounter mice;
+    qApp->installEventFilter(&mice);
+    QTest::keyClick(w, Qt::Key_Insert, Qt::ControlModifier); // 新建
+    QCOMPARE(w->QMaster->state(), Dataset::Insert);
+    QVERIFY(w->dblk_khbh->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w->dblk_khbh);
+    type(u"C1"_s);
+    press(Qt::Key_Return);
+    QCOMPARE(w->EDT_KHMC->text(), u"甲公司"_s);
+    QTableView *view = w->grdDetail->tableView();
+    QVERIFY(view->hasFocus());
+    QCOMPARE(view->currentIndex().column(), w->grdDetail->columnOf(u"fcode"_s));
+
+    // A known product: its name fills, its stored price comes with the quantity, and Enter goes on
+    // to the next line past the filled price.
+    type(u"P1"_s);
+    press(Qt::Key_Return);
+    QCOMPARE(w->QDetail->text(u"FNAME"_s), u"钉子"_s);
+    QCOMPARE(view->currentIndex().column(), w->grdDetail->columnOf(u"fQty"_s));
+    type(u"3"_s);
+    press(Qt::Key_Return);
+    QCOMPARE(w->QDetail->value(0, u"fUnitPrice"_s).toDouble(), 12.35);
+    QCOMPARE(w->QDetail->recordCount(), 2);
+    QCOMPARE(view->currentIndex().row(), 1);
+    QCOMPARE(view->currentIndex().column(), w->grdDetail->columnOf(u"fcode"_s));
+    // An unknown code: the name is asked for, then quantity and price.
+    type(u"X1"_s);
+    press(Qt::Key_Return);
+    QCOMPARE(view->currentIndex().column(), w->grdDetail->columnOf(u"FNAME"_s));
+    type(u"螺母"_s);
+    press(Qt::Key_Return);
+    type(u"10"_s);
+    press(Qt::Key_Return);
+    QCOMPARE(view->currentIndex().column(), w->grdDetail->columnOf(u"fUnitPrice"_s));
+    type(u"1.005"_s);
+    press(Qt::Key_Return);
+    QCOMPARE(w->QDetail->recordCount(), 3);
+    QCOMPARE(view->currentIndex().row(), 2);
+    // Ctrl+Del takes the current line away (not the note), Insert adds one.
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(w->QDetail->recordCount(), 2);
+    QCOMPARE(w->QMaster->state(), Dataset::Insert);
+    press(Qt::Key_Insert);
+    QCOMPARE(w->QDetail->recordCount(), 3);
+    QCOMPARE(view->currentIndex().row(), 2);
+
+    m_prompter->answer(Prompter::Cancel); // the print question
+    press(Qt::Key_S, Qt::ControlModifier);
+    qApp->removeEventFilter(&mice);
+    QCOMPARE(m_prompter->texts(), QStringList{u"您确定要打印吗!"_s});
+    QCOMPARE(w->QMaster->state(), Dataset::Browse);
+    QCOMPARE(text(u"select group_concat(fcode || ':' || FNAME || ':' || fQty || ':' || fUnitPrice || ':' || fMoney, ' ') "
+                  "from (select * from tselloutsub order by id)"_s),
+             u"P1:钉子:3:12.35:37.05 X1:螺母:10:1.005:10.05"_s);
+    QCOMPARE(text(u"select famountmoney from tsellout"_s), u"47.1"_s);
+    QCOMPARE(mice.events, 0);
+}
+
+// The company's places: quantities, prices and amounts show at least that many, and a digit
+// that is stored is never hidden.
+void TestCustomerOut::companyPlacesShowAndNothingIsHidden()
+{
+    {
+        QSqlQuery q(m_testDb.db().connection());
+        QVERIFY(q.exec(u"update tCompanyInfo set fsldot=0, fdjdot=2, fjedot=2"_s));
+    }
+    auto *w = open<shd::TfrmCustomerOut>();
+    writeNote(w, {{u"钉子"_s, 2, 1.5}, {u"钉子"_s, 1.125, 12.345}});
+    shd::DatasetTableModel *m = w->grdDetail->model();
+    const int qty = w->grdDetail->columnOf(u"fQty"_s);
+    const int price = w->grdDetail->columnOf(u"fUnitPrice"_s);
+    const int amount = w->grdDetail->columnOf(u"fMoney"_s);
+    QCOMPARE(m->data(m->index(0, qty)).toString(), u"2"_s);
+    QCOMPARE(m->data(m->index(0, price)).toString(), u"1.50"_s);
+    QCOMPARE(m->data(m->index(0, amount)).toString(), u"3.00"_s);
+    QCOMPARE(m->data(m->index(1, qty)).toString(), u"1.125"_s);
+    QCOMPARE(m->data(m->index(1, price)).toString(), u"12.345"_s);
+    QCOMPARE(m->data(m->index(1, amount)).toString(), u"13.89"_s);
+    QCOMPARE(w->grdDetail->footer()->text(amount), u"16.89"_s);
+    // A ten-digit amount is shown whole in its column.
+    QVERIFY(w->grdDetail->tableView()->columnWidth(amount)
+            >= w->grdDetail->tableView()->fontMetrics().horizontalAdvance(u"1234567890.00"_s));
 }
 
 QTEST_MAIN(TestCustomerOut)

@@ -9,6 +9,7 @@
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/session.h"
+#include "delivery/deliverynotequery.h"
 #include "report/reportengine.h"
 #include "report/ui/reportpresenter.h"
 #include "testdatabase.h"
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void printLeavesState();
     void unsavedNoteIsNumberedBeforeItPrints();
     void saveOffersThePrint();
+    void savedNoteIsShownAndPrinted_data();
+    void savedNoteIsShownAndPrinted();
     void noDefaultTemplate();
     void printMenuOpensTemplateWindows();
 
@@ -236,6 +239,54 @@ void TestCustomerPrint::saveOffersThePrint()
     QCOMPARE(m_calls, QStringList{u"print"_s});
     QCOMPARE(noteState(), u"已打印"_s);
     QCOMPARE(w->lblState->text(), u"已打印"_s);
+}
+
+void TestCustomerPrint::savedNoteIsShownAndPrinted_data()
+{
+    QTest::addColumn<bool>("searched");  // the list narrowed by 查找 to another note first
+    QTest::addColumn<int>("daysBack");   // the new note's date, before today
+    QTest::newRow("after a search") << true << 0;
+    QTest::newRow("dated before the list") << false << 60;
+    QTest::newRow("dated before a searched list") << true << 45;
+}
+
+void TestCustomerPrint::savedNoteIsShownAndPrinted()
+{
+    QFETCH(bool, searched);
+    QFETCH(int, daysBack);
+    QSqlQuery q(m_testDb.db().connection());
+    q.prepare(u"insert into tsellout (fID, fNO, fkhbh, fkhmc, fDate, Fstate) values (900, 'OLD0001', 'C1', '甲公司', ?, '未打印')"_s);
+    q.addBindValue(QDate::currentDate().addDays(-1).toString(u"yyyy-MM-dd"_s));
+    QVERIFY(q.exec());
+    auto *w = openEditor();
+    if (searched) {
+        shd::DeliveryNoteQuery::Search s;
+        s.number = u"OLD"_s;
+        QVariantList values;
+        QVERIFY(w->setHeaderQuery(shd::DeliveryNoteQuery::search(s, &values), values));
+        QCOMPARE(w->QMaster->recordCount(), 1);
+    }
+    writeNote(w, {{u"新产品"_s, 3, 2}});
+    QVERIFY(w->QMaster->setValue(u"fDate"_s, QDate::currentDate().addDays(-daysBack)));
+    m_calls.clear();
+    w->acSave->trigger(); // OK to the print question
+    const QString no = u"SH"_s + QDate::currentDate().toString(u"yyyyMM"_s) + u"0001"_s;
+    QCOMPARE(m_calls, QStringList{u"print"_s});
+    // The editor shows the saved note with its lines, and the paper is that note's.
+    QCOMPARE(w->QMaster->text(u"fNO"_s), no);
+    QCOMPARE(w->lblNO->text(), no);
+    QCOMPARE(w->QDetail->recordCount(), 1);
+    QCOMPARE(w->QDetail->text(u"FNAME"_s), u"新产品"_s);
+    const QString text = pdfText();
+    QVERIFY2(text.contains(no) && text.contains(u"新产品"_s) && !text.contains(u"OLD0001"_s), qPrintable(text));
+    QVERIFY(q.exec(u"select fNO, Fstate from tsellout order by fID"_s));
+    QStringList states;
+    while (q.next())
+        states << q.value(0).toString() + u' ' + q.value(1).toString();
+    QCOMPARE(states, (QStringList{no + u" 已打印"_s, u"OLD0001 未打印"_s}));
+    // Master-data upkeep read the saved note's own lines.
+    QVERIFY(q.exec(u"select count(*) from tproduct where fName='新产品'"_s) && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
 }
 
 void TestCustomerPrint::noDefaultTemplate()

@@ -176,8 +176,10 @@ void TestPrintTemplates::setDefaultMarksOneRow()
     for (int r = 0; r < w.DBGrid1->rowCount(); ++r)
         marks << w.DBGrid1->item(r, 1)->text();
     QCOMPARE(marks, (QStringList{QString(), QString(), u"√"_s}));
-    // It carries no bill kind, so the direct print has no default now.
-    QVERIFY(!store.defaultDeliveryTemplate());
+    // A new template is a delivery-note template: set as default, the direct print takes it.
+    const auto chosen = store.defaultDeliveryTemplate();
+    QVERIFY(chosen);
+    QCOMPARE(chosen->id, id);
 }
 
 void TestPrintTemplates::importReportsABadFileAndStoresAGoodOne()

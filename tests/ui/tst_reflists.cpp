@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void identicalRowsStayIndependent();
     void orderedByTagNullFirst();
     void deleteNamesTheEntry();
+    void enterWalksTheCellsAndAddsARow();
 
 private:
     int insertRow(const QString &domain, const QString &low, const QVariant &tag);
@@ -214,6 +216,43 @@ void TestRefLists::deleteNamesTheEntry()
     QCOMPARE(m_prompter->shown().last().caption, u"提示"_s);
     QCOMPARE(m_prompter->shown().last().icon, shd::Prompter::Question);
     QVERIFY(lowValues(u"付款方式"_s).contains(u"月结"_s));
+}
+
+// Typed from the keyboard: Enter writes the cell and moves to the next one, from the last cell
+// of the last row to a new row; the rows are stored with the window's domain.
+void TestRefLists::enterWalksTheCellsAndAddsARow()
+{
+    m_w = new shd::Tfrmfkfs;
+    m_w->show();
+    m_w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_w));
+    QTableView *view = m_w->DBGridEh1->tableView();
+    const int before = m_w->QMaster->recordCount();
+    m_w->acAdd->trigger();
+    QVERIFY(view->hasFocus());
+    const auto type = [](const QString &text, bool enter = true) {
+        for (const QChar c : text) {
+            if (c.unicode() < 128) {
+                QTest::keyClicks(QApplication::focusWidget(), QString(c));
+                continue;
+            }
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+        }
+        if (enter)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    type(u"现金"_s);
+    QCOMPARE(view->currentIndex().column(), 1);
+    type(u"1"_s);
+    QCOMPARE(m_w->QMaster->recordCount(), before + 2); // a new row after the last cell
+    QCOMPARE(view->currentIndex().row(), before + 1);
+    QCOMPARE(view->currentIndex().column(), 0);
+    type(u"月结"_s);
+    type(u"2"_s, false);
+    m_w->acSave->trigger();
+    QCOMPARE(m_w->QMaster->recordCount(), before + 2);
+    QCOMPARE(lowValues(u"付款方式"_s).mid(lowValues(u"付款方式"_s).size() - 2), (QStringList{u"现金"_s, u"月结"_s}));
 }
 
 QTEST_MAIN(TestRefLists)

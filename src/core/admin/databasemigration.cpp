@@ -700,7 +700,8 @@ DatabaseMigration::Result DatabaseMigration::fromServer(const QString &url, cons
         dst.close();
     }
     QSqlDatabase::removeDatabase(name);
-    if (r.ok && !QFile::rename(building, filePath)) {
+    // The database is the owner's alone (its -wal and -shm take the file's permissions).
+    if (r.ok && (!QFile::setPermissions(building, QFile::ReadOwner | QFile::WriteOwner) || !QFile::rename(building, filePath))) {
         r.ok = false;
         r.error = QObject::tr("cannot write %1").arg(QDir::toNativeSeparators(filePath));
     }

@@ -1,8 +1,10 @@
 #include "serverbackup.h"
 
 #include "data/connectionpause.h"
+#include "data/databasefilelock.h"
 #include "data/database.h"
 #include "data/databaseurl.h"
+#include "data/schemacheck.h"
 #include "data/schemascripts.h"
 #include "data/sqldialect.h"
 
@@ -165,6 +167,87 @@ ServerObjects serverSchemaObjects()
     return found;
 }
 
+/// The names (lower case) of the program's own tables and views: what its schema scripts create
+/// and what the newest schema holds.
+QStringList ownObjectNames()
+{
+    const ServerObjects scripted = serverSchemaObjects();
+    QStringList names = scripted.tables + scripted.views + SchemaCheck::expectedTables() + SchemaCheck::expectedViews();
+    names.removeDuplicates();
+    return names;
+}
+
+/// One entry of pg_restore's list: "<id>; <class> <oid> <kind> <schema> <name> [<more>] <owner>".
+struct ListEntry
+{
+    QString kind;   // "TABLE", "TABLE DATA", "INDEX", "SEQUENCE SET" …
+    QString schema; // "-" for objects outside schemas
+    QString name;   // for constraints, defaults, triggers and rules: their table
+};
+
+bool parseListEntry(const QString &line, ListEntry *e)
+{
+    if (line.startsWith(u';'))
+        return false;
+    const QStringList t = line.section(u"; "_s, 1).split(u' ', Qt::SkipEmptyParts);
+    if (t.size() < 5)
+        return false;
+    // The kinds of more than one word, longest first.
+    static const QStringList multiWord{u"MATERIALIZED VIEW DATA"_s, u"SEQUENCE OWNED BY"_s, u"MATERIALIZED VIEW"_s,
+                                       u"TABLE DATA"_s,           u"FK CONSTRAINT"_s,     u"SEQUENCE SET"_s,
+                                       u"CHECK CONSTRAINT"_s,     u"DEFAULT ACL"_s,       u"INDEX ATTACH"_s,
+                                       u"TABLE ATTACH"_s,         u"EVENT TRIGGER"_s,     u"FOREIGN TABLE"_s,
+                                       u"ROW SECURITY"_s,         u"LARGE OBJECT"_s};
+    const QStringList rest = t.mid(2);
+    const QString joined = rest.join(u' ');
+    qsizetype words = 1;
+    for (const QString &k : multiWord) {
+        if (joined.startsWith(k + u' ')) {
+            words = k.count(u' ') + 1;
+            break;
+        }
+    }
+    if (rest.size() < words + 2)
+        return false;
+    e->kind = rest.mid(0, words).join(u' ');
+    e->schema = rest.at(words);
+    e->name = rest.at(words + 1);
+    return true;
+}
+
+/// The entries of an archive's list that are the program's own objects in schema: its tables
+/// and views with their rows, keys, defaults, constraints and triggers, its indexes, the
+/// sequences that number its tables, and its domains. Nothing of other schemas or programs,
+/// and never the schema itself.
+QStringList ownEntries(const QStringList &entries, const QString &schema, const QStringList &extraIndexes)
+{
+    const QStringList own = ownObjectNames();
+    QStringList indexes = SchemaCheck::expectedIndexes() + extraIndexes;
+    static const QStringList ofTable{u"TABLE"_s,   u"VIEW"_s,       u"TABLE DATA"_s,  u"DEFAULT"_s,
+                                     u"CONSTRAINT"_s, u"FK CONSTRAINT"_s, u"CHECK CONSTRAINT"_s, u"TRIGGER"_s,
+                                     u"RULE"_s,    u"POLICY"_s,     u"ROW SECURITY"_s};
+    static const QStringList sequence{u"SEQUENCE"_s, u"SEQUENCE SET"_s, u"SEQUENCE OWNED BY"_s};
+    QStringList kept;
+    for (const QString &line : entries) {
+        ListEntry e;
+        if (!parseListEntry(line, &e) || e.schema != schema)
+            continue;
+        const QString name = e.name.toLower();
+        bool mine = false;
+        if (ofTable.contains(e.kind))
+            mine = own.contains(name);
+        else if (e.kind == u"INDEX"_s)
+            mine = indexes.contains(name, Qt::CaseInsensitive);
+        else if (sequence.contains(e.kind))
+            mine = std::any_of(own.cbegin(), own.cend(), [&](const QString &t) { return name.startsWith(t + u'_'); });
+        else if (e.kind == u"DOMAIN"_s)
+            mine = name.startsWith(u"shd_"_s);
+        if (mine)
+            kept << line;
+    }
+    return kept;
+}
+
 /// The last lines of a tool's error output, as its own message.
 QString toolMessage(const QByteArray &err)
 {
@@ -213,6 +296,34 @@ QString ServerBackup::toolPath(const QString &name)
             return candidate;
     }
     return {};
+}
+
+QStringList ServerBackup::ownObjectsPresent() const
+{
+    const QStringList own = ownObjectNames();
+    QStringList present;
+    QSqlQuery q(m_db->connection());
+    if (q.exec(u"select table_name from information_schema.tables where table_schema = current_schema() order by 1"_s)) {
+        while (q.next()) {
+            if (own.contains(q.value(0).toString().toLower()))
+                present << q.value(0).toString();
+        }
+    }
+    return present;
+}
+
+QStringList ServerBackup::ownIndexesPresent() const
+{
+    const QStringList own = ownObjectNames();
+    QStringList present;
+    QSqlQuery q(m_db->connection());
+    if (q.exec(u"select tablename, indexname from pg_indexes where schemaname = current_schema()"_s)) {
+        while (q.next()) {
+            if (own.contains(q.value(0).toString().toLower()))
+                present << q.value(1).toString().toLower();
+        }
+    }
+    return present;
 }
 
 QString ServerBackup::schemaName() const
@@ -425,39 +536,52 @@ DatabaseBackup::Result ServerBackup::backupTo(const QString &folder, const QDate
         r.error = QObject::tr("数据库未打开");
         return r;
     }
-    const QString dirPath = folder.trimmed();
+    const QString dirPath = DatabaseBackup::folderIn(folder, m_db);
     QDir dir(dirPath);
     if (dirPath.isEmpty() || !dir.mkpath(u"."_s)) {
         r.error = QObject::tr("无法创建文件夹 %1").arg(serverNativePath(dirPath));
         return r;
     }
     // The first free name whose .part can be created exclusively: two backups never share a file.
-    QString partPath;
-    for (int n = 1; n < 10000 && partPath.isEmpty(); ++n) {
-        const QString candidate = dir.absoluteFilePath(DatabaseBackup::fileName(when, tag, n));
-        if (QFileInfo::exists(candidate) || QFileInfo::exists(candidate + u".part"_s))
-            continue;
-        QFile part(candidate + u".part"_s);
-        if (part.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            partPath = part.fileName();
-        } else if (!QFileInfo::exists(part.fileName())) {
-            r.error = QObject::tr("无法写入 %1: %2").arg(serverNativePath(part.fileName()), part.errorString());
-            return r;
-        }
-    }
-    if (partPath.isEmpty()) {
-        r.error = QObject::tr("备份文件名已用完");
+    // What earlier runs left unfinished in the folder goes first.
+    r.leftoversRemoved = LeftoverFiles::removeInBackupFolder(dir.absolutePath());
+    QFile held;
+    const QString partPath = DatabaseBackup::reservePart(dir, when, tag, &held, &r.error);
+    if (partPath.isEmpty())
         return r;
-    }
     QStringList args{u"--format=custom"_s, u"--file="_s + partPath};
     DatabaseUrl url;
     QString parseError;
-    if (DatabaseUrl::parse(m_url, &url, &parseError) && !url.schema.isEmpty())
+    if (DatabaseUrl::parse(m_url, &url, &parseError) && !url.schema.isEmpty()) {
+        // A schema the URL names is the program's whole.
         args << u"--schema="_s + literalPattern(url.schema);
+    } else {
+        // The server's default schema may hold other programs' tables, and the database other
+        // schemas: only the program's own tables and views are taken.
+        const QString schema = schemaName();
+        const QStringList own = ownObjectsPresent();
+        if (own.isEmpty()) {
+            QFile::remove(partPath);
+            r.error = QObject::tr("%1 中没有送货单数据库的表").arg(schema);
+            return r;
+        }
+        args << u"--schema="_s + literalPattern(schema);
+        for (const QString &name : own)
+            args << u"--table="_s + literalPattern(schema) + u'.' + literalPattern(name);
+    }
     const Run run = runTool(u"pg_dump"_s, args, progress);
     if (!run.ok) {
         QFile::remove(partPath);
         r.error = run.error;
+        r.cancelled = run.cancelled;
+        return r;
+    }
+    // The archive read back whole, as a restore reads it, before it counts as a backup.
+    const Run readBack = runTool(u"pg_restore"_s, {u"--file=/dev/null"_s, partPath}, progress, false);
+    if (!readBack.ok) {
+        QFile::remove(partPath);
+        r.cancelled = readBack.cancelled;
+        r.error = readBack.cancelled ? readBack.error : QObject::tr("备份文件读不回来 (%1)").arg(readBack.error);
         return r;
     }
     {
@@ -533,8 +657,35 @@ DatabaseRestore::Result ServerBackup::restore(const QString &fileArg, const QStr
     }
     if (!hasVersion)
         return refuse(QObject::tr("不是送货单数据库"));
-    if (!otherSchemas.isEmpty())
-        return refuse(QObject::tr("备份属于另一个模式 (%1)，当前数据库的模式是 %2").arg(otherSchemas.join(u", "_s), schema));
+    DatabaseUrl url;
+    QString urlError;
+    if (!DatabaseUrl::parse(m_url, &url, &urlError)) {
+        r.error = urlError;
+        return r;
+    }
+    // In a schema of its own the archive must be of that schema alone. In the server's default
+    // schema, an archive of the whole database (taken by an earlier version) is restored only
+    // as far as it holds the program's own objects: other schemas and other programs' tables
+    // are not touched.
+    QTemporaryDir listDir;
+    QString ownList;
+    if (!url.schema.isEmpty()) {
+        if (!otherSchemas.isEmpty())
+            return refuse(QObject::tr("备份属于另一个模式 (%1)，当前数据库的模式是 %2").arg(otherSchemas.join(u", "_s), schema));
+    } else {
+        if (!listDir.isValid()) {
+            r.error = listDir.errorString();
+            return r;
+        }
+        ownList = listDir.filePath(u"own.list"_s);
+        QFile f(ownList);
+        if (!f.open(QIODevice::WriteOnly)) {
+            r.error = f.errorString();
+            return r;
+        }
+        f.write(ownEntries(entries, schema, ownIndexesPresent()).join(u'\n').toUtf8() + '\n');
+        f.close();
+    }
     // The whole archive read through (a cut-off file lists its contents but ends early).
     const Run whole = runTool(u"pg_restore"_s, {u"--file=/dev/null"_s, file}, progress, false);
     if (whole.cancelled) {
@@ -585,13 +736,9 @@ DatabaseRestore::Result ServerBackup::restore(const QString &fileArg, const QStr
     //    the tables and views of this program's schema that the archive lacks are dropped
     //    first (only when nothing else depends on them). Either way the program's migrations
     //    then bring an older archive up to date.
-    DatabaseUrl url;
-    QString urlError;
-    if (!DatabaseUrl::parse(m_url, &url, &urlError)) {
-        r.error = urlError;
-        return r;
-    }
     QStringList restoreArgs{u"--no-owner"_s, u"--no-acl"_s};
+    if (!ownList.isEmpty())
+        restoreArgs << u"--use-list="_s + ownList;
     QString first;
     if (!url.schema.isEmpty()) {
         const QString quoted = quotedName(url.schema);

@@ -75,6 +75,11 @@ private:
                            const DatabaseBackup::Progress &progress) const;
     /// The URL's schema, or the server's default one when the URL names none.
     QString schemaName() const;
+    /// The program's own tables and views present in the connection's schema (as the catalogue
+    /// names them).
+    QStringList ownObjectsPresent() const;
+    /// The indexes (lower case) of those tables.
+    QStringList ownIndexesPresent() const;
 
     Database *m_db;
     /// Kept from the start: the tools still need it while the connection is closed.

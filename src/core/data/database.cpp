@@ -6,6 +6,7 @@
 #include "databaseurl.h"
 #include "deliveredtemplates.h"
 #include "schemascripts.h"
+#include "uniquenotekeys.h"
 #include "sqldialect.h"
 
 #include <QAtomicInt>
@@ -416,10 +417,12 @@ bool Database::migrate(QString *error)
                         : QObject::tr("%1 不是送货单数据库").arg(m_filePath);
         return false;
     }
+    m_notices.clear();
+    bool migrated = false;
     for (int v = schemaVersion() + 1;; ++v) {
         const QString script = SchemaScripts::script(v, server);
         if (script.isEmpty())
-            return true;
+            return ensureUniqueNoteKeys(migrated, error);
         // The write lock first, then the version again: another program opening the same
         // database may have migrated it meanwhile.
         QSqlQuery q(db);
@@ -451,7 +454,38 @@ bool Database::migrate(QString *error)
             q.exec(u"rollback"_s);
             return false;
         }
+        migrated = true;
     }
+}
+
+bool Database::ensureUniqueNoteKeys(bool migrated, QString *error)
+{
+    QSqlDatabase db = connection();
+    if (UniqueNoteKeys::present(db))
+        return true;
+    // Under the migration's lock, so that two programs opening the database do not both make them.
+    const bool server = isServer();
+    QSqlQuery q(db);
+    const bool locked = server ? q.exec(u"begin"_s) && q.exec(u"lock table schema_version in exclusive mode"_s)
+                               : q.exec(u"begin immediate"_s);
+    if (!locked) {
+        *error = q.lastError().text();
+        if (server)
+            q.exec(u"rollback"_s);
+        return false;
+    }
+    QStringList duplicates;
+    if (!UniqueNoteKeys::ensure(db, &duplicates, error) || !q.exec(u"commit"_s)) {
+        if (error->isEmpty())
+            *error = q.lastError().text();
+        q.exec(u"rollback"_s);
+        return false;
+    }
+    // Said once, when the upgrade finds them; `shdctl check` lists them until they are resolved.
+    if (migrated && !duplicates.isEmpty())
+        m_notices << QObject::tr("数据库中有重复的送货单单号或内码，单号的唯一性检查要等重复的单据处理后才生效：")
+                         + u"\n"_s + duplicates.join(u'\n');
+    return true;
 }
 
 bool Database::beginIfNone()

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace shd {
 
@@ -76,6 +77,10 @@ public:
     /// Forgets l (a listener that goes away before the transaction ends).
     void withdraw(TransactionListener *l);
 
+    /// What opening the database found that its user should hear about once (duplicate note
+    /// numbers an upgrade met, say); empty as a rule.
+    QStringList notices() const { return m_notices; }
+
     int schemaVersion() const;
     /// The newest schema this program knows (its highest migration).
     static int latestSchemaVersion();
@@ -88,6 +93,8 @@ private:
     bool openTarget(const QString &target, QString *error);
     bool openServer(const QString &url, QString *error);
     bool migrate(QString *error);
+    /// The unique note indexes, made once the note numbers and ids have no duplicates.
+    bool ensureUniqueNoteKeys(bool migrated, QString *error);
     void notifyEnded(bool committed);
     QString m_name;
     QString m_filePath;
@@ -99,6 +106,7 @@ private:
     bool m_inTransaction = false;
     DbError m_lastError;
     QList<TransactionListener *> m_listeners;
+    QStringList m_notices;
 };
 
 /// Runs a script of statements, each ending with ';' at the end of a line. On a server, an

@@ -455,8 +455,12 @@ QVariant Dataset::normalise(int fieldIdx, const QVariant &v, QString *refusal) c
         const std::optional<dec::Exact> exact = dec::fromText(decimalText(v), scale);
         if (!exact)
             return refuse(tr("%1 必须是数字").arg(name));
-        if (f.precision > 0 && exact->integerDigits > f.precision - scale)
-            return refuse(tr("%1 超出范围：最多 %2 位整数").arg(name).arg(f.precision - scale));
+        // A decimal is held as a double: beyond its exact digits it would come back changed.
+        int most = f.precision > 0 ? f.precision - scale : -1;
+        if (!f.isInteger)
+            most = most < 0 ? dec::kExactDigits - scale : qMin(most, dec::kExactDigits - scale);
+        if (most >= 0 && exact->integerDigits > most)
+            return refuse(tr("%1 超出范围：最多 %2 位整数").arg(name).arg(most));
         if (exact->overflow)
             return refuse(tr("%1 超出范围").arg(name));
         if (f.isInteger)
@@ -1166,6 +1170,12 @@ void Dataset::cancelUpdates()
     toFirstRow();
     Q_EMIT rowsReset();
     emitMoved();
+}
+
+quint64 Dataset::rowSerial(int viewRow) const
+{
+    const Row *r = rowForView(viewRow);
+    return r ? r->serial : 0;
 }
 
 Dataset::Row Dataset::newRow()

@@ -119,6 +119,9 @@ public:
     // --- cursor ------------------------------------------------------------------------------
     int recordCount() const { return int(m_view.size()); }
     int currentRow() const { return m_current; } ///< -1 when empty
+    /// Which row this is: the same number for as long as the row is held (moves, filters,
+    /// posts and a rolled-back write keep it), never given to another row. 0 when none.
+    quint64 rowSerial(int viewRow) const;
     bool isEmpty() const { return m_view.isEmpty(); }
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace shd::dec {
 
@@ -48,6 +49,13 @@ qint64 toUnits(double v, int scale)
         return 0;
     // 15 significant digits drop the noise of binary fractions (0.1 + 0.2 -> 0.3).
     return unitsFromText(QString::number(v, 'f', qMax(0, 15 - int(std::floor(std::log10(std::fabs(v) + 1.0))) - 1)), scale);
+}
+
+std::optional<qint64> toUnitsChecked(double v, int scale)
+{
+    if (!fits(v, scale))
+        return std::nullopt;
+    return toUnits(v, scale);
 }
 
 std::optional<Exact> fromText(const QString &text, int scale)
@@ -95,6 +103,22 @@ double fromUnits(qint64 units, int scale)
 double round(double v, int scale)
 {
     return fromUnits(toUnits(v, scale), scale);
+}
+
+std::optional<qint64> multiplyUnits(double a, double b, int scale)
+{
+    constexpr int s = 6;
+    const __int128 p = __int128(toUnits(a, s)) * __int128(toUnits(b, s)); // 12 places
+    const __int128 div = pow10(2 * s - scale);
+    __int128 q = p / div;
+    __int128 r = p % div;
+    if (r < 0)
+        r = -r;
+    if (2 * r >= div)
+        q += (p < 0 ? -1 : 1);
+    if (q > __int128(std::numeric_limits<qint64>::max()) || q < -__int128(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    return qint64(q);
 }
 
 double multiply(double a, double b, int scale)

@@ -7,6 +7,12 @@
 
 namespace shd::dec {
 
+/// Significant digits a number keeps exactly on its way through a double (the values of the
+/// datasets, the rounding and sums here): a DECIMAL column holds no more than this.
+constexpr int kExactDigits = 15;
+/// Amounts (two places) are exact below this: thirteen digits before the point.
+constexpr qint64 kMaxAmountCents = 1000000000000000; // 10^13 yuan in cents
+
 /// The most places the exact arithmetic works with.
 constexpr int MaxScale = 18;
 /// Whether v, scaled to `scale` places (0 … MaxScale), fits the 64-bit units toUnits() gives.
@@ -15,11 +21,17 @@ bool fits(double v, int scale);
 /// decimal form (so 2.675 rounds to 2.68, as a clerk expects). A scale outside 0 … MaxScale is
 /// taken as the nearest bound; a value that does not fit (see fits()) or is not finite gives 0.
 qint64 toUnits(double v, int scale);
+/// toUnits, or nothing when v scaled to `scale` places does not fit 64 bits.
+std::optional<qint64> toUnitsChecked(double v, int scale);
 double fromUnits(qint64 units, int scale);
 /// v rounded to `scale` decimal places.
 double round(double v, int scale);
 /// a × b rounded to `scale` places, computed exactly.
 double multiply(double a, double b, int scale = 2);
+
+/// a × b rounded to `scale` places as an integer of units, exactly; nothing when the result
+/// does not fit 64 bits.
+std::optional<qint64> multiplyUnits(double a, double b, int scale = 2);
 
 /// A number read from its decimal text and rounded to a number of places.
 struct Exact

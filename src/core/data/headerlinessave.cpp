@@ -30,7 +30,6 @@ HeaderLinesSave::Outcome HeaderLinesSave::save()
     // A save that runs into another workstation's (a deadlock, a serialization conflict, a file
     // kept busy) has been rolled back whole, the datasets holding what was typed: it is run again
     // a few times before the user is told. Inside a caller's transaction nothing can be run again.
-    constexpr int kAttempts = 4;
     Database *db = m_header.database();
     const bool ownTransaction = db && !db->inTransaction();
     for (int attempt = 1;; ++attempt) {

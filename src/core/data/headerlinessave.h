@@ -35,6 +35,9 @@ public:
         Failed,  ///< a write or the commit failed: lastError() says why
     };
 
+    /// How many times a save that met another connection's is run before it is reported.
+    static constexpr int kAttempts = 4;
+
     explicit HeaderLinesSave(Dataset &header);
 
     /// A cached line dataset written after the header.

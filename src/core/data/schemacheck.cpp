@@ -138,6 +138,23 @@ const SchemaShape &expectedShape()
 
 } // namespace
 
+QStringList SchemaCheck::expectedTables()
+{
+    return expectedShape().tables.keys();
+}
+
+QStringList SchemaCheck::expectedViews()
+{
+    const SchemaShape &s = expectedShape();
+    return QStringList(s.views.cbegin(), s.views.cend());
+}
+
+QStringList SchemaCheck::expectedIndexes()
+{
+    const SchemaShape &s = expectedShape();
+    return QStringList(s.indexes.cbegin(), s.indexes.cend());
+}
+
 QStringList SchemaCheck::missing(const QSqlDatabase &db)
 {
     const SchemaShape &want = expectedShape();

@@ -16,6 +16,10 @@ public:
     /// "缺少索引 …"); empty when it holds the whole schema. On a server, the connection's
     /// schema is compared. A catalogue that cannot be read is reported as a line too.
     static QStringList missing(const QSqlDatabase &db);
+    /// The names (lower case) of the newest schema's tables, views and indexes.
+    static QStringList expectedTables();
+    static QStringList expectedViews();
+    static QStringList expectedIndexes();
 };
 
 } // namespace shd

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "sqldialect.h"
+#include "uniquenotekeys.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -57,6 +58,9 @@ bool SchemaScripts::createEmpty(const QSqlDatabase &db, QString *error)
         if (!runSqlScript(db, script(v, server), error))
             return false;
     }
+    QStringList duplicates; // none in an empty schema
+    if (!UniqueNoteKeys::ensure(db, &duplicates, error))
+        return false;
     QSqlQuery q(db);
     if (!q.exec(u"create table schema_version (version INTEGER NOT NULL)"_s)) {
         if (error)

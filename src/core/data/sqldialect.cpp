@@ -1,5 +1,7 @@
 #include "sqldialect.h"
 
+#include "database.h"
+
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -101,7 +103,7 @@ bool SqlDialect::isRetryable(const QString &code)
     return code == u"40001"_s || code == u"40P01"_s || code == u"5"_s || code == u"6"_s;
 }
 
-bool SqlDialect::lockKey(const QSqlDatabase &db, const QString &key, QString *error)
+bool SqlDialect::lockKey(const QSqlDatabase &db, const QString &key, DbError *error)
 {
     if (engineOf(db) != PostgreSQL)
         return true;
@@ -109,8 +111,9 @@ bool SqlDialect::lockKey(const QSqlDatabase &db, const QString &key, QString *er
     q.prepare(u"select pg_advisory_xact_lock(hashtextextended(?, 0))"_s);
     q.addBindValue(key);
     if (!q.exec()) {
+        // With its native code: a deadlock met here is one the save may run again.
         if (error)
-            *error = q.lastError().text();
+            *error = DbError::fromSql(q.lastError());
         return false;
     }
     return true;

@@ -10,6 +10,8 @@ class QSqlDatabase;
 
 namespace shd {
 
+struct DbError;
+
 /// The few statement fragments that differ between the embedded engine and a server.
 /// Services write their statements with these and bind every value.
 class SqlDialect
@@ -35,7 +37,7 @@ public:
     /// Inside a transaction: waits until no other connection's transaction holds the same key,
     /// and holds it until this transaction ends (a server's advisory lock; the embedded engine's
     /// write lock already keeps writers apart).
-    static bool lockKey(const QSqlDatabase &db, const QString &key, QString *error);
+    static bool lockKey(const QSqlDatabase &db, const QString &key, DbError *error);
 
     /// A column of a table as the engine's catalogue declares it.
     struct Column

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 
+class QSqlQuery;
+
 namespace shd {
 
 /// The bill-type counters of tbilltype: internal ids and monthly bill numbers. Each value is
@@ -19,8 +21,10 @@ public:
     /// The next internal bill id (finnumber + 1); 0 and lastError() when it cannot be drawn
     /// (no row for the bill type, a database error).
     qint64 drawInternalId();
-    /// The next bill number for `today`: the monthly counter restarts at 1 when the year and
-    /// month of the last numbering differ from today's. Empty and lastError() on failure.
+    /// The next bill number for `today`, from the counter of today's month (tbillcounter): a
+    /// month's count only goes up, whatever month another workstation's clock shows, and a
+    /// number some note already carries is passed over. Drawn in a short transaction of its
+    /// own (none may be open). Empty and lastError() on failure.
     QString drawBillNumber(const QDate &today);
 
     /// tag + yyyy + MM + counter padded with "0" to at least four digits, blanks trimmed.
@@ -29,11 +33,17 @@ public:
     QString numberTag();
 
     QString lastError() const { return m_error; }
+    /// The database's own error behind lastError() (its native code tells a busy database).
+    DbError lastDbError() const { return m_lastDbError; }
 
 private:
+    qint64 drawMonthCounter(const QString &month);
+    bool fail(const QSqlQuery &q);
+
     Database &m_db;
     int m_billTypeId;
     QString m_error;
+    DbError m_lastDbError;
 };
 
 } // namespace shd

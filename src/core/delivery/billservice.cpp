@@ -6,8 +6,10 @@
 #include "data/session.h"
 #include "data/sqldialect.h"
 #include "data/transaction.h"
+#include "deliverynotequery.h"
 
 #include <QSqlError>
+#include <QThread>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -71,8 +73,19 @@ BillService::BillService(Database &db, Dataset *master, Dataset *detail, int bil
         return v.accepted;
     };
     m_detail->beforePost = [this] { return lineBeforePost(); };
+    // An amount, or the note's total, that an amount cannot hold exactly is refused where the
+    // quantity or price is entered, naming the line.
+    m_detail->setValidator(u"fQty"_s, [this](const QVariant &v, QString *message) {
+        return checkLineAmount(v, m_detail->value(u"fUnitPrice"_s), message);
+    });
+    m_detail->setValidator(u"fUnitPrice"_s, [this](const QVariant &v, QString *message) {
+        return checkLineAmount(m_detail->value(u"fQty"_s), v, message);
+    });
     QObject::connect(m_detail, &Dataset::dataChanged, m_detail, [this](const QString &field) {
         if (field.compare(u"fUnitPrice"_s, Qt::CaseInsensitive) == 0) {
+            // Typed (or given by the line's import): from now on the clerk's own price.
+            if (!m_inLookup)
+                m_lookedUpPrice.remove(m_detail->rowSerial(m_detail->currentRow()));
             recomputeAmount();
         } else if (field.compare(u"fQty"_s, Qt::CaseInsensitive) == 0) {
             if (quantityEntered)
@@ -90,6 +103,8 @@ BillService::~BillService()
     if (m_detail) {
         m_detail->beforeInsert = nullptr;
         m_detail->beforePost = nullptr;
+        m_detail->setValidator(u"fQty"_s, nullptr);
+        m_detail->setValidator(u"fUnitPrice"_s, nullptr);
     }
 }
 
@@ -216,6 +231,38 @@ double BillService::lineAmount(const QVariant &qty, const QVariant &price)
     return dec::multiply(qty.toDouble(), price.toDouble(), 2);
 }
 
+QString BillService::amountRefusal(int line, const QVariant &qty, const QVariant &price, qint64 otherLinesCents)
+{
+    const std::optional<qint64> cents = dec::multiplyUnits(qty.toDouble(), price.toDouble(), 2);
+    if (!cents || *cents >= dec::kMaxAmountCents || *cents <= -dec::kMaxAmountCents)
+        return u"第 %1 行金额超出范围：最多 13 位整数"_s.arg(line);
+    const qint64 total = otherLinesCents + *cents;
+    if (total >= dec::kMaxAmountCents || total <= -dec::kMaxAmountCents)
+        return u"第 %1 行使合计金额超出范围：最多 13 位整数"_s.arg(line);
+    return {};
+}
+
+qint64 BillService::otherLinesCents(int row) const
+{
+    qint64 sum = 0;
+    for (int i = 0; i < m_detail->recordCount(); ++i) {
+        if (i != row)
+            sum += dec::toUnitsChecked(m_detail->value(i, u"fMoney"_s).toDouble(), 2).value_or(dec::kMaxAmountCents);
+    }
+    return sum;
+}
+
+bool BillService::checkLineAmount(const QVariant &qty, const QVariant &price, QString *message) const
+{
+    const int row = m_detail->currentRow();
+    const QString why = amountRefusal(row + 1, qty, price, otherLinesCents(row));
+    if (why.isEmpty())
+        return true;
+    if (message)
+        *message = why;
+    return false;
+}
+
 void BillService::recomputeAmount()
 {
     if (m_inAmount || !m_detail->isEditing())
@@ -225,11 +272,30 @@ void BillService::recomputeAmount()
     m_inAmount = false;
 }
 
+QString BillService::namelessLineRefusal(int row) const
+{
+    if (!trimmedText(m_detail->value(row, u"FNAME"_s)).isEmpty())
+        return {};
+    for (const QString &field : {u"fcode"_s, u"fQty"_s, u"fUnitPrice"_s}) {
+        if (!trimmedText(m_detail->value(row, field)).isEmpty())
+            return u"第 %1 行没有品名"_s.arg(row + 1);
+    }
+    return {};
+}
+
 bool BillService::lineBeforePost()
 {
-    // A line without a product name is no line: its insert or edit is dropped.
+    m_lineRefusal.clear();
+    // An empty row of the grid is no line: its insert or edit is dropped. A line that carries a
+    // code, quantity or price but no name (a code that found no product) is never dropped
+    // silently: it is refused, naming it, and stays as typed.
     if (trimmedText(m_detail->value(u"FNAME"_s)).isEmpty()) {
-        m_detail->cancel();
+        m_lineRefusal = namelessLineRefusal(m_detail->currentRow());
+        if (m_lineRefusal.isEmpty()) {
+            m_detail->cancel();
+        } else if (!m_posting && lineRefused) {
+            lineRefused(refusedError(m_lineRefusal));
+        }
         return false;
     }
     if (m_detail->state() == Dataset::Insert)
@@ -254,16 +320,26 @@ double BillService::linesTotal() const
 
 // --- save -----------------------------------------------------------------------------------
 
-QString BillService::nextHandNumber(const QString &fkhbh, QString *error) const
+QString BillService::nextHandNumber(const QString &fkhbh, DbError *error) const
 {
     const QString code = fkhbh.trimmed();
     const QDate day = today();
     // The customer's full name through the note's customer code.
-    const QString prefix = (trimmedText(firstRow(m_db, u"select fFullName from tcustomer where rtrim(fCode)=? "
-                                                        "order by fID limit 1"_s, {code})
-                                            .value(u"ffullname"_s))
-                            + day.toString(u"yyMM"_s))
-                               .trimmed();
+    QSqlQuery name(m_db.connection());
+    name.prepare(u"select fFullName from tcustomer where rtrim(fCode)=? order by fID limit 1"_s);
+    name.addBindValue(code);
+    if (!name.exec()) {
+        *error = DbError::fromSql(name.lastError());
+        return {};
+    }
+    const QString fullName = name.next() ? trimmedText(name.value(0)) : QString();
+    name.finish();
+    const QString prefix = (fullName + day.toString(u"yyMM"_s)).trimmed();
+    // Numbers are unique by their prefix, which customers without a full name (or with the same
+    // one) share: saves whose numbers share a prefix take turns here, each counting and seeing
+    // the numbers the others stored.
+    if (!SqlDialect::lockKey(m_db.connection(), u"hand-number:"_s + prefix, error))
+        return {};
     QSqlQuery q(m_db.connection());
     q.prepare(u"select count(*) from tsellout where rtrim(fkhbh)=? and "_s + SqlDialect::dateText(u"fDate"_s)
               + u" between ? and ?"_s);
@@ -271,7 +347,7 @@ QString BillService::nextHandNumber(const QString &fkhbh, QString *error) const
     q.addBindValue(QDate(day.year(), day.month(), 1).toString(u"yyyy-MM-dd"_s));
     q.addBindValue(QDate(day.year(), day.month(), day.daysInMonth()).toString(u"yyyy-MM-dd"_s));
     if (!q.exec() || !q.next()) {
-        *error = DbError::fromSql(q.lastError()).description;
+        *error = DbError::fromSql(q.lastError());
         return {};
     }
     qint64 seq = q.value(0).toLongLong() + 1;
@@ -282,7 +358,7 @@ QString BillService::nextHandNumber(const QString &fkhbh, QString *error) const
         const QString candidate = prefix + u"%1"_s.arg(seq, 4, 10, QLatin1Char('0'));
         exists.bindValue(0, candidate);
         if (!exists.exec()) {
-            *error = DbError::fromSql(exists.lastError()).description;
+            *error = DbError::fromSql(exists.lastError());
             return {};
         }
         if (!exists.next())
@@ -295,18 +371,48 @@ RuleVerdict BillService::post()
     m_priceNotice.clear();
     if (!m_master->isEditing())
         return RuleVerdict::ok();
-    // The line being typed belongs to the save (a nameless one is dropped by the line rule).
-    if (m_detail->isEditing() && !m_detail->post() && m_detail->isEditing())
-        return refusedError(u"存盘失败！"_s + kCrLf + m_detail->lastError().description);
+    // The line being typed belongs to the save (an empty one is dropped by the line rule).
+    if (m_detail->isEditing()) {
+        m_posting = true;
+        const bool posted = m_detail->post();
+        m_posting = false;
+        if (!posted && m_detail->isEditing()) {
+            if (!m_lineRefusal.isEmpty())
+                return refusedError(m_lineRefusal);
+            return refusedError(u"存盘失败！"_s + kCrLf + m_detail->lastError().description);
+        }
+    }
     if (trimmedText(m_master->value(u"fkhbh"_s)).isEmpty())
         return refusedError(u"请指定客户！"_s);
+    // Every line as it will be stored: named, and amounts a total can hold.
+    qint64 totalCents = 0;
+    for (int i = 0; i < m_detail->recordCount(); ++i) {
+        const QString nameless = namelessLineRefusal(i);
+        if (!nameless.isEmpty())
+            return refusedError(nameless);
+        const QString why = amountRefusal(i + 1, m_detail->value(i, u"fQty"_s), m_detail->value(i, u"fUnitPrice"_s),
+                                          totalCents);
+        if (!why.isEmpty())
+            return refusedError(why);
+        totalCents += *dec::multiplyUnits(m_detail->value(i, u"fQty"_s).toDouble(),
+                                          m_detail->value(i, u"fUnitPrice"_s).toDouble(), 2);
+    }
 
     const bool inserting = m_master->state() == Dataset::Insert;
     if (inserting && trimmedText(m_master->value(u"fNO"_s)).isEmpty()) {
         // Drawn before the save transaction, in its own: a number taken for a save that then
         // fails stays with this note and is never given to another.
+        // A draw that met another workstation's (a busy file, a conflict) is tried again, as the
+        // save itself is.
         BillNumbering numbering(m_db, m_billTypeId);
-        const QString no = m_db.inTransaction() ? QString() : numbering.drawBillNumber(today());
+        QString no;
+        for (int attempt = 1; !m_db.inTransaction(); ++attempt) {
+            no = numbering.drawBillNumber(today());
+            if (!no.isEmpty() || attempt == HeaderLinesSave::kAttempts
+                || !SqlDialect::isRetryable(numbering.lastDbError().nativeCode))
+                break;
+            QThread::msleep(20 * attempt);
+        }
         if (no.isEmpty())
             return refusedError(u"取单据号失败！"_s + kCrLf
                                 + (m_db.inTransaction() ? u"保存前有未结束的事务"_s : numbering.lastError()));
@@ -317,21 +423,30 @@ RuleVerdict BillService::post()
     // the datasets take back what they wrote: the header is in its edit or insert state again
     // with what was typed, every cached line pending.
     HeaderLinesSave unit(*m_master);
-    unit.setBeforeHeader([this, inserting](DbError *error) {
-        if (inserting) {
-            QString reason;
-            // Hand numbers count the customer's notes of the month: two workstations saving for
-            // one customer at once take turns here, so that each counts the other's note.
-            const QString customer = trimmedText(m_master->value(u"fkhbh"_s));
-            if (!SqlDialect::lockKey(m_db.connection(), u"hand-number:"_s + customer, &reason)) {
-                error->description = reason;
+    bool changedMeanwhile = false;
+    const QVariant noteId = m_master->value(u"fID"_s);
+    unit.setBeforeHeader([this, inserting, noteId, &changedMeanwhile](DbError *error) {
+        if (!inserting) {
+            // A stored note is saved only while it is stored unaudited and not voided: the row is
+            // claimed by a statement that says so (and, on a server, held until the commit),
+            // whether or not the header itself has changed columns to write.
+            QSqlQuery claim(m_db.connection());
+            claim.prepare(u"update tsellout set fSubmitFlag=fSubmitFlag where fID=? "
+                          "and coalesce(fSubmitFlag,0)=0 and coalesce(fCancelFlag,0)=0"_s);
+            claim.addBindValue(noteId);
+            if (!claim.exec()) {
+                *error = DbError::fromSql(claim.lastError());
                 return false;
             }
-            const QString hand = nextHandNumber(customer, &reason);
-            if (hand.isEmpty()) {
-                error->description = reason;
+            if (claim.numRowsAffected() != 1) {
+                changedMeanwhile = true;
+                error->description = changedElsewhereText();
                 return false;
             }
+        } else {
+            const QString hand = nextHandNumber(trimmedText(m_master->value(u"fkhbh"_s)), error);
+            if (hand.isEmpty())
+                return false;
             setHeader(u"fHandWorkNO"_s, hand);
         }
         setHeader(u"famountmoney"_s, linesTotal());
@@ -363,6 +478,8 @@ RuleVerdict BillService::post()
     case HeaderLinesSave::Failed:
         break;
     }
+    if (changedMeanwhile)
+        return refusedError(changedElsewhereText());
     if (unit.headerFailed())
         return refusedError(u"存盘失败!"_s + unit.lastError().text());
     return refusedError(u"存盘失败！"_s + kCrLf + unit.lastError().description);
@@ -376,12 +493,27 @@ RuleVerdict BillService::lookupPrice()
         return RuleVerdict::refused(u"请先选择产品!"_s, RuleVerdict::Plain);
     if (!m_detail->isEditing())
         return RuleVerdict::ok();
+    // A price on the line that the lookup did not put there is the clerk's: it stays.
+    const quint64 serial = m_detail->rowSerial(m_detail->currentRow());
+    const QVariant current = m_detail->value(u"fUnitPrice"_s);
+    const auto put = m_lookedUpPrice.constFind(serial);
+    const bool fromLookup = put != m_lookedUpPrice.constEnd() && !current.isNull()
+                            && dec::toUnits(put->toDouble(), 4) == dec::toUnits(current.toDouble(), 4);
+    if (!trimmedText(current).isEmpty() && !fromLookup)
+        return RuleVerdict::ok();
     DbError error;
     const QVariant price = CustomerPriceBook(m_db).lookup(m_master->value(u"fkhmc"_s).toString(), lineItem(-1), &error);
     if (error.isValid())
         return refusedError(u"操作失败！"_s + kCrLf + error.description);
-    if (!price.isNull())
-        m_detail->setValue(u"fUnitPrice"_s, price);
+    if (price.isNull())
+        return RuleVerdict::ok();
+    QString message;
+    m_inLookup = true;
+    const bool set = m_detail->setValue(u"fUnitPrice"_s, price, &message);
+    m_inLookup = false;
+    if (!set)
+        return refusedError(message);
+    m_lookedUpPrice.insert(serial, m_detail->value(u"fUnitPrice"_s));
     return RuleVerdict::ok();
 }
 
@@ -403,11 +535,8 @@ bool BillService::storePrices(const QSet<int> &unpricedRows, QString *notice, Db
     const QString customerCode = trimmedText(m_master->value(u"fkhbh"_s));
     // One customer's prices are stored by one save at a time: an update that finds no row and
     // then inserts must not race another workstation doing the same.
-    QString lockError;
-    if (!SqlDialect::lockKey(m_db.connection(), u"prices:"_s + customerName, &lockError)) {
-        error->description = lockError;
+    if (!SqlDialect::lockKey(m_db.connection(), u"prices:"_s + customerName, error))
         return false;
-    }
     CustomerPriceBook book(m_db);
     QStringList unpriced;
     for (int i = 0; i < m_detail->recordCount(); ++i) {
@@ -428,87 +557,158 @@ bool BillService::storePrices(const QSet<int> &unpricedRows, QString *notice, Db
 
 RuleVerdict BillService::save()
 {
+    m_savedId = 0;
+    const bool wasEditing = m_master->isEditing();
+    // The note this save writes, known before anything moves the cursor.
+    const qint64 id = m_master->value(u"fID"_s).toLongLong();
     RuleVerdict v = post();
     if (!v.accepted)
         return v;
-    if (m_master->isActive() && m_master->currentRow() >= 0) {
-        const QVariant key = m_master->value(u"fID"_s);
-        if (!m_master->refresh())
-            return refusedError(u"操作失败！"_s + kCrLf + m_master->lastError().description);
-        m_master->locate(u"fID"_s, key);
-    }
-    v = updateMasterData();
-    if (!v.accepted)
-        return v;
-    for (const auto &step : m_saveSteps) {
-        v = step();
-        if (!v.accepted)
-            return v;
-    }
-    return RuleVerdict::ok();
+    if (!wasEditing || id <= 0)
+        return RuleVerdict::ok();
+    // Stored: everything after this works on that note by its id, never on "the current row".
+    m_savedId = id;
+    v = showNote(id);
+    if (v.accepted)
+        v = updateMasterData(id);
+    for (auto it = m_saveSteps.cbegin(); v.accepted && it != m_saveSteps.cend(); ++it)
+        v = (*it)();
+    return v;
 }
 
-RuleVerdict BillService::updateMasterData()
+RuleVerdict BillService::showNote(qint64 id)
 {
+    if (m_master->isActive() && m_master->refresh() && m_master->locate(u"fID"_s, id))
+        return RuleVerdict::ok();
+    // The header's list cannot hold the note (narrowed by a search, or dated before the list
+    // begins): the list is opened again on it.
+    bool shown = false;
+    if (reopenListOn) {
+        QSqlQuery q(m_db.connection());
+        q.prepare(u"select "_s + SqlDialect::dateText(u"fDate"_s) + u" from tsellout where fID=?"_s);
+        q.addBindValue(id);
+        const QDate date = q.exec() && q.next() ? QDate::fromString(q.value(0).toString(), u"yyyy-MM-dd"_s) : QDate();
+        q.finish();
+        shown = reopenListOn(id, date.isValid() ? date : today());
+    } else {
+        m_master->close();
+        m_master->setSql(DeliveryNoteQuery::noteById());
+        m_master->setParams({id});
+        shown = m_master->open();
+    }
+    if (shown && m_master->locate(u"fID"_s, id))
+        return RuleVerdict::ok();
+    return refusedError(u"操作失败！"_s + kCrLf + u"已保存的送货单（内码 %1）无法显示："_s.arg(id)
+                        + m_master->lastError().description);
+}
+
+namespace {
+/// Codes and names as master-data upkeep compares them: without surrounding blanks, ASCII
+/// letters in upper case (the engines' upper() folds ASCII only on our text columns).
+QString upkeepKey(const QVariant &v)
+{
+    QString s = trimmedText(v);
+    for (QChar &c : s) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    }
+    return s;
+}
+} // namespace
+
+RuleVerdict BillService::updateMasterData(qint64 noteId)
+{
+    RuleVerdict v;
+    for (int attempt = 1;; ++attempt) {
+        DbError error;
+        v = updateMasterDataOnce(noteId, &error);
+        if (v.accepted || attempt == HeaderLinesSave::kAttempts || !SqlDialect::isRetryable(error.nativeCode))
+            return v;
+        QThread::msleep(20 * attempt);
+    }
+}
+
+RuleVerdict BillService::updateMasterDataOnce(qint64 noteId, DbError *error)
+{
+    const auto fail = [error](const DbError &e) {
+        *error = e;
+        return refusedError(u"操作失败！"_s + kCrLf + e.description);
+    };
     Transaction tx(m_db);
     if (!tx.isValid())
-        return refusedError(u"操作失败！"_s + kCrLf + m_db.lastError().description);
-    const auto fail = [](const QSqlQuery &q) {
-        return refusedError(u"操作失败！"_s + kCrLf + DbError::fromSql(q.lastError()).description);
-    };
+        return fail(m_db.lastError());
+    // Upkeep by several workstations at once takes turns (the embedded engine's write lock does
+    // the same): a product or customer missing for two saves is added once.
+    if (DbError lockError; !SqlDialect::lockKey(m_db.connection(), u"master-data-upkeep"_s, &lockError))
+        return fail(lockError);
+
+    // The stored note's own lines and header, by its id.
+    QSqlQuery lines(m_db.connection());
+    lines.prepare(u"select fcode, FNAME, FSPEC, FCOLOR, FUNITS from tselloutsub where fID=? order by id"_s);
+    lines.addBindValue(noteId);
+    if (!lines.exec())
+        return fail(DbError::fromSql(lines.lastError()));
+    QList<QVariantList> products;
+    while (lines.next())
+        products.append({lines.value(0), lines.value(1), lines.value(2), lines.value(3), lines.value(4)});
+    lines.finish();
+
     QSqlQuery find(m_db.connection());
-    find.prepare(u"select 1 from tproduct where rtrim(fName)=? and coalesce(rtrim(fCode),'')=? "
-                 "and coalesce(rtrim(fSpec),'')=? and coalesce(rtrim(fColor),'')=? "
-                 "and coalesce(rtrim(fUnitsName),'')=? limit 1"_s);
+    find.prepare(u"select 1 from tproduct where upper(trim(fName))=? and upper(trim(coalesce(fCode,'')))=? "
+                 "and upper(trim(coalesce(fSpec,'')))=? and upper(trim(coalesce(fColor,'')))=? "
+                 "and upper(trim(coalesce(fUnitsName,'')))=? limit 1"_s);
     QSqlQuery add(m_db.connection());
     add.prepare(u"insert into tproduct (fCode, fName, fSpec, fColor, fUnitsName, fTypeID, fTypeCode, fStatus) "
                 "values (?, ?, ?, ?, ?, 1, '001', -1)"_s);
-    for (int i = 0; i < m_detail->recordCount(); ++i) {
-        const QString name = trimmedText(m_detail->value(i, u"FNAME"_s));
-        if (name.isEmpty())
+    for (const QVariantList &line : std::as_const(products)) {
+        if (trimmedText(line.at(1)).isEmpty())
             continue;
-        const QString code = trimmedText(m_detail->value(i, u"fcode"_s));
-        const QString spec = trimmedText(m_detail->value(i, u"FSPEC"_s));
-        const QString colour = trimmedText(m_detail->value(i, u"FCOLOR"_s));
-        const QString unit = trimmedText(m_detail->value(i, u"FUNITS"_s));
-        int at = 0;
-        for (const QString &v : {name, code, spec, colour, unit})
-            find.bindValue(at++, v);
+        // Compared as the name, code, spec, colour and unit.
+        const int order[] = {1, 0, 2, 3, 4};
+        for (int i = 0; i < 5; ++i)
+            find.bindValue(i, upkeepKey(line.at(order[i])));
         if (!find.exec())
-            return fail(find);
-        if (find.next())
+            return fail(DbError::fromSql(find.lastError()));
+        const bool known = find.next();
+        find.finish();
+        if (known)
             continue;
-        const QVariant rawCode = m_detail->value(i, u"fcode"_s);
-        add.bindValue(0, rawCode.isNull() ? QVariant(QString()) : rawCode);
-        at = 1;
-        for (const QString &v : {name, spec, colour, unit})
-            add.bindValue(at++, v);
+        for (int i = 0; i < 5; ++i)
+            add.bindValue(i, trimmedText(line.at(i)));
         if (!add.exec())
-            return fail(add);
+            return fail(DbError::fromSql(add.lastError()));
     }
 
-    const QString customerName = trimmedText(m_master->value(u"fkhmc"_s));
-    if (!customerName.isEmpty()) {
+    QSqlQuery header(m_db.connection());
+    header.prepare(u"select fkhbh, fkhmc, flxr, flxdh, flxdz from tsellout where fID=?"_s);
+    header.addBindValue(noteId);
+    if (!header.exec())
+        return fail(DbError::fromSql(header.lastError()));
+    if (header.next() && !trimmedText(header.value(1)).isEmpty()) {
+        const QVariantList h{header.value(0), header.value(1), header.value(2), header.value(3), header.value(4)};
+        header.finish();
+        // Known by its name; a code another customer already has is not given to a second one.
         QSqlQuery c(m_db.connection());
-        c.prepare(u"select 1 from tcustomer where rtrim(fName)=? limit 1"_s);
-        c.addBindValue(customerName);
+        c.prepare(u"select 1 from tcustomer where upper(trim(fName))=? or (?<>'' and upper(trim(fCode))=?) limit 1"_s);
+        const QString code = upkeepKey(h.at(0));
+        c.addBindValue(upkeepKey(h.at(1)));
+        c.addBindValue(code);
+        c.addBindValue(code);
         if (!c.exec())
-            return fail(c);
+            return fail(DbError::fromSql(c.lastError()));
         if (!c.next()) {
+            c.finish();
             QSqlQuery ins(m_db.connection());
             ins.prepare(u"insert into tcustomer (fCode, fName, fRelation, fTel, fAddress, fAreaID, fAreaCode, fStatus) "
                         "values (?, ?, ?, ?, ?, 1, '001', -1)"_s);
-            ins.addBindValue(trimmedText(m_master->value(u"fkhbh"_s)));
-            ins.addBindValue(customerName);
-            ins.addBindValue(trimmedText(m_master->value(u"flxr"_s)));
-            ins.addBindValue(trimmedText(m_master->value(u"flxdh"_s)));
-            ins.addBindValue(trimmedText(m_master->value(u"flxdz"_s)));
+            for (const QVariant &value : h)
+                ins.addBindValue(trimmedText(value));
             if (!ins.exec())
-                return fail(ins);
+                return fail(DbError::fromSql(ins.lastError()));
         }
     }
     if (!tx.commit())
-        return refusedError(u"操作失败！"_s + kCrLf + m_db.lastError().description);
+        return fail(m_db.lastError());
     return RuleVerdict::ok();
 }
 
@@ -529,68 +729,86 @@ RuleVerdict BillService::remove()
         return RuleVerdict::ok();
     }
     const QVariant key = m_master->value(u"fID"_s);
-    if (m_master->state() != Dataset::Edit && !m_master->refresh())
-        return refusedError(u"删除失败!"_s + m_master->lastError().text());
-    if (m_master->state() != Dataset::Edit)
-        m_master->locate(u"fID"_s, key);
     if (m_master->toBool(u"fSubmitFlag"_s))
         return refusedError(u"单据已审核，不能删除！"_s);
     const QString number = m_master->text(u"fNO"_s).trimmed();
+    // The header goes only while it is stored unaudited, whatever this workstation read; its
+    // lines go with it in the same transaction. Until that is certain nothing typed is dropped.
+    {
+        Transaction tx(m_db);
+        if (!tx.isValid())
+            return refusedError(u"删除失败!"_s + m_db.lastError().text());
+        QSqlQuery q(m_db.connection());
+        q.prepare(u"delete from tsellout where fID=? and coalesce(fSubmitFlag,0)=0"_s);
+        q.addBindValue(key);
+        if (!q.exec())
+            return refusedError(u"删除失败!"_s + DbError::fromSql(q.lastError()).text());
+        if (q.numRowsAffected() != 1)
+            return changedElsewhere();
+        QSqlQuery lines(m_db.connection());
+        lines.prepare(u"delete from tselloutsub where fID=?"_s);
+        lines.addBindValue(key);
+        if (!lines.exec())
+            return refusedError(u"删除失败!"_s + DbError::fromSql(lines.lastError()).text());
+        if (!tx.commit())
+            return refusedError(u"删除失败!"_s + m_db.lastError().text());
+    }
+    SysLog(&m_db).write(u"删除送货单 %1"_s.arg(number), u"删除"_s);
     if (m_master->isEditing()) {
         m_detail->cancelUpdates();
         m_master->cancel();
     }
-    Transaction tx(m_db);
-    if (!tx.isValid())
-        return refusedError(u"删除失败!"_s + m_db.lastError().text());
-    QSqlQuery q(m_db.connection());
-    q.prepare(u"delete from tselloutsub where fID=?"_s);
-    q.addBindValue(key);
-    if (!q.exec())
-        return refusedError(u"删除失败!"_s + DbError::fromSql(q.lastError()).text());
     m_detail->detachMaster();
-    const auto onDeleteError = m_master->onDeleteError;
-    m_master->onDeleteError = nullptr;
-    const bool removed = m_master->remove();
-    m_master->onDeleteError = onDeleteError;
-    if (!removed || !tx.commit()) {
-        const DbError e = removed ? m_db.lastError() : m_master->lastError();
-        m_db.rollbackIfOpen();
-        m_master->refresh();
-        m_detail->attachMaster();
-        return refusedError(u"删除失败!"_s + e.text());
-    }
+    const bool reread = m_master->refresh();
     m_detail->attachMaster();
-    SysLog(&m_db).write(u"删除送货单 %1"_s.arg(number), u"删除"_s);
+    if (!reread)
+        return refusedError(u"操作失败！"_s + kCrLf + m_master->lastError().description);
     return RuleVerdict::ok();
 }
 
-RuleVerdict BillService::changeHeader(const QVariantHash &values, bool reread)
+RuleVerdict BillService::changedElsewhere()
+{
+    // The editor shows what is stored now, unless the user is typing (what was typed stays).
+    if (!m_master->isEditing()) {
+        const QVariant key = m_master->value(u"fID"_s);
+        if (m_master->refresh())
+            m_master->locate(u"fID"_s, key);
+    }
+    return refusedError(changedElsewhereText());
+}
+
+QString BillService::changedElsewhereText()
+{
+    return u"该单据已被其他用户审核或修改，请刷新后重试。"_s;
+}
+
+RuleVerdict BillService::changeState(const QString &assignments, const QVariantList &values, const QString &expected,
+                                     const QVariantList &expectedValues)
 {
     const QVariant key = m_master->value(u"fID"_s);
-    if (!m_master->edit())
+    {
+        Transaction tx(m_db);
+        if (!tx.isValid())
+            return refusedError(u"操作失败！"_s + kCrLf + m_db.lastError().description);
+        // The stored state this change starts from is part of the statement: a note another
+        // workstation audited, voided or signed back meanwhile is left as it is.
+        QSqlQuery q(m_db.connection());
+        q.prepare(u"update tsellout set "_s + assignments + u" where fID=? and "_s + expected);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        q.addBindValue(key);
+        for (const QVariant &v : expectedValues)
+            q.addBindValue(v);
+        if (!q.exec())
+            return refusedError(u"操作失败！"_s + kCrLf + DbError::fromSql(q.lastError()).description);
+        if (q.numRowsAffected() != 1)
+            return changedElsewhere();
+        if (!tx.commit())
+            return refusedError(u"操作失败！"_s + kCrLf + m_db.lastError().description);
+    }
+    if (!m_master->refresh())
         return refusedError(u"操作失败！"_s + kCrLf + m_master->lastError().description);
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        QString msg;
-        if (!m_master->setValue(it.key(), it.value(), &msg)) {
-            m_master->cancel();
-            return refusedError(u"操作失败！"_s + kCrLf + msg);
-        }
-    }
-    const auto onPostError = m_master->onPostError;
-    m_master->onPostError = nullptr;
-    const bool posted = m_master->post();
-    m_master->onPostError = onPostError;
-    if (!posted) {
-        const DbError e = m_master->lastError();
-        m_master->cancel();
-        return refusedError(u"操作失败！"_s + kCrLf + e.description);
-    }
-    if (reread) {
-        if (!m_master->refresh())
-            return refusedError(u"操作失败！"_s + kCrLf + m_master->lastError().description);
-        m_master->locate(u"fID"_s, key);
-    }
+    m_master->locate(u"fID"_s, key);
     return RuleVerdict::ok();
 }
 
@@ -607,8 +825,9 @@ RuleVerdict BillService::audit()
 {
     if (const RuleVerdict v = checkAudit(); !v.accepted)
         return v;
-    return changeHeader({{u"fSubmitFlag"_s, -1}, {u"fSubmitDate"_s, today()}, {u"fSubmitUser"_s, operatorName()}},
-                        false);
+    return changeState(u"fSubmitFlag=-1, fSubmitDate=?, fSubmitUser=?"_s,
+                       {today().toString(u"yyyy-MM-dd"_s), operatorName()},
+                       u"coalesce(fSubmitFlag,0)=0 and coalesce(fCancelFlag,0)=0"_s, {});
 }
 
 RuleVerdict BillService::checkVoid() const
@@ -625,13 +844,9 @@ RuleVerdict BillService::voidBill()
     if (const RuleVerdict v = checkVoid(); !v.accepted)
         return v;
     const QString number = m_master->text(u"fNO"_s).trimmed();
-    const RuleVerdict v = changeHeader({{u"fCancelFlag"_s, -1},
-                                        {u"fCancelDate"_s, today()},
-                                        {u"fCancelUser"_s, operatorName()},
-                                        {u"fCancelNO"_s, QString()},
-                                        {u"fBeCancel"_s, -1},
-                                        {u"fstate"_s, u"已作废"_s}},
-                                       true);
+    const RuleVerdict v = changeState(u"fCancelFlag=-1, fCancelDate=?, fCancelUser=?, fCancelNO=?, fBeCancel=-1, fstate=?"_s,
+                                      {today().toString(u"yyyy-MM-dd"_s), operatorName(), u""_s, u"已作废"_s},
+                                      u"coalesce(fSubmitFlag,0)<>0 and coalesce(fCancelFlag,0)=0"_s, {});
     if (v.accepted)
         SysLog(&m_db).write(u"作废送货单 %1"_s.arg(number), u"作废"_s);
     return v;
@@ -641,9 +856,11 @@ RuleVerdict BillService::signBack()
 {
     if (m_master->isEmpty() || m_master->isEditing())
         return RuleVerdict::refused(QString(), RuleVerdict::NoBox);
-    if (trimmedText(m_master->value(u"fstate"_s)) == u"已签回"_s)
+    const QString state = trimmedText(m_master->value(u"fstate"_s));
+    if (state == u"已签回"_s)
         return RuleVerdict::refused(u"单据号:["_s + m_master->text(u"fno"_s) + u"]已签回"_s, RuleVerdict::Plain);
-    return changeHeader({{u"fstate"_s, u"已签回"_s}}, true);
+    // Signed back from the state this workstation shows, not from one written since.
+    return changeState(u"fstate=?"_s, {u"已签回"_s}, u"coalesce(rtrim(fstate),'')=?"_s, {state});
 }
 
 } // namespace shd

@@ -66,8 +66,10 @@ public:
     /// Called after a quantity was entered on the current line, before the price lookup.
     std::function<void()> quantityEntered;
     /// The customer's price for the current line: the first matching stored price becomes its
-    /// unit price; no match leaves it. Refused with "请先选择客户!" / "请先选择产品!" (the line
-    /// keeps what was typed). Runs by itself whenever a quantity is entered.
+    /// unit price; no match leaves it. A price the clerk typed (or that the line was stored
+    /// with) is never replaced: only an empty price, or one this lookup itself put on the line,
+    /// is. Refused with "请先选择客户!" / "请先选择产品!" (the line keeps what was typed). Runs
+    /// by itself whenever a quantity is entered.
     RuleVerdict lookupPrice();
     /// Called when the lookup run by an entered quantity is refused (the window shows it).
     std::function<void(const RuleVerdict &)> priceRefused;
@@ -84,14 +86,31 @@ public:
     /// After a successful post: which lines had no unit price and so stored none (empty when
     /// every price was stored). The note itself is saved all the same.
     QString priceNotice() const { return m_priceNotice; }
-    /// post(), then re-reads the header, keeps the master data up to date and runs the further
-    /// save steps (added by other parts of the program, e.g. storing prices).
+    /// post(), then shows the saved note (showNote), keeps the master data up to date from it
+    /// and runs the further save steps (added by other parts of the program). Once the note is
+    /// stored, savedNoteId() names it even when a later step is refused.
     RuleVerdict save();
+    /// The internal id (fID) of the note the last save() stored; 0 when it stored none.
+    qint64 savedNoteId() const { return m_savedId; }
+    /// Puts the header's cursor on the stored note `id`: the list is read again, and when it
+    /// cannot hold the note, opened anew on it (reopenListOn with the note's date, else the
+    /// note alone).
+    RuleVerdict showNote(qint64 id);
+    /// Opens the header's list again so that it holds note `id` dated `date` (the window's own
+    /// list); false when it could not be opened.
+    std::function<bool(qint64 id, const QDate &date)> reopenListOn;
     /// A save step run after the note is stored; a refusal stops the later steps.
     void addSaveStep(std::function<RuleVerdict()> step) { m_saveSteps.push_back(std::move(step)); }
     /// Discards cached lines and the header's changes; rolls back an open transaction.
     void cancel();
-    /// Deletes the current note, lines and header in one transaction. An audited note is refused.
+    /// The refusal when the stored note is no longer in the state this workstation read.
+    static QString changedElsewhereText();
+
+    // Every change below states the stored state it starts from in its own statement; when
+    // another workstation changed the note first, nothing is written and the answer is
+    // changedElsewhereText() (the header is read again unless it is being edited).
+    /// Deletes the current note, lines and header in one transaction. An audited note is refused;
+    /// while it is being edited what was typed stays until the delete succeeded.
     RuleVerdict remove();
     RuleVerdict audit();
     RuleVerdict voidBill();
@@ -102,26 +121,48 @@ public:
     /// Sets fstate "已签回"; refused with "单据号:[NO]已签回" when it already is.
     RuleVerdict signBack();
 
-    /// Adds the note's products (matched on code, name, spec, colour, unit) and its customer
-    /// (matched on the name) to the master data when they are missing.
-    RuleVerdict updateMasterData();
+    /// Adds the stored note's products (matched on code, name, spec, colour and unit) and its
+    /// customer (matched on the name, or on the code when it has one) to the master data when
+    /// they are missing. Values compare without surrounding blanks and ASCII letter case, so
+    /// nothing is added that differs from a record only by those; what is added is trimmed.
+    RuleVerdict updateMasterData(qint64 noteId);
 
-    /// The hand-written number of a new note for customer code `fkhbh` (inside the save).
-    QString nextHandNumber(const QString &fkhbh, QString *error) const;
+    /// The hand-written number of a new note for customer code `fkhbh`, inside the save's
+    /// transaction (which then holds the number's prefix until it ends). Empty and *error (with
+    /// the database's native code) on failure.
+    QString nextHandNumber(const QString &fkhbh, DbError *error) const;
     /// The exact sum of the lines' amounts.
     double linesTotal() const;
+    /// The current line's amount made again from its quantity and price (while it is edited).
+    void recomputeAmount();
     /// round(qty × price, 2).
     static double lineAmount(const QVariant &qty, const QVariant &price);
+    /// Why a line with this quantity and price cannot be stored: its amount, or the note's
+    /// total with it, has more integer digits than an amount keeps exactly (13). `line` is the
+    /// line's number (1 for the first), `otherLinesCents` the sum of the other lines' amounts.
+    /// Empty when it can.
+    static QString amountRefusal(int line, const QVariant &qty, const QVariant &price, qint64 otherLinesCents);
 
 private:
     bool lineBeforePost();
+    /// "第 N 行没有品名" when a line without a product name carries a code, quantity or price.
+    QString namelessLineRefusal(int row) const;
+    /// The amounts of every line but `row`, in cents.
+    qint64 otherLinesCents(int row) const;
+    bool checkLineAmount(const QVariant &qty, const QVariant &price, QString *message) const;
     /// The customer price of every line, inside the save's transaction.
     bool storePrices(const QSet<int> &unpricedRows, QString *notice, DbError *error);
     /// The product of a line (the current one for row -1), trimmed.
     CustomerPriceBook::Item lineItem(int row) const;
-    void recomputeAmount();
     bool setHeader(const QString &field, const QVariant &value);
-    RuleVerdict changeHeader(const QVariantHash &values, bool reread);
+    /// One update of the current note's stored state, only from the state `expected` states
+    /// (a condition on tsellout with its bound values); then the header is read again.
+    RuleVerdict changeState(const QString &assignments, const QVariantList &values, const QString &expected,
+                            const QVariantList &expectedValues);
+    /// The refusal of a change whose expected state was no longer stored.
+    RuleVerdict changedElsewhere();
+
+    RuleVerdict updateMasterDataOnce(qint64 noteId, DbError *error);
 
     Database &m_db;
     Dataset *m_master;
@@ -131,7 +172,14 @@ private:
     QDate m_today;
     std::vector<std::function<RuleVerdict()>> m_saveSteps;
     bool m_inAmount = false;
+    bool m_inLookup = false;
+    bool m_posting = false;
+    /// The price the lookup put on a line (by the line's row serial), while it is still there.
+    QHash<quint64, QVariant> m_lookedUpPrice;
+    /// Why the last line post was refused; empty when it was not.
+    QString m_lineRefusal;
     QString m_priceNotice;
+    qint64 m_savedId = 0;
 };
 
 } // namespace shd

@@ -53,7 +53,7 @@ QVariant CustomerPriceBook::lookup(const QString &customerName, const Item &item
 bool CustomerPriceBook::store(const QString &customerName, const QString &customerCode, const Item &item,
                               double price, DbError *error)
 {
-    const double rounded = dec::round(price, 2);
+    const double rounded = dec::round(price, 4); // prices keep four places
     QSqlQuery find(m_db.connection());
     find.prepare(u"select id from tproduct_customprice where rtrim(fkhname)=? and rtrim(coalesce(fcode,'0'))=?"_s
                  + kMatchItem + u" order by id limit 1"_s);
@@ -81,7 +81,7 @@ bool CustomerPriceBook::setPrice(qint64 id, const QVariant &price, DbError *erro
 {
     QSqlQuery q(m_db.connection());
     q.prepare(u"update tproduct_customprice set funitprice=? where id=?"_s);
-    q.addBindValue(price.isNull() ? QVariant() : QVariant(dec::round(price.toDouble(), 2)));
+    q.addBindValue(price.isNull() ? QVariant() : QVariant(dec::round(price.toDouble(), 4)));
     q.addBindValue(id);
     if (!q.exec())
         return priceBookFailed(q, error);

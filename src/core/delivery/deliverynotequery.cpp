@@ -48,7 +48,11 @@ QString DeliveryNoteQuery::colours()
 
 QString DeliveryNoteQuery::products()
 {
-    return u"select fID,fCode,fName,fSpec,fcolor,fUnitsName,fpreprice from tproduct where fstatus<>0 order by fname"_s;
+    // By name, and a number that ends a name in its natural place (配件2 before 配件11): the name
+    // without its trailing digits, then its length, then the name.
+    return u"select fID,fCode,fName,fSpec,fcolor,fUnitsName,fpreprice,"
+           "rtrim(fName,'0123456789') as shd_namestem,length(fName) as shd_namelength "
+           "from tproduct where fstatus<>0 order by shd_namestem,shd_namelength,fName"_s;
 }
 
 QString DeliveryNoteQuery::specs()
@@ -78,9 +82,16 @@ QString DeliveryNoteQuery::search(const Search &s, QVariantList *values)
     // A note without a hand-written number reads as empty text, so only an empty box lists it.
     sql += u" and "_s + SqlDialect::like(u"coalesce(rtrim(fHandWorkNO),'')"_s);
     values->append(SqlDialect::prefixValue(s.handNumber));
-    if (!s.customerId.isNull()) {
-        sql += u" and fCustomerID=?"_s;
-        values->append(s.customerId);
+    if (!s.customerCode.trimmed().isEmpty()) {
+        // The customer code each note stores, trimmed and regardless of ASCII letter case
+        // (fCustomerID is written only by an order import, so it cannot find notes).
+        sql += u" and upper(trim(fkhbh))=?"_s;
+        QString code = s.customerCode.trimmed();
+        for (QChar &c : code) {
+            if (c >= u'a' && c <= u'z')
+                c = QChar(c.unicode() - 32);
+        }
+        values->append(code);
     }
     if (!s.depotId.isNull()) {
         sql += u" and fOutDepot=?"_s;

@@ -38,7 +38,8 @@ public:
     {
         QString number;
         QString handNumber;
-        QVariant customerId;
+        /// The chosen customer's code: the notes whose fkhbh is that code.
+        QString customerCode;
         QVariant depotId;
         QDate dateFrom, dateTo;
         QDate submitFrom, submitTo;

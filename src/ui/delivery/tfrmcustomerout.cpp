@@ -5,6 +5,7 @@
 #include "app/windowregistry.h"
 #include "forms/datagrid.h"
 #include "forms/datasettablemodel.h"
+#include "forms/fieldbinder.h"
 #include "forms/formerror.h"
 #include "forms/labelbinder.h"
 #include "forms/lineeditbinder.h"
@@ -25,6 +26,7 @@
 #include "data/session.h"
 #include "delivery/billservice.h"
 #include "delivery/deliverynotequery.h"
+#include "delivery/noteplaces.h"
 #include "report/deliverynoteprinter.h"
 #include "report/ui/reportpresenter.h"
 
@@ -33,12 +35,14 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
@@ -52,7 +56,8 @@ namespace {
 
 /// Shows further columns of a list beside the first in a drop-down (code and name, name and
 /// code), with titles, whenever the list is read again.
-void showListColumns(QComboBox *combo, Dataset *list, const QStringList &extraFields, const QStringList &titles)
+void showListColumns(QComboBox *combo, Dataset *list, const QStringList &extraFields, const QStringList &titles,
+                     const QList<int> &widths = {})
 {
     auto *view = new QTableView(combo);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -60,7 +65,12 @@ void showListColumns(QComboBox *combo, Dataset *list, const QStringList &extraFi
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->horizontalHeader()->setStretchLastSection(true);
     view->setWordWrap(false);
-    view->setMinimumWidth(120 * int(titles.size()));
+    // Widths in characters: a name is read whole, not cut at the width of the box.
+    const int charWidth = view->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    int total = 0;
+    for (int c = 0; c < titles.size(); ++c)
+        total += widths.value(c, 12) * charWidth + 12;
+    view->setMinimumWidth(qMax(total + 24, 120 * int(titles.size())));
     combo->setView(view);
     const auto fill = [combo, list, extraFields, titles] {
         auto *model = qobject_cast<QStandardItemModel *>(combo->model());
@@ -75,6 +85,12 @@ void showListColumns(QComboBox *combo, Dataset *list, const QStringList &extraFi
     };
     QObject::connect(list, &Dataset::rowsReset, combo, fill);
     fill();
+    const auto widen = [view, widths, charWidth] {
+        for (int c = 0; c + 1 < widths.size(); ++c)
+            view->setColumnWidth(c, widths.at(c) * charWidth + 12);
+    };
+    QObject::connect(list, &Dataset::rowsReset, view, widen);
+    widen();
 }
 
 QLabel *label(const QString &name, const QString &text, QWidget *parent)
@@ -196,6 +212,7 @@ void TfrmCustomerOut::buildHeader()
     memRemarks = new QPlainTextEdit(p);
     memRemarks->setObjectName(u"memRemarks"_s);
     memRemarks->setMaximumHeight(46);
+    memRemarks->setTabChangesFocus(true);
     chkPreview = new QCheckBox(u"预览"_s, p);
     chkPreview->setObjectName(u"chkPreview"_s);
     chkActualRows = new QCheckBox(u"按实际行数打印"_s, p);
@@ -272,13 +289,17 @@ void TfrmCustomerOut::buildHeader()
     // Bindings.
     auto *code = new LookupComboBinder(dblk_khbh, QMaster, u"fkhbh"_s, QCustomers, u"fCode"_s, u"fCode"_s, true);
     code->setDropDownOnlyWhileEditing(true);
-    showListColumns(dblk_khbh, QCustomers, {u"fName"_s}, {u"编码"_s, u"名称"_s});
+    showListColumns(dblk_khbh, QCustomers, {u"fName"_s}, {u"编码"_s, u"名称"_s}, {12, 32});
     connect(dblk_khbh, &QComboBox::activated, this, [this](int i) { runGuarded([this, i] { chooseCustomerByCode(i); }); });
     // A typed code (Enter, or leaving the box after typing) is written first, which puts the box
     // on that customer without an activation: the header is filled from it here.
     if (dblk_khbh->lineEdit())
-        connect(dblk_khbh->lineEdit(), &QLineEdit::editingFinished, this,
-                [this] { runGuarded([this] { chooseCustomerByCode(dblk_khbh->currentIndex()); }); });
+        connect(dblk_khbh->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+            runGuarded([this] {
+                chooseCustomerByCode(dblk_khbh->currentIndex());
+                checkCustomerCode();
+            });
+        });
     // Choosing by name is not bound to a column: it fills the header from the chosen customer.
     dblk_khxz->setEditable(false);
     const auto fillNames = [this] {
@@ -289,7 +310,7 @@ void TfrmCustomerOut::buildHeader()
         dblk_khxz->setCurrentIndex(-1);
     };
     connect(QCustomers, &Dataset::rowsReset, dblk_khxz, fillNames);
-    showListColumns(dblk_khxz, QCustomers, {u"fCode"_s}, {u"名称"_s, u"编码"_s});
+    showListColumns(dblk_khxz, QCustomers, {u"fCode"_s}, {u"名称"_s, u"编码"_s}, {32, 12});
     connect(dblk_khxz, &QComboBox::activated, this, [this](int i) { runGuarded([this, i] { chooseCustomerByName(i); }); });
     new LineEditBinder(EDT_KHMC, QMaster, u"fkhmc"_s);
     new LineEditBinder(EDT_LXR, QMaster, u"flxr"_s);
@@ -297,6 +318,8 @@ void TfrmCustomerOut::buildHeader()
     new LineEditBinder(EDT_LXDZ, QMaster, u"flxdz"_s);
     auto *seller = new LookupComboBinder(DBLK_SELLER, QMaster, u"fseller"_s, QSeller, u"fname"_s, u"fname"_s, false);
     seller->setDropDownOnlyWhileEditing(true);
+    seller->setClearable(true);
+    DBLK_SELLER->setToolTip(u"Delete 键清除业务员"_s);
     showListColumns(DBLK_SELLER, QSeller, {u"fcode"_s}, {u"姓名"_s, u"编号"_s});
     new LineEditBinder(EDT_SGDH, QMaster, u"fHandWorkNO"_s);
     for (auto [box, field, ds] : {std::tuple{DBLK_SHCH, u"fShch"_s, QSHCH}, std::tuple{DBLK_WLGS, u"fwlgs"_s, Qwlgs},
@@ -317,11 +340,29 @@ void TfrmCustomerOut::buildHeader()
     connect(BTN_SHCH, &QPushButton::clicked, this, [this] { runGuarded([this] { BTN_SHCHClick(); }); });
     connect(BTN_WLGS, &QPushButton::clicked, this, [this] { runGuarded([this] { BTN_WLGSClick(); }); });
     connect(BTN_FKFS, &QPushButton::clicked, this, [this] { runGuarded([this] { BTN_FKFSClick(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { runGuarded([this] { showVerdict(billService()->updateMasterData()); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { runGuarded([this] { if (QMaster->currentRow() >= 0 && !QMaster->isEditing())
+            showVerdict(billService()->updateMasterData(QMaster->value(u"fID"_s).toLongLong()));
+    }); });
     connect(btnGetPrice, &QPushButton::clicked, this, [this] { runGuarded([this] { bt_getpriceClick(); }); });
     connect(btnOptions, &QPushButton::clicked, this, [this] { runGuarded([this] { BTN_kgnClick(); }); });
     // Entering a quantity looks the customer's price up; a refusal is only a hint.
     billService()->priceRefused = [this](const RuleVerdict &v) { showVerdict(v); };
+    // A saved note the list cannot hold (a search narrowed it, or the note is dated before the
+    // last 30 days): the editor's own list is opened again from the note's date.
+    billService()->reopenListOn = [this](qint64, const QDate &date) {
+        const QDate recent = QDate::currentDate().addDays(-30);
+        QMaster->close();
+        QMaster->setSql(DeliveryNoteQuery::recentNotes());
+        QMaster->setParams({std::min(recent, date).toString(u"yyyy-MM-dd"_s)});
+        return QMaster->open();
+    };
+
+    // The header in the order of the screen, row by row (the boxes filled from the customer
+    // and the freight are reached by a click).
+    QWidget *order[] = {dblk_khbh, dblk_khxz, EDT_SGDH, DBLK_SELLER, DBLK_SHCH, DBLK_WLGS, EDT_WLDH,
+                        EDT_HTH, DBLK_FKFS, DBLK_SHFS, memRemarks, chkPreview, chkActualRows, grdDetail->tableView()};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
 }
 
 void TfrmCustomerOut::buildGrid()
@@ -332,17 +373,43 @@ void TfrmCustomerOut::buildGrid()
         {u"FSPEC"_s, u"规格型号"_s, 15},
         {u"FCOLOR"_s, u"颜色"_s, 9},
         {u"FUNITS"_s, u"单位"_s, 6},
-        {u"fQty"_s, u"数量"_s, 11, QString(), GridColumn::FooterSum},
-        {u"fUnitPrice"_s, u"单价"_s, 10, u"0.0000"_s},
-        {u"fMoney"_s, u"金额"_s, 8, u"0.00"_s, GridColumn::FooterSum},
+        {u"fQty"_s, u"数量"_s, 11, NotePlaces().qtyFormat(), GridColumn::FooterSum},
+        {u"fUnitPrice"_s, u"单价"_s, 12, NotePlaces().priceFormat()},
+        // Room for a ten-digit amount, in the column and in its footer.
+        {u"fMoney"_s, u"金额"_s, 15, NotePlaces().amountFormat(), GridColumn::FooterSum},
         {u"fddh"_s, u"订单号"_s, 9},
         {u"fnotes"_s, u"备注"_s, 13},
     };
+    // The amount is always quantity × price: it takes no typing that would be thrown away.
     for (GridColumn &c : cols)
-        c.readOnly = false;
+        c.readOnly = c.field == u"fMoney"_s;
     grdDetail->setColumns(cols);
     grdDetail->model()->setAutoEdit(true);
     QTableView *view = grdDetail->tableView();
+    // The name and the remark take what the window gains in width.
+    view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    view->horizontalHeader()->setSectionResizeMode(9, QHeaderView::Stretch);
+
+    // Typed from the keyboard: Enter goes code → quantity → price → the next line's code,
+    // skipping cells already filled; Insert and Ctrl+Del add and delete lines.
+    grdDetail->setKeyboardEntry(true);
+    grdDetail->nextColumnOnEnter = [this](int row, int column) { return nextLineColumn(row, column); };
+    connect(grdDetail, &DataGrid::enterPressed, this, [this](int row, int column) {
+        if (column == grdDetail->columnOf(u"fMoney"_s) && QDetail->currentRow() == row && QDetail->isEditing())
+            billService()->recomputeAmount();
+    });
+    connect(grdDetail, &DataGrid::newLineRequested, this, [this] {
+        if (acAddLine->isEnabled())
+            runGuarded([this] { acAddLineExecute(); });
+    });
+    connect(grdDetail, &DataGrid::deleteLineRequested, this, [this] {
+        if (acDelLine->isEnabled())
+            runGuarded([this] { acDelLineExecute(); });
+    });
+    connect(grdDetail, &DataGrid::cellDoubleClicked, this, [this](int row, int column) {
+        if (column <= 1 && QMaster->isEditing())
+            runGuarded([this, row] { searchProduct(row); });
+    });
 
     auto *byCode = new LookupGridDelegate(QProducts, u"fCode"_s,
                                           {{u"fCode"_s, u"代码"_s, 10}, {u"fName"_s, u"名称"_s, 16}, {u"fSpec"_s, u"规格"_s, 10},
@@ -364,7 +431,119 @@ void TfrmCustomerOut::buildGrid()
     view->setItemDelegateForColumn(4, unit);
     connect(byCode, &LookupGridDelegate::rowChosen, this, [this](int r) { runGuarded([this, r] { chooseProduct(r, false); }); });
     connect(byName, &LookupGridDelegate::rowChosen, this, [this](int r) { runGuarded([this, r] { chooseProduct(r, true); }); });
-    view->viewport()->installEventFilter(this);
+}
+
+void TfrmCustomerOut::applyPlaces()
+{
+    Database *db = QMaster->database();
+    if (!db)
+        return;
+    const NotePlaces places = NotePlaces::read(*db);
+    QList<GridColumn> cols = grdDetail->columns();
+    for (GridColumn &c : cols) {
+        if (c.field == u"fQty"_s)
+            c.displayFormat = places.qtyFormat();
+        else if (c.field == u"fUnitPrice"_s)
+            c.displayFormat = places.priceFormat();
+        else if (c.field == u"fMoney"_s)
+            c.displayFormat = places.amountFormat();
+    }
+    grdDetail->setColumns(cols);
+    QHeaderView *header = grdDetail->tableView()->horizontalHeader();
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    header->setSectionResizeMode(9, QHeaderView::Stretch);
+    // The option "默认光标位置": where the cursor goes after a product code.
+    static const QHash<QString, QString> byCaption{{u"产品名称"_s, u"FNAME"_s}, {u"规格"_s, u"FSPEC"_s},
+                                                   {u"颜色"_s, u"FCOLOR"_s},   {u"单位"_s, u"FUNITS"_s},
+                                                   {u"数量"_s, u"fQty"_s},     {u"单价"_s, u"fUnitPrice"_s},
+                                                   {u"订单号"_s, u"fddh"_s},   {u"备注"_s, u"fnotes"_s}};
+    const QString caption = SystemParameters::option(*db, 156).toString().trimmed();
+    m_cursorColumn = byCaption.contains(caption) ? grdDetail->columnOf(byCaption.value(caption)) : -1;
+}
+
+int TfrmCustomerOut::nextLineColumn(int row, int column) const
+{
+    const int code = grdDetail->columnOf(u"fcode"_s);
+    if (column < 0)
+        return code;
+    const auto empty = [this, row](int c) {
+        return QDetail->value(row, grdDetail->columns().at(c).field).toString().trimmed().isEmpty();
+    };
+    if (column == code && m_cursorColumn >= 0)
+        return m_cursorColumn;
+    // The name only when the code found no product; quantity and price when not filled yet.
+    for (const QString &field : {u"FNAME"_s, u"fQty"_s, u"fUnitPrice"_s}) {
+        const int c = grdDetail->columnOf(field);
+        if (c > column && empty(c))
+            return c;
+    }
+    return -1;
+}
+
+void TfrmCustomerOut::enterLines()
+{
+    if (!QMaster->isEditing())
+        return;
+    QTableView *view = grdDetail->tableView();
+    if (QDetail->recordCount() == 0) {
+        acAddLineExecute();
+        return;
+    }
+    view->setCurrentIndex(view->model()->index(0, grdDetail->columnOf(u"fcode"_s)));
+    view->setFocus();
+}
+
+bool TfrmCustomerOut::FormKeyPress(QKeyEvent *event)
+{
+    QWidget *f = focusedControl();
+    if (!f || !pnlMaster->isAncestorOf(f))
+        return false;
+    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || (event->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    if (f == dblk_khbh || f == dblk_khbh->lineEdit()) {
+        if (FieldBinder *b = FieldBinder::of(dblk_khbh))
+            b->commit();
+        chooseCustomerByCode(dblk_khbh->currentIndex());
+        checkCustomerCode();
+        // A known customer fills the header: on to the lines. An unknown code wants its name.
+        if (QMaster->isEditing() && !QMaster->text(u"fkhbh"_s).trimmed().isEmpty()
+            && !QMaster->text(u"fkhmc"_s).trimmed().isEmpty()) {
+            enterLines();
+        } else {
+            EDT_KHMC->setFocus(Qt::TabFocusReason);
+        }
+        return true;
+    }
+    // A new customer's name, contact, phone and address, one after the other, then the lines.
+    const QList<QLineEdit *> newCustomer{EDT_KHMC, EDT_LXR, EDT_LXDH, EDT_LXDZ};
+    if (const qsizetype at = newCustomer.indexOf(qobject_cast<QLineEdit *>(f)); at >= 0) {
+        if (FieldBinder *b = FieldBinder::of(f))
+            b->commit();
+        if (at + 1 < newCustomer.size())
+            newCustomer.at(at + 1)->setFocus(Qt::TabFocusReason);
+        else
+            enterLines();
+        return true;
+    }
+    if (f == memRemarks || f == chkPreview || f == chkActualRows) {
+        if (FieldBinder *b = FieldBinder::of(memRemarks))
+            b->commit();
+        enterLines();
+        return true;
+    }
+    return TfrmBillBase::FormKeyPress(event);
+}
+
+void TfrmCustomerOut::checkCustomerCode()
+{
+    if (!QMaster->isEditing())
+        return;
+    const QString code = dblk_khbh->currentText().trimmed();
+    if (code.isEmpty() || code == m_checkedCode)
+        return;
+    m_checkedCode = code;
+    if (billService()->customerByCode(code).isEmpty())
+        Prompter::inform(u"客户编号“%1”不存在"_s.arg(code), this);
 }
 
 QVariantHash TfrmCustomerOut::listRow(Dataset *ds, int row) const
@@ -392,6 +571,10 @@ void TfrmCustomerOut::showEvent(QShowEvent *event)
 {
     if (!m_maximised) {
         m_maximised = true;
+        // The screen's size first: where nothing maximises the window it still shows its lines
+        // (15 and more on 1366×768).
+        if (const QScreen *s = screen())
+            setGeometry(s->availableGeometry());
         setWindowState(windowState() | Qt::WindowMaximized);
     }
     TfrmBillBase::showEvent(event);
@@ -416,6 +599,7 @@ void TfrmCustomerOut::FormCreate()
         if (!company.open())
             throw FormError(u"连接数据表失败!\r\n"_s + company.lastError().description);
         chkActualRows->setChecked(company.toBool(u"fsjxs"_s));
+        applyPlaces();
         QMaster->setSql(DeliveryNoteQuery::recentNotes());
         QMaster->setParams({QDate::currentDate().addDays(-30).toString(u"yyyy-MM-dd"_s)});
         if (!QMaster->open())
@@ -576,25 +760,19 @@ void TfrmCustomerOut::searchProduct(int row)
     billService()->fillLineFromProduct(billService()->productById(id), true);
 }
 
-bool TfrmCustomerOut::eventFilter(QObject *watched, QEvent *event)
-{
-    QTableView *view = grdDetail->tableView();
-    if (watched == view->viewport() && event->type() == QEvent::MouseButtonDblClick && QMaster->isEditing()) {
-        const QModelIndex at = view->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
-        if (at.isValid() && at.column() <= 1) {
-            const int row = at.row();
-            runGuarded([this, row] { searchProduct(row); });
-            return true;
-        }
-    }
-    return TfrmBillBase::eventFilter(watched, event);
-}
 
 // --- actions ------------------------------------------------------------------------------------------
 
 void TfrmCustomerOut::acNewExecute()
 {
     TfrmBillBase::acNewExecute();
+    // The note starts at its customer.
+    m_checkedCode.clear();
+    if (QMaster->isEditing()) {
+        dblk_khbh->setFocus(Qt::OtherFocusReason);
+        if (dblk_khbh->lineEdit())
+            dblk_khbh->lineEdit()->selectAll();
+    }
     if (!QSHCH->open())
         Prompter::error(u"操作失败！\r\n"_s + QSHCH->lastError().description, this);
 }
@@ -609,7 +787,7 @@ void TfrmCustomerOut::acSaveExecute()
     // The note is stored; a line without a price only kept its price out of the price table.
     if (!billService()->priceNotice().isEmpty())
         Prompter::inform(billService()->priceNotice(), this);
-    offerPrint();
+    offerPrint(billService()->savedNoteId());
     // Products and customers added by the save appear in the drop-downs.
     for (Dataset *ds : {QCustomers, QSpecs, QUnits}) {
         if (!ds->open())
@@ -657,15 +835,20 @@ void TfrmCustomerOut::buildPrintMenu()
     ToolButton5->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
-void TfrmCustomerOut::offerPrint()
+void TfrmCustomerOut::offerPrint(qint64 noteId)
 {
-    acPrintExecute();
+    printNote(noteId);
 }
 
 void TfrmCustomerOut::acPrintExecute()
 {
     if (QMaster->currentRow() < 0 && !QMaster->isEditing())
         return;
+    printNote(0);
+}
+
+void TfrmCustomerOut::printNote(qint64 noteId)
+{
     Database &db = billService()->database();
     report::DeliveryNotePrinter printer(db);
     QString error;
@@ -677,17 +860,20 @@ void TfrmCustomerOut::acPrintExecute()
     }
     if (!Prompter::confirm(u"您确定要打印吗!"_s, this))
         return;
-    // A note being written is stored (and numbered) first, so the paper carries its number.
-    if (QMaster->isEditing()) {
-        if (!postBill())
-            return;
-        const QVariant key = QMaster->value(u"fID"_s);
-        if (!QMaster->refresh())
-            throw FormError(u"操作失败！\r\n"_s + QMaster->lastError().description);
-        QMaster->locate(u"fID"_s, key);
+    if (noteId <= 0) {
+        // A note being written is stored (and numbered) first, so the paper carries its number.
+        if (QMaster->isEditing()) {
+            if (!postBill())
+                return;
+            noteId = QMaster->value(u"fID"_s).toLongLong();
+            if (!showVerdict(billService()->showNote(noteId)))
+                return;
+        } else {
+            noteId = QMaster->value(u"fID"_s).toLongLong();
+        }
     }
-    const QVariant key = QMaster->value(u"fID"_s);
-    printer.setNoteDatasets(QMaster, QDetail);
+    // The stored note itself, by its id: what is printed and marked is the note meant.
+    printer.setNoteId(noteId);
     printer.setPrintActualRows(chkActualRows->isChecked());
     const bool preview = chkPreview->isChecked();
     const report::DeliveryNotePrinter::Result r = printer.print(
@@ -698,10 +884,12 @@ void TfrmCustomerOut::acPrintExecute()
         true);
     if (!r.error.isEmpty())
         Prompter::error(r.error, this);
-    if (r.marked) {
+    if (r.marked && !QMaster->isEditing()) {
+        const bool onIt = QMaster->currentRow() >= 0 && QMaster->value(u"fID"_s).toLongLong() == noteId;
         if (!QMaster->refresh())
             throw FormError(u"操作失败！\r\n"_s + QMaster->lastError().description);
-        QMaster->locate(u"fID"_s, key);
+        if (onIt)
+            QMaster->locate(u"fID"_s, noteId);
     }
 }
 

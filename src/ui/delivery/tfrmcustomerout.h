@@ -83,12 +83,15 @@ public Q_SLOTS:
 
 protected:
     void FormCreate() override;
-    /// Enter is not turned into Tab in this window (the grid still moves to the next cell).
-    bool FormKeyPress(QKeyEvent *) override { return false; }
+    /// Enter moves to the next field of the header (from a customer code that found its
+    /// customer, straight to the lines); the line grid moves to its next cell by itself.
+    bool FormKeyPress(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    /// After a save: the question whether to print the note (the direct print).
-    virtual void offerPrint();
+    /// After a save: the question whether to print the saved note `noteId` (the direct print).
+    virtual void offerPrint(qint64 noteId);
+    /// The direct print of the stored note `noteId`; 0 for the note shown (stored first when it
+    /// is being written).
+    void printNote(qint64 noteId);
     /// The window that searches its notes; the view keeps its own.
     QPointer<TfrmLookupCustomerOut> m_lookup;
 
@@ -102,6 +105,14 @@ private:
     void chooseCustomerByName(int index);
     void chooseProduct(int listRow, bool byName);
     void searchProduct(int row);
+    /// The column Enter moves to on a line (see DataGrid::nextColumnOnEnter).
+    int nextLineColumn(int row, int column) const;
+    /// The cursor on the first line's code (a line is added to a note without one).
+    void enterLines();
+    /// The company's places of quantities, prices and amounts on the grid and its footer.
+    void applyPlaces();
+    /// Tells the user that no customer has the code in the box (once per code typed).
+    void checkCustomerCode();
     void openReferenceWindow(const QString &className, Dataset *list, QPointer<QWidget> &ref);
     QVariantHash listRow(Dataset *list, int row) const;
     QVariantHash listRow(ResultSet *list, int row) const;
@@ -109,6 +120,9 @@ private:
     QHash<QString, QList<QWidget *>> m_groups;
     QPointer<QWidget> m_shch, m_wlgs, m_fkfs, m_plcl;
     bool m_maximised = false;
+    QString m_checkedCode;
+    /// The column the option "默认光标位置" sends the cursor to after a product code, -1 when none.
+    int m_cursorColumn = -1;
 };
 
 } // namespace shd

@@ -105,7 +105,7 @@ void TfrmLookupCustomerOut::FormCreate()
     if (!QStorage->isActive() && !QStorage->open())
         throw FormError(u"操作失败！\r\n"_s + QStorage->lastError().description);
     for (auto [box, ds, first, second, key] :
-         {std::tuple{lkcbCustomerCode, QCustomer, u"fCode"_s, u"fName"_s, u"fID"_s},
+         {std::tuple{lkcbCustomerCode, QCustomer, u"fCode"_s, u"fName"_s, u"fCode"_s},
           std::tuple{lkcbStorage, QStorage, u"fName"_s, u"fCode"_s, u"fId"_s}}) {
         box->clear();
         for (int r = 0; r < ds->recordCount(); ++r)
@@ -163,8 +163,9 @@ void TfrmLookupCustomerOut::bitbtnOkClick()
     DeliveryNoteQuery::Search s;
     s.number = edtNO->text();
     s.handNumber = edtHandNO->text();
+    // Notes carry their customer by code (fkhbh); the chosen customer is found by it.
     if (lkcbCustomerCode->currentIndex() >= 0)
-        s.customerId = lkcbCustomerCode->currentData();
+        s.customerCode = lkcbCustomerCode->currentData().toString();
     if (lkcbStorage->currentIndex() >= 0)
         s.depotId = lkcbStorage->currentData();
     s.dateFrom = dateOf(edtDateBegin);

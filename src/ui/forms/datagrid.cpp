@@ -18,6 +18,8 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPagedPaintDevice>
@@ -473,6 +475,107 @@ bool DataGrid::isEditable() const
     return m_model->isEditable();
 }
 
+void DataGrid::setKeyboardEntry(bool on)
+{
+    if (on == m_keyboardEntry)
+        return;
+    m_keyboardEntry = on;
+    // Keys are seen before the window's own shortcuts and before a cell editor takes them.
+    if (on) {
+        qApp->installEventFilter(this);
+        connect(m_table, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+            if (m_keyboardEntry && m_model->isEditable() && (index.flags() & Qt::ItemIsEditable)
+                && !m_table->indexWidget(index))
+                m_table->edit(index);
+        });
+    } else {
+        qApp->removeEventFilter(this);
+    }
+}
+
+int DataGrid::defaultNextColumn(int row, int column) const
+{
+    for (int c = column + 1; c < m_model->columnCount(); ++c) {
+        if (!m_table->isColumnHidden(c) && (m_model->flags(m_model->index(row, c)) & Qt::ItemIsEditable))
+            return c;
+    }
+    return -1;
+}
+
+void DataGrid::moveOnEnter()
+{
+    const QModelIndex cur = m_sorted->mapToSource(m_table->currentIndex());
+    if (!cur.isValid())
+        return;
+    const int row = cur.row();
+    const int column = cur.column();
+    commitEdit();
+    Q_EMIT enterPressed(row, column);
+    const auto next = [this](int r, int c) { return nextColumnOnEnter ? nextColumnOnEnter(r, c) : defaultNextColumn(r, c); };
+    int toRow = row;
+    int toColumn = next(row, column);
+    if (toColumn < 0) {
+        if (row + 1 >= m_model->rowCount()) {
+            Q_EMIT newLineRequested();
+            return;
+        }
+        toRow = row + 1;
+        toColumn = next(toRow, -1);
+        if (toColumn < 0)
+            toColumn = defaultNextColumn(toRow, -1);
+    }
+    const QModelIndex to = m_sorted->mapFromSource(m_model->index(toRow, qMax(toColumn, 0)));
+    if (!to.isValid())
+        return;
+    m_table->setCurrentIndex(to);
+    // Refused (a line the dataset would not post): the cursor stays on the line.
+    if (m_sorted->mapToSource(m_table->currentIndex()).row() != toRow)
+        return;
+    m_table->scrollTo(to);
+}
+
+bool DataGrid::keyboardEntryEvent(QWidget *target, QEvent *event)
+{
+    if (!target || (target != m_table && !m_table->isAncestorOf(target)) || !m_table->isVisible())
+        return false;
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        const bool inEditor = target != m_table->viewport();
+        const QModelIndex at = inEditor ? m_table->currentIndex()
+                                        : m_table->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (!at.isValid() || !isSignalConnected(QMetaMethod::fromSignal(&DataGrid::cellDoubleClicked)))
+            return false;
+        const QModelIndex src = m_sorted->mapToSource(at);
+        if (inEditor)
+            commitEdit();
+        Q_EMIT cellDoubleClicked(src.row(), src.column());
+        return true;
+    }
+    if (!m_model->isEditable())
+        return false;
+    const auto *ke = static_cast<QKeyEvent *>(event);
+    const bool plain = !(ke->modifiers() & ~Qt::KeypadModifier);
+    const bool enter = plain && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter);
+    const bool insert = plain && ke->key() == Qt::Key_Insert;
+    const bool remove = ke->key() == Qt::Key_Delete && (ke->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    if (!enter && !insert && !remove)
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Ours, not the window's action with the same keys (Ctrl+Del deletes the bill there).
+        event->accept();
+        return true;
+    }
+    if (enter) {
+        moveOnEnter();
+    } else if (insert) {
+        commitEdit();
+        Q_EMIT newLineRequested();
+    } else {
+        commitEdit();
+        Q_EMIT deleteLineRequested();
+    }
+    return true;
+}
+
 void DataGrid::commitEdit()
 {
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_table), static_cast<QAbstractItemView *>(m_tree),
@@ -793,6 +896,12 @@ bool DataGrid::print(QPagedPaintDevice *device, const QString &title) const
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_keyboardEntry) {
+        const QEvent::Type t = event->type();
+        if ((t == QEvent::KeyPress || t == QEvent::ShortcutOverride || t == QEvent::MouseButtonDblClick)
+            && watched->isWidgetType() && keyboardEntryEvent(static_cast<QWidget *>(watched), event))
+            return true;
+    }
     QHeaderView *header = nullptr;
     if (watched == m_table->horizontalHeader()->viewport())
         header = m_table->horizontalHeader();

@@ -95,6 +95,16 @@ public:
     void setRowWriter(std::function<bool(const QVariant &key, QHash<QString, QVariant> &values)> writer);
     /// Writes the open cell editor and the pending row of a result; false when the write is refused.
     bool postPendingRow();
+    /// A grid that is typed into from the keyboard: Enter on a cell, or in its open editor,
+    /// writes the cell and moves on — to the column `nextColumnOnEnter` names, by default the
+    /// next column that takes typing; at the end of a row to the start of the next row, and
+    /// after the last row newLineRequested. Insert asks for a new line and Ctrl+Del for
+    /// deleting the current one (before the window's own shortcuts); a single click opens a
+    /// cell that takes typing. On while the grid is editable.
+    void setKeyboardEntry(bool on);
+    /// The column Enter moves to from (row, column) in the same row, or -1 for the start of the
+    /// next row; column -1 asks for the start of `row`. Rows and columns of the model.
+    std::function<int(int row, int column)> nextColumnOnEnter;
     /// Writes what is typed in an open cell editor to the dataset and closes the editor. The
     /// windows call it before their actions: a toolbar button takes no focus, so the editor
     /// would otherwise keep what was typed.
@@ -121,6 +131,14 @@ public:
 Q_SIGNALS:
     /// A data row was double-clicked (or Enter pressed on it).
     void rowActivated();
+    /// With keyboard entry: Enter was pressed on this cell, after its editor was written.
+    void enterPressed(int row, int column);
+    /// With keyboard entry: Enter after the last cell of the last row, or Insert.
+    void newLineRequested();
+    /// With keyboard entry: Ctrl+Del.
+    void deleteLineRequested();
+    /// With keyboard entry: a cell, or its open editor, was double-clicked.
+    void cellDoubleClicked(int row, int column);
     /// With a result: another row became the current one.
     void currentRowChanged();
 
@@ -129,6 +147,10 @@ protected:
 
 private:
     void applyColumnLayout();
+    /// Keyboard entry's handling of a key or a double click inside the table; true when taken.
+    bool keyboardEntryEvent(QWidget *target, QEvent *event);
+    void moveOnEnter();
+    int defaultNextColumn(int row, int column) const;
     void updateGrouping();
     void onHeaderClicked(int column);
     QHeaderView *activeHeader() const;
@@ -161,6 +183,7 @@ private:
     int m_pressedSection = -1;
     QPoint m_pressPos;
     bool m_applyingLayout = false;
+    bool m_keyboardEntry = false;
 };
 
 } // namespace shd

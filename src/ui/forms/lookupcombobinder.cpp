@@ -113,6 +113,15 @@ void LookupComboBinder::showValue(const QVariant &v)
 
 bool LookupComboBinder::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_clearable && watched == m_combo && event->type() == QEvent::KeyPress && dataset() && dataset()->isEditing()) {
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        if ((ke->key() == Qt::Key_Delete || ke->key() == Qt::Key_Backspace) && !(ke->modifiers() & ~Qt::KeypadModifier)) {
+            m_combo->setCurrentIndex(-1);
+            markModified();
+            commit();
+            return true;
+        }
+    }
     if (m_dropOnlyEditing && watched == m_combo && !(dataset() && dataset()->isEditing())) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:

@@ -26,6 +26,8 @@ public:
     QComboBox *comboBox() const { return m_combo; }
     /// The list drops down only while the bound dataset is in edit or insert state.
     void setDropDownOnlyWhileEditing(bool on) { m_dropOnlyEditing = on; }
+    /// Delete or Backspace empties the field (a drop-down without typing, while editing).
+    void setClearable(bool on) { m_clearable = on; }
     /// Reads the list again (the window calls it after re-opening a list it changed itself;
     /// a list dataset's own re-open is followed without it).
     void reloadList();
@@ -45,6 +47,7 @@ private:
     QString m_displayField;
     QStringList m_values;
     bool m_dropOnlyEditing = false;
+    bool m_clearable = false;
 };
 
 } // namespace shd

@@ -278,7 +278,9 @@ QAction *TfrmBillBase::makeAction(const QString &name, const QString &caption, c
 {
     auto *a = new QAction(caption, this);
     a->setObjectName(name);
-    a->setToolTip(hint.isEmpty() ? caption : hint);
+    // The tooltip names the keys as well: the toolbar buttons take no focus, the keys do it all.
+    const QString tip = hint.isEmpty() ? caption : hint;
+    a->setToolTip(shortcut.isEmpty() ? tip : u"%1 (%2)"_s.arg(tip, shortcut.toString(QKeySequence::NativeText)));
     a->setStatusTip(hint);
     a->setShortcut(shortcut);
     a->setShortcutContext(Qt::WindowShortcut);
@@ -430,10 +432,8 @@ void TfrmBillBase::acSaveExecute()
         return;
     if (!postBill())
         return;
-    const QVariant key = QMaster->value(u"fID"_s);
-    if (!QMaster->refresh())
-        throw FormError(u"操作失败！\r\n"_s + QMaster->lastError().description);
-    QMaster->locate(u"fID"_s, key);
+    // The saved bill by its id, whatever the list shows.
+    showVerdict(m_service->showNote(QMaster->value(u"fID"_s).toLongLong()));
 }
 
 void TfrmBillBase::acCancelExecute()

@@ -81,6 +81,11 @@ RefCodeListWindow::RefCodeListWindow(const QString &domainNo, const QList<GridCo
     DBGridEh1->setEditable(true);
     // Typing into a cell starts the row's edit; the row is written when the cursor leaves it.
     DBGridEh1->model()->setAutoEdit(true);
+    // Enter moves to the next cell, from the last cell of the last row to a new row; Insert
+    // adds a row, Ctrl+Del deletes one (with its question).
+    DBGridEh1->setKeyboardEntry(true);
+    connect(DBGridEh1, &DataGrid::newLineRequested, this, [this] { runGuarded([this] { acAddExecute(); }); });
+    connect(DBGridEh1, &DataGrid::deleteLineRequested, this, [this] { runGuarded([this] { acDeleteExecute(); }); });
 
     auto *l = new QVBoxLayout(Panel1);
     l->setContentsMargins(0, 0, 0, 0);
