@@ -1,7 +1,9 @@
 // shd: the desktop program.
 #include "app/applicationsetup.h"
+#include "app/databaseopening.h"
 #include "app/tfrmmain.h"
 #include "forms/prompter.h"
+#include "data/argumentscrub.h"
 #include "data/database.h"
 #include "data/databaseurl.h"
 #include "data/datamodules.h"
@@ -28,8 +30,14 @@ void fail(const QString &message)
 
 int main(int argc, char *argv[])
 {
+    // A password in a server URL is taken out of the visible command line before Qt copies it;
+    // the program itself goes on with the arguments as given.
+    bool hadPassword = false;
+    const QStringList arguments = shd::ArgumentScrub::run(argc, argv, &hadPassword);
     QApplication app(argc, argv);
     shd::setUpApplication();
+    if (hadPassword)
+        fail(shd::ArgumentScrub::warning());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(u"睿帆送货单管理软件"_s);
@@ -40,12 +48,13 @@ int main(int argc, char *argv[])
                                         u"DIR"_s);
     parser.addOption(homeOption);
     const QCommandLineOption databaseOption(u"database"_s,
-                                            u"a PostgreSQL server: postgresql://user[:password]@host[:port]/dbname "
+                                            u"a PostgreSQL server: postgresql://user@host[:port]/dbname[?schema=NAME] "
                                             "(default: SHD_DATABASE, else [Database] Url= in the home's shd.ini, "
-                                            "else the home's own Delivery.pmc)"_s,
+                                            "else the home's own Delivery.pmc); the password comes from ~/.pgpass "
+                                            "or PGPASSWORD, or is asked for"_s,
                                             u"URL"_s);
     parser.addOption(databaseOption);
-    parser.process(app);
+    parser.process(arguments);
 
     const QString home = shd::Home::resolve(parser.value(homeOption));
     const QString target = shd::DatabaseUrl::resolve(parser.value(databaseOption), home);
@@ -59,7 +68,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     shd::Database db;
-    if (!db.open(target, &error)) {
+    if (!shd::openProgramDatabase(db, target, &error)) {
+        if (error.isEmpty()) // the password was not given
+            return 1;
         fail(error);
         shd::Prompter::error(error);
         return 1;

@@ -1,6 +1,7 @@
 // shdctl backup, restore, compact and check: the care of the database.
 #include "cli.h"
 
+#include "admin/backupcatalogue.h"
 #include "admin/databasebackup.h"
 #include "admin/databasemaintenance.h"
 #include "admin/databaserestore.h"
@@ -18,13 +19,15 @@ namespace {
 
 Help backupInfo()
 {
-    return {u"backup"_s, u"[--to DIR]"_s,
+    return {u"backup"_s, u"[--to DIR] [--keep N]"_s,
             u"A consistent copy of the database, taken while programs keep working, written into\n"
             "DIR (by default the home's DataBackup/) as DataBak_yyyyMMdd_HHmm.bak (_2, _3 ... when\n"
             "that name is taken), readable by its owner only. Prints the file written. The copy is\n"
             "checked as a restore checks it: when the database itself is damaged, the copy is kept\n"
             "as DataBak_..._damaged.bak, which says what it is, and the exit is 1. Unfinished\n"
-            "backups (.part) that earlier runs left in DIR are removed first.\n"_s};
+            "backups (.part) that earlier runs left in DIR are removed first. With --keep N (for cron)\n"
+            "the oldest backups of DIR beyond the newest N are removed afterwards and printed as\n"
+            "removed; copies kept before a restore, and damaged ones, are never removed.\n"_s};
 }
 
 Help restoreInfo()
@@ -56,6 +59,7 @@ Help checkInfo()
 }
 
 const QCommandLineOption kTo(u"to"_s, u"the folder the backup is written into"_s, u"DIR"_s);
+const QCommandLineOption kKeep(u"keep"_s, u"keep the newest N backups of the folder, remove older ones"_s, u"N"_s);
 
 QString backupFolderOf(const QString &home)
 {
@@ -68,6 +72,7 @@ QString backupHelp()
 {
     CommandParser p(backupInfo());
     p.addOption(kTo);
+    p.addOption(kKeep);
     return p.helpText();
 }
 
@@ -90,23 +95,39 @@ int runBackup(Context &ctx, const QStringList &args)
 {
     CommandParser p(backupInfo());
     p.addOption(kTo);
+    p.addOption(kKeep);
     if (const int rc = p.parse(ctx, args); rc >= 0)
         return rc;
     if (!p.positional().isEmpty())
         return p.usageError(u"unexpected argument %1"_s.arg(p.positional().first()));
     const QString to = p.value(u"to"_s);
+    int keep = 0;
+    if (p.isSet(u"keep"_s)) {
+        bool ok = false;
+        keep = p.value(u"keep"_s).toInt(&ok);
+        if (!ok || keep < 1)
+            return p.usageError(u"--keep needs a whole number of at least 1: %1"_s.arg(p.value(u"keep"_s)));
+    }
     int rc = Ok;
     const auto db = openDatabase(ctx, &rc);
     if (!db)
         return rc;
     // A folder typed on the command line is relative to where the command runs.
-    const auto r = DatabaseBackup(db.get()).backupTo(to.isEmpty() ? backupFolderOf(ctx.home())
-                                                                  : QFileInfo(to).absoluteFilePath());
+    const QString folder = to.isEmpty() ? backupFolderOf(ctx.home()) : QFileInfo(to).absoluteFilePath();
+    const auto r = DatabaseBackup(db.get()).backupTo(folder);
     for (const QString &left : r.leftoversRemoved)
         err() << u"shdctl: removed %1, left by a backup that did not finish\n"_s.arg(QDir::toNativeSeparators(left));
     if (!r.ok)
         return fail(QString(), u"backup failed: %1"_s.arg(r.error), r.busy ? Busy : failureCode(db->lastError()));
     out() << QDir::toNativeSeparators(r.filePath) << u'\n';
+    if (keep > 0) {
+        QString error;
+        const QStringList removed = BackupCatalogue::prune(folder, keep, &error, db.get());
+        for (const QString &f : removed)
+            out() << u"removed "_s << QDir::toNativeSeparators(f) << u'\n';
+        if (!error.isEmpty())
+            return fail(QString(), error, Failed);
+    }
     return Ok;
 }
 

@@ -42,9 +42,9 @@ const QCommandLineOption kHome(u"home"_s, u"the home folder (default: SHD_HOME, 
                                           "holds Delivery.pmc, else the user's data folder)"_s,
                                u"DIR"_s);
 const QCommandLineOption kDatabase(u"database"_s,
-                                   u"a PostgreSQL database, postgresql://user[:password]@host[:port]/dbname "
+                                   u"a PostgreSQL database, postgresql://user@host[:port]/dbname "
                                    "(default: SHD_DATABASE, else [Database] Url= in the home's shd.ini, else "
-                                   "the home's Delivery.pmc)"_s,
+                                   "the home's Delivery.pmc); the password from ~/.pgpass or PGPASSWORD"_s,
                                    u"URL"_s);
 const QCommandLineOption kHelp(QStringList{u"h"_s, u"help"_s}, u"show this help"_s);
 

@@ -2,6 +2,8 @@
 // each family of commands lives in its own file and parses its own arguments.
 #include "cli.h"
 
+#include "data/argumentscrub.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -43,10 +45,11 @@ QString usage()
            "  --home DIR      the home folder (default: SHD_HOME, else the program's folder\n"
            "                  when it holds Delivery.pmc, else the user's data folder)\n"
            "  --database URL  work on a PostgreSQL server:\n"
-           "                  postgresql://user[:password]@host[:port]/dbname (default:\n"
+           "                  postgresql://user@host[:port]/dbname[?schema=NAME] (default:\n"
            "                  SHD_DATABASE, else [Database] Url= in the home's shd.ini, else the\n"
-           "                  home's Delivery.pmc); without a password in the URL ~/.pgpass and\n"
-           "                  the server's own authentication apply\n"
+           "                  home's Delivery.pmc). The password comes from ~/.pgpass (a line\n"
+           "                  host:port:dbname:user:password, mode 0600) or PGPASSWORD, never\n"
+           "                  from the URL: ps shows a command line to every user\n"
            "\n"_s
            + exitStatusText();
 }
@@ -107,9 +110,10 @@ int help(const QStringList &topic)
 
 int main(int argc, char *argv[])
 {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+    // A password in a server URL is taken out of the visible command line before Qt copies it;
+    // the commands go on with the arguments as given.
+    bool hadPassword = false;
+    const QStringList args = shd::ArgumentScrub::run(argc, argv, &hadPassword).mid(1);
 
     // The options before the command; the command's own parser reads the rest (--home and
     // --database may also follow the command).
@@ -135,6 +139,10 @@ int main(int argc, char *argv[])
     }
     QCoreApplication::setApplicationName(u"shd"_s);
     QCoreApplication::setOrganizationName(u"shd"_s);
+    if (hadPassword) {
+        err() << shd::ArgumentScrub::warning() << u'\n';
+        err().flush();
+    }
 
     if (!parsed)
         return refuse(parser.errorText());

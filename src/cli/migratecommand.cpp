@@ -17,7 +17,7 @@ Help migrateInfo()
 {
     return {u"migrate"_s, u"--to URL\n--from URL"_s,
             u"--to URL copies the home's embedded database (Delivery.pmc) into the PostgreSQL database\n"
-            "URL names (postgresql://user[:password]@host[:port]/dbname[?schema=NAME]), which must hold\n"
+            "URL names (postgresql://user@host[:port]/dbname[?schema=NAME]), which must hold\n"
             "none of the program's tables yet. --from URL copies such a server database back into the\n"
             "home's embedded file, which must not exist yet (move it away first).\n"
             "\n"

@@ -481,6 +481,7 @@ void TestBillService::auditVoidSignBack()
                    "and fSubmitDate='2026-12-13'"_s), 1);
     QVERIFY(!m_svc->audit().accepted);
     QVERIFY(m_svc->voidBill().accepted);
+    QCOMPARE(m_testDb.logRows(u"作废送货单 SH2026120001"_s), 1);
     QCOMPARE(m_master->text(u"Fstate"_s), u"已作废"_s);
     QVERIFY(m_master->toBool(u"fCancelFlag"_s));
     QVERIFY(m_master->toBool(u"fBeCancel"_s));
@@ -504,6 +505,9 @@ void TestBillService::deleteRemovesLinesAndRefusesAudited()
     QCOMPARE(count(u"select count(*) from tsellout"_s), 2);
     QVERIFY(m_master->locate(u"fNO"_s, u"SH2026120001"_s));
     QVERIFY(m_svc->remove().accepted);
+    // Only the deletion that happened is logged, with its note.
+    QCOMPARE(count(u"select count(*) from tsyslog"_s), 1);
+    QCOMPARE(m_testDb.logRows(u"删除送货单 SH2026120001"_s), 1);
     QVERIFY(!m_testDb.db().inTransaction());
     QCOMPARE(count(u"select count(*) from tsellout"_s), 1);
     QCOMPARE(count(u"select count(*) from tselloutsub"_s), 1);

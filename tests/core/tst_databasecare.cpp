@@ -109,11 +109,12 @@ QString TestDatabaseCare::textOf(const QString &sql) const
 
 QString TestDatabaseCare::contentOf() const
 {
+    // The log is left out: a restore keeps the log of the database it replaces.
     QString content = textOf(u"select coalesce(string_agg(fNO || '/' || coalesce(fRemarks, ''), ',' order by id), '') "
                              "from tsellout"_s);
     QSqlQuery q(m_db.db().connection());
     if (!q.exec(u"select table_name from information_schema.tables where table_schema=current_schema() "
-                "and table_type='BASE TABLE' and table_name<>'schema_version' order by 1"_s))
+                "and table_type='BASE TABLE' and table_name not in ('schema_version', 'tsyslog') order by 1"_s))
         return u"(tables unreadable)"_s;
     while (q.next()) {
         const QString table = q.value(0).toString();

@@ -187,12 +187,19 @@ void TestMigrateCommand::roundTripKeepsEveryRow()
     QCOMPARE(run(first, {u"migrate"_s, u"--to"_s, url}, &out, &err), 0);
     QVERIFY2(out.contains(u"tselloutsub"_s) && out.contains(u"checked"_s), qPrintable(out + err));
     QCOMPARE(contents(firstFile), before); // the source is only read
-    QCOMPARE(contents(url), before);
+    // Every row came over, and the new database's log says where from.
+    const auto withoutMigrationRows = [](QStringList rows) {
+        rows.removeIf([](const QString &r) { return r.startsWith(u"tsyslog|"_s) && r.contains(u"|迁移数据库自 "_s); });
+        return rows;
+    };
+    QCOMPARE(withoutMigrationRows(contents(url)), before);
+    QCOMPARE(scalar(url, u"select count(*) from tsyslog where obj_name='迁移'"_s).toInt(), 1);
 
     QCOMPARE(run(back, {u"migrate"_s, u"--from"_s, url}, &out, &err), 0);
     QVERIFY2(err.isEmpty(), qPrintable(err));
     const QString backFile = QDir(back).filePath(u"Delivery.pmc"_s);
-    QCOMPARE(contents(backFile), before);
+    QCOMPARE(withoutMigrationRows(contents(backFile)), before);
+    QCOMPARE(scalar(backFile, u"select count(*) from tsyslog where obj_name='迁移'"_s).toInt(), 2);
     QVERIFY(QFileInfo::exists(QDir(back).filePath(u"report"_s)));
     QVERIFY(!QFileInfo::exists(backFile + u".migrating"_s));
 
@@ -297,7 +304,11 @@ void TestMigrateCommand::otherTablesAreLeftAlone()
     const QString back = m_dir->filePath(u"back"_s);
     QCOMPARE(run(back, {u"migrate"_s, u"--from"_s, url}, &out, &err), 0);
     QVERIFY2(out.contains(u"other_app"_s), qPrintable(out));
-    QCOMPARE(contents(QDir(back).filePath(u"Delivery.pmc"_s)), contents(url).filter(QRegularExpression(u"^(?!other_app)"_s)));
+    // Back in a file: the server's rows (its log row of the migration there included), and the
+    // log row of this migration.
+    QStringList backRows = contents(QDir(back).filePath(u"Delivery.pmc"_s));
+    QCOMPARE(backRows.removeIf([](const QString &r) { return r.startsWith(u"tsyslog|"_s) && r.contains(u"|迁移数据库自 postgresql"_s); }), 1);
+    QCOMPARE(backRows, contents(url).filter(QRegularExpression(u"^(?!other_app)"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestMigrateCommand)

@@ -1,5 +1,6 @@
 // Rights of operators and the rules that keep somebody able to manage them.
 #include "admin/operatoradmin.h"
+#include "data/session.h"
 #include "testdatabase.h"
 
 #include <QSqlQuery>
@@ -21,11 +22,15 @@ private Q_SLOTS:
     void lastManagerIsKept();
     void codesAreUniqueAndNotEmpty_data();
     void codesAreUniqueAndNotEmpty();
+    void saveOperator_data();
+    void saveOperator();
+    void changesAreLogged();
 
 private:
     qint64 addOperator(const QString &code, const QString &name = u"x"_s) const;
     qint64 fidOf(const QString &code) const;
     int rightsRows(const QString &code) const;
+    QStringList events() const;
 
     shd::TestDatabase m_db;
 };
@@ -165,6 +170,85 @@ void TestOperatorAdmin::codesAreUniqueAndNotEmpty()
     const qint64 fid = addOperator(u"002 "_s);
     OperatorAdmin admin(&m_db.db());
     QCOMPARE(admin.checkCode(newRow ? 0 : fid, code).isEmpty(), allowed);
+}
+
+QStringList TestOperatorAdmin::events() const
+{
+    QStringList out;
+    QSqlQuery q(m_db.db().connection());
+    q.exec(u"select up_name from tsyslog where obj_name in ('操作员', '权限') order by id1"_s);
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+void TestOperatorAdmin::saveOperator_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refusal"); // empty: stored
+    const QString longest = QString(OperatorAdmin::kCodeLength, u'9');
+    const QString longestName = QString(OperatorAdmin::kNameLength, u'名');
+    QTest::newRow("trimmed") << u" 005 "_s << u" 小王 "_s << QString();
+    QTest::newRow("code at its limit") << longest << u"x"_s << QString();
+    QTest::newRow("code one over") << longest + u'9' << u"x"_s << u"用户编号 最多 20 个字符"_s;
+    QTest::newRow("name at its limit") << u"006"_s << longestName << QString();
+    QTest::newRow("name one over") << u"006"_s << longestName + u'名' << u"用户姓名 最多 30 个字符"_s;
+    QTest::newRow("taken code") << u"001"_s << u"x"_s << u"操作员编号[001]已存在!"_s;
+    QTest::newRow("empty code") << u" "_s << u"x"_s << u"操作员编号不能为空!"_s;
+}
+
+void TestOperatorAdmin::saveOperator()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, refusal);
+    OperatorAdmin admin(&m_db.db());
+    QString error;
+    const qint64 fid = admin.saveOperator(0, code, name, u"pw"_s, &error);
+    QCOMPARE(error, refusal);
+    QCOMPARE(fid != 0, refusal.isEmpty());
+    QSqlQuery q(m_db.db().connection());
+    QVERIFY(q.exec(u"select count(*) from tuser"_s) && q.next());
+    QCOMPARE(q.value(0).toInt(), refusal.isEmpty() ? 2 : 1);
+    if (fid) {
+        QCOMPARE(fidOf(code.trimmed()), fid);
+        QVERIFY(q.exec(u"select fname, fpwd from tuser where fid=%1"_s.arg(fid)) && q.next());
+        QCOMPARE(q.value(0).toString(), name.trimmed());
+        QVERIFY(q.value(1).toString().startsWith(u"$argon2id$"_s));
+    }
+    QCOMPARE(events().size(), refusal.isEmpty() ? 1 : 0);
+}
+
+void TestOperatorAdmin::changesAreLogged()
+{
+    shd::Session::instance().operatorCode = u"001"_s;
+    shd::Session::instance().operatorName = u"admin"_s;
+    OperatorAdmin admin(&m_db.db());
+    QString error;
+    const qint64 fid = admin.saveOperator(0, u"005"_s, u"小王"_s, QString(), &error);
+    QVERIFY2(fid, qPrintable(error));
+    QCOMPARE(admin.saveOperator(fid, u"006"_s, u"小王"_s, QString(), &error), fid);
+    QCOMPARE(admin.saveOperator(fid, u"006"_s, u"小王"_s, u"secret"_s, &error), fid);
+    QCOMPARE(admin.saveOperator(fid, u"006"_s, u"小王"_s, QString(), &error), fid); // no change, no row
+    QVERIFY(admin.saveRights(u"006"_s, {u"送货单"_s, u"送货单列表"_s}, &error));
+    QVERIFY(admin.saveRights(u"006"_s, {u"送货单"_s, u"回单扫描"_s}, &error));
+    QVERIFY(admin.deleteOperator(fid, &error));
+    // A refused change writes nothing.
+    QVERIFY(!admin.saveRights(u"001"_s, {}, &error));
+
+    QCOMPARE(events(), (QStringList{u"新增操作员 005 小王"_s, u"修改操作员 005: 编号 005 改为 006"_s,
+                                    u"修改操作员 006: 密码已修改"_s, u"保存权限 006: 增加 送货单、送货单列表"_s,
+                                    u"保存权限 006: 增加 回单扫描; 取消 送货单列表"_s, u"删除操作员 006 小王"_s}));
+    QSqlQuery q(m_db.db().connection());
+    QVERIFY(q.exec(u"select count(*) from tsyslog where User_id='001' and User_name='admin' and Log_Date is not null"_s)
+            && q.next());
+    QCOMPARE(q.value(0).toInt(), 6);
+    // The password itself is nowhere in the log.
+    QVERIFY(q.exec(u"select count(*) from tsyslog where up_name like '%secret%'"_s) && q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+    shd::Session::instance().operatorCode.clear();
+    shd::Session::instance().operatorName.clear();
 }
 
 QTEST_GUILESS_MAIN(TestOperatorAdmin)

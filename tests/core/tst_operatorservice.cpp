@@ -103,6 +103,16 @@ void TestOperatorService::signIn()
         QCOMPARE(q.value(1).toString(), code.trimmed());
         QCOMPARE(q.value(2).toString(), u"登录"_s);
         QVERIFY(QDateTime::fromString(q.value(3).toString(), u"yyyy-MM-dd HH:mm:ss"_s).isValid());
+    } else {
+        // A refused sign-in is logged under the code typed, and never with what was typed as
+        // the password.
+        QSqlQuery q(m_testDb.db().connection());
+        QVERIFY(q.exec(u"select User_id, User_name, up_name from tsyslog where obj_name='登录失败'"_s) && q.next());
+        QCOMPARE(q.value(0).toString(), code.trimmed());
+        const QString row = q.value(0).toString() + q.value(1).toString() + q.value(2).toString();
+        if (!password.trimmed().isEmpty())
+            QVERIFY2(!row.contains(password.trimmed()), qPrintable(row));
+        QVERIFY(!q.next());
     }
 }
 
@@ -175,6 +185,9 @@ void TestOperatorService::changePassword()
     OperatorService service;
     QCOMPARE(int(service.changePassword(oldPassword, newPassword, confirmation)), result);
     QVERIFY(service.authenticate(u"007"_s, signsInWith));
+    using P = OperatorService::PasswordChange;
+    QCOMPARE(m_testDb.logRows(u"修改密码"_s), result == int(P::Changed) ? 1 : 0);
+    QCOMPARE(m_testDb.logRows(u"修改密码失败: 原密码不对"_s), result == int(P::WrongOldPassword) ? 1 : 0);
     QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"select fpwd from tuser where fcode='007'"_s) && q.next());
     QVERIFY2(q.value(0).toString().startsWith(u"$argon2id$"_s), "passwords are stored as hashes");

@@ -1,5 +1,6 @@
 // The administration windows driven as a user would: operators and rights, the log, backup,
 // restore and compaction.
+#include "admin/autobackup.h"
 #include "admin/passwordhash.h"
 #include "admin/tenter_f.h"
 #include "admin/tform_databak.h"
@@ -19,7 +20,11 @@
 #include "forms/prompter.h"
 #include "testdatabase.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
@@ -45,10 +50,12 @@ private Q_SLOTS:
     void ticksFollowTheCursorAndGroupsSaveWhole();
     void nothingTickedShowsNoEntries();
     void deleteAsksAndKeepsTheLastManager();
+    void refusedChangeShowsTheStoredOperator();
     void logListsAndClears();
     void backupWindow();
     void restoreWindow();
     void compactFromTheMenu();
+    void dailyBackupsListedAndRestored();
 
 private:
     void signIn(const QString &code, const QString &password = {});
@@ -153,13 +160,14 @@ void TestAdmin::newOperatorWithNoteFunctions()
     QVERIFY(q.exec(u"select fpwd from tuser where fname='小王2'"_s) && q.next());
     QCOMPARE(q.value(0).toString(), hash);
 
-    // A duplicate code is refused.
+    // A duplicate code is refused, and the stored operator is shown again.
     click(&w, u"BtnNew"_s);
     w.codeEdit()->setText(u"001"_s);
     click(&w, u"BtnSave"_s);
-    QVERIFY(w.QUser()->isEditing());
+    QVERIFY(!w.QUser()->isEditing());
     QVERIFY(m_prompter->lastText().contains(u"已存在"_s));
-    w.QUser()->cancel();
+    QCOMPARE(w.codeEdit()->text(), w.QUser()->text(u"fcode"_s).trimmed());
+    QCOMPARE(scalar(u"select count(*) from tuser"_s), 2);
 
     signIn(u"005"_s, u"pw5"_s);
     QCOMPARE(visibleEntries(), (QStringList{u"送货单"_s, u"送货单列表"_s, u"回单扫描"_s}));
@@ -251,6 +259,42 @@ void TestAdmin::deleteAsksAndKeepsTheLastManager()
     QCOMPARE(w.QUser()->recordCount(), 1);
 }
 
+void TestAdmin::refusedChangeShowsTheStoredOperator()
+{
+    // Closing frees the window.
+    QPointer<shd::Tfrmczygl> owner = new shd::Tfrmczygl;
+    auto cleanup = qScopeGuard([&] { delete owner; });
+    shd::Tfrmczygl &w = *owner;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // A code longer than its column: refused with the column's caption, the stored one shown.
+    w.codeEdit()->setText(QString(21, u'1'));
+    click(&w, u"BtnSave"_s);
+    QCOMPARE(m_prompter->lastText(), u"用户编号 最多 20 个字符"_s);
+    QCOMPARE(w.codeEdit()->text(), u"001"_s);
+    QCOMPARE(scalar(u"select count(*) from tuser where fcode='001'"_s), 1);
+
+    // A rename that would leave nobody managing operators is refused the same way, and the
+    // grid can move on at once.
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"insert into tuser (fcode, fname, fpwd) values ('002', 'b', '')"_s));
+    w.QUser()->refresh();
+    w.codeEdit()->setText(u"100"_s);
+    click(&w, u"BtnSave"_s);
+    QVERIFY(m_prompter->lastText().contains(u"操作员管理及授权"_s));
+    QCOMPARE(w.codeEdit()->text(), u"001"_s);
+    QVERIFY(w.QUser()->moveTo(1));
+    QCOMPARE(w.codeEdit()->text(), u"002"_s);
+
+    // Escape undoes what is typed, and only then closes the window.
+    w.nameEdit()->setText(u"改了"_s);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QCOMPARE(w.nameEdit()->text(), u"b"_s);
+    QVERIFY(w.isVisible());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(!owner || !owner->isVisible());
+}
+
 void TestAdmin::logListsAndClears()
 {
     signIn(u"001"_s);
@@ -340,7 +384,7 @@ void TestAdmin::restoreWindow()
     shd::Tfrmlog log;
     log.show();
     click(&log, u"ToolButton6"_s);
-    QCOMPARE(log.countText(), u"记录数：2"_s);
+    QCOMPARE(log.countText(), u"记录数：3"_s); // two sign-ins and the backup
 
     // No: nothing is copied.
     w.show();
@@ -373,19 +417,63 @@ void TestAdmin::restoreWindow()
     click(&w, u"BtnStart"_s);
     QVERIFY2(m_prompter->lastText().startsWith(u"数据还原成功"_s), qPrintable(m_prompter->lastText()));
     QVERIFY(!w.isVisible());
-    QCOMPARE(m_testDb.logRows(u"登录系统"_s), 1);
+    // The log is not taken back with the data: what happened since the backup stays, and the
+    // restore itself follows.
+    QCOMPARE(m_testDb.logRows(u"登录系统"_s), 2);
     QVERIFY(log.ADOQuery1()->isActive());
-    QCOMPARE(log.countText(), u"记录数：1"_s);
+    QCOMPARE(log.countText(), u"记录数：4"_s);
     // Its rows are read from the restored file, and reading more still works.
-    QCOMPARE(log.dxDBGrid1->gridModel()->rowCount(), 1);
-    QCOMPARE(log.ADOQuery1()->value(0, u"up_name"_s).toString(), u"登录系统"_s);
+    QCOMPARE(log.dxDBGrid1->gridModel()->rowCount(), 4);
+    QVERIFY(log.ADOQuery1()->value(3, u"up_name"_s).toString().startsWith(u"恢复数据库自 "_s));
     click(&log, u"ToolButton6"_s);
-    QCOMPARE(log.countText(), u"记录数：1"_s);
+    QCOMPARE(log.countText(), u"记录数：4"_s);
     QVERIFY(QFileInfo(w.previousBackup()).isFile());
     // The data modules work on the restored file.
     QVERIFY(m_dm->LogData->open());
     signIn(u"001"_s);
-    QCOMPARE(m_testDb.logRows(u"登录系统"_s), 2);
+    QCOMPARE(m_testDb.logRows(u"登录系统"_s), 3);
+}
+
+void TestAdmin::dailyBackupsListedAndRestored()
+{
+    // The owner sets daily backups into another folder, keeping three.
+    QTemporaryDir usb;
+    shd::TForm_DataBak settings(m_frm.get());
+    settings.show();
+    QVERIFY(settings.dailyBox()->isChecked()); // the defaults
+    QCOMPARE(settings.keepBox()->value(), 30);
+    QCOMPARE(QDir::fromNativeSeparators(settings.autoFolderEdit()->text()), backupFolder());
+    QVERIFY(!settings.sameDiskLabel()->isHidden()); // beside the database
+    settings.autoFolderEdit()->setText(QDir::toNativeSeparators(usb.path()));
+    settings.keepBox()->setValue(3);
+    click(&settings, u"BtnSaveAuto"_s);
+    QVERIFY2(m_prompter->lastText().startsWith(u"自动备份设置已保存。"_s), qPrintable(m_prompter->lastText()));
+
+    // The program started on four days, a note written on each.
+    const QDate first = QDate::currentDate().addDays(-10);
+    for (int day = 0; day < 4; ++day) {
+        QSqlQuery q(m_testDb.db().connection());
+        QVERIFY(q.exec(u"insert into tsellout (fID, fNO, fkhbh) values (%1, 'D%1', 'K')"_s.arg(900 + day)));
+        QVERIFY(shd::AutoBackup(m_home, &m_testDb.db()).runDaily(first.addDays(day)).ok);
+    }
+
+    shd::TForm_DataBak2 w(m_frm.get());
+    w.show();
+    QTreeWidget *list = w.backupList();
+    QCOMPARE(list->topLevelItemCount(), 3);
+    QVERIFY(list->topLevelItem(0)->text(0).startsWith(first.addDays(3).toString(u"yyyy-MM-dd"_s)));
+    QCOMPARE(list->topLevelItem(0)->text(2), u"4"_s);
+    QCOMPARE(list->topLevelItem(2)->text(2), u"2"_s);
+    QVERIFY(!list->topLevelItem(0)->text(1).isEmpty());
+    // The newest is chosen; choosing another puts it in the file box.
+    QCOMPARE(list->currentItem(), list->topLevelItem(0));
+    list->setCurrentItem(list->topLevelItem(1));
+    const QString chosen = list->topLevelItem(1)->data(3, Qt::UserRole).toString();
+    QCOMPARE(QDir::fromNativeSeparators(w.fileEdit()->text()), chosen);
+    m_prompter->answer(Prompter::Yes);
+    click(&w, u"BtnStart"_s);
+    QVERIFY2(m_prompter->lastText().startsWith(u"数据还原成功"_s), qPrintable(m_prompter->lastText()));
+    QCOMPARE(scalar(u"select count(*) from tsellout where fNO like 'D%'"_s), 3);
 }
 
 void TestAdmin::compactFromTheMenu()

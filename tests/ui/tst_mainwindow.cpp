@@ -9,6 +9,8 @@
 #include "data/home.h"
 #include "data/session.h"
 #include "forms/prompter.h"
+#include "forms/tfrminfobase.h"
+#include "data/dataset.h"
 #include "testdatabase.h"
 
 #include <QApplication>
@@ -19,6 +21,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTimer>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTextBrowser>
@@ -70,6 +74,10 @@ private Q_SLOTS:
     void exitButtonEndsWhateverTheAnswer_data();
     void exitButtonEndsWhateverTheAnswer();
     void failedExitRowWarns();
+    void waysOutAskAboutUnsavedWork_data();
+    void waysOutAskAboutUnsavedWork();
+    void upgradeWithoutProgramStays();
+    void statusBarShowsWhoIsSignedIn();
     void helpFile();
     void clock();
     void statusBarShowsLinkText_data();
@@ -441,6 +449,100 @@ void TestMainWindow::failedExitRowWarns()
     QCOMPARE(m_prompter->texts(), (QStringList{kAskExit, u"您没有正常退出系统，下次注意！"_s}));
     QCOMPARE(m_prompter->shown().last().caption, u"提示"_s);
     QCOMPARE(m_ends, 1);
+}
+
+void TestMainWindow::waysOutAskAboutUnsavedWork_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("answer"); // to "是否保存当前的修改？"
+    for (const char *way : {"退出系统", "退出", "升级更新", "更换操作员"}) {
+        QTest::addRow("%s, Cancel keeps the work", way) << QString::fromUtf8(way) << int(Prompter::Cancel);
+        QTest::addRow("%s, No drops it and goes", way) << QString::fromUtf8(way) << int(Prompter::No);
+    }
+}
+
+void TestMainWindow::waysOutAskAboutUnsavedWork()
+{
+    QFETCH(QString, way);
+    QFETCH(int, answer);
+    signIn(u"001"_s);
+    m_frm->show();
+    QFile script(QDir(m_home).filePath(u"upgrade.sh"_s));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.close();
+    QSettings(QDir(m_home).filePath(u"shd.ini"_s), QSettings::IniFormat).setValue(u"upgrade/Program"_s, u"upgrade.sh"_s);
+    QStringList started;
+    m_frm->setProgramStarter([&](const QString &program, const QString &) {
+        started << program;
+        return true;
+    });
+
+    // A unit typed and not saved.
+    m_frm->runEntry(u"计量单位"_s);
+    QPointer<shd::TfrmInfoBase> units = qobject_cast<shd::TfrmInfoBase *>(WindowRegistry::existForm(u"frmBaseUnits"_s));
+    QVERIFY(units);
+    QVERIFY(units->QBaseInfo->append());
+    QVERIFY(units->QBaseInfo->setValue(u"fName"_s, u"未存单位"_s));
+
+    if (way != u"升级更新"_s && way != u"更换操作员"_s)
+        m_prompter->answer(Prompter::Ok); // the exit question comes first
+    m_prompter->answer(Prompter::Button(answer));
+    // A new sign-in is cancelled: that ends the program too.
+    QTimer::singleShot(0, this, [] {
+        if (auto *dlg = qobject_cast<shd::TEnter_F *>(QApplication::activeModalWidget()))
+            dlg->findChild<QPushButton *>(u"BtnCancel"_s)->click();
+    });
+    if (way == u"退出"_s)
+        m_frm->findChild<QAbstractButton *>(u"BtnExit"_s)->click();
+    else
+        m_frm->runEntry(way);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QVERIFY2(m_prompter->texts().contains(u"是否保存当前的修改？"_s), qPrintable(m_prompter->texts().join(u'|')));
+    const bool goes = answer == int(Prompter::No);
+    QCOMPARE(m_ends, goes ? 1 : 0);
+    QCOMPARE(bool(units), !goes);
+    if (!goes) {
+        QVERIFY(units->isVisible());
+        QVERIFY(units->QBaseInfo->isEditing());
+        QCOMPARE(units->QBaseInfo->text(u"fName"_s), u"未存单位"_s);
+        QVERIFY(m_frm->isVisible());
+        QCOMPARE(m_testDb.logRows(u"退出系统"_s), 0);
+        QVERIFY(started.isEmpty());
+    } else {
+        QCOMPARE(m_testDb.logRows(u"退出系统"_s), way == u"退出系统"_s || way == u"退出"_s ? 1 : 0);
+        QCOMPARE(started, way == u"升级更新"_s ? QStringList{QDir(m_home).filePath(u"upgrade.sh"_s)} : QStringList());
+    }
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"select count(*) from tUnits where fName='未存单位'"_s) && q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+    delete units;
+}
+
+void TestMainWindow::upgradeWithoutProgramStays()
+{
+    signIn(u"001"_s);
+    m_frm->show();
+    bool started = false;
+    m_frm->setProgramStarter([&](const QString &, const QString &) { return started = true; });
+    m_frm->runEntry(u"升级更新"_s);
+    QCOMPARE(m_prompter->texts().size(), 1);
+    QVERIFY2(m_prompter->lastText().startsWith(u"没有设置升级程序"_s), qPrintable(m_prompter->lastText()));
+    QCOMPARE(m_ends, 0);
+    QVERIFY(!started);
+    QVERIFY(m_frm->isVisible());
+}
+
+void TestMainWindow::statusBarShowsWhoIsSignedIn()
+{
+    auto *pane = m_frm->findChild<QLabel *>(u"LB_OPERATOR"_s);
+    QVERIFY(pane);
+    QCOMPARE(pane->text(), u"未登录"_s);
+    signIn(u"001"_s);
+    QCOMPARE(pane->text(), u"操作员: admin (001)"_s);
+    addOperator(u"002"_s, {});
+    signIn(u"002"_s);
+    QVERIFY2(pane->text().endsWith(u"(002)"_s), qPrintable(pane->text()));
 }
 
 void TestMainWindow::helpFile()

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void signIn_data();
     void signIn();
     void enterInCodeLooksUp();
+    void leavingTheCodeShowsItsName();
     void wrongPasswordKeepsTheDialog();
     void enterInPasswordSignsIn();
     void cancelEndsTheProgram_data();
@@ -126,6 +127,31 @@ void TestSignIn::enterInCodeLooksUp()
     QCOMPARE(dlg.findChild<QLabel *>(u"LB_NAME"_s)->text(), u"张三"_s);
     QVERIFY(dlg.isVisible()); // Enter in the code never signs in
     QCOMPARE(signInRows(), 0);
+}
+
+void TestSignIn::leavingTheCodeShowsItsName()
+{
+    shd::TEnter_F dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.activateWindow();
+    QLineEdit *code = edit(&dlg, u"EDT_USER"_s);
+    QLabel *name = dlg.nameLabel();
+    QCOMPARE(name->text(), u"admin"_s);
+    code->setFocus();
+    code->selectAll();
+    // While another code is typed, the name of the old one is not left beside it.
+    QTest::keyClicks(code, u"002"_s);
+    QVERIFY(name->text().isEmpty());
+    QTest::keyClick(code, Qt::Key_Tab);
+    QCOMPARE(name->text(), u"张三"_s);
+    // An unknown code shows no name, and leaving the box says nothing (Enter or 确定 do).
+    code->setFocus();
+    code->selectAll();
+    QTest::keyClicks(code, u"999"_s);
+    QTest::keyClick(code, Qt::Key_Tab);
+    QVERIFY(name->text().isEmpty());
+    QVERIFY(m_prompter->shown().isEmpty());
 }
 
 void TestSignIn::wrongPasswordKeepsTheDialog()

@@ -1,5 +1,7 @@
 #include "databasebackup.h"
 
+#include "syslog.h"
+
 #include "data/database.h"
 #include "serverbackup.h"
 #include "filebytecopy.h"
@@ -309,7 +311,10 @@ QString DatabaseBackup::fileName(const QDateTime &when, const QString &tag, int 
 
 DatabaseBackup::Result DatabaseBackup::backupTo(const QString &folder, const Progress &progress, const QString &tag)
 {
-    return backupTo(folder, QDateTime::currentDateTime(), progress, tag);
+    const Result r = backupTo(folder, QDateTime::currentDateTime(), progress, tag);
+    if (r.ok)
+        SysLog(m_db).write(QObject::tr("备份数据库到 %1").arg(QDir::toNativeSeparators(r.filePath)), QObject::tr("备份"));
+    return r;
 }
 
 DatabaseBackup::Result DatabaseBackup::backupTo(const QString &folder, const QDateTime &when,

@@ -1,4 +1,6 @@
 #include "databasemaintenance.h"
+
+#include "syslog.h"
 #include "serverbackup.h"
 
 #include "data/connectionpause.h"
@@ -112,6 +114,7 @@ DatabaseMaintenance::Result DatabaseMaintenance::run(const QString &backupFolder
         }
         tell(kSpan);
         r.ok = true;
+        SysLog(m_db).write(QObject::tr("压缩与修复数据库"), QObject::tr("压缩"));
         return r;
     }
     if (!compactFile([&](qint64 done, qint64 total) {
@@ -120,6 +123,7 @@ DatabaseMaintenance::Result DatabaseMaintenance::run(const QString &backupFolder
         return r;
     tell(kSpan);
     r.ok = true;
+    SysLog(m_db).write(QObject::tr("压缩与修复数据库"), QObject::tr("压缩"));
     return r;
 }
 

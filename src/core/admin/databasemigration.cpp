@@ -1,5 +1,7 @@
 #include "databasemigration.h"
 
+#include "syslog.h"
+
 #include "data/database.h"
 #include "data/databaseurl.h"
 #include "data/schemascripts.h"
@@ -591,7 +593,7 @@ bool beginMigrationRead(const QSqlDatabase &src, QString *error)
 // Everything on the target in one transaction (its schema first, when the URL names one); the
 // source's snapshot ends with it. False with r->error; the target then holds nothing of it.
 bool copyInOneTransaction(const QSqlDatabase &src, const QSqlDatabase &dst, const QString &schema,
-                          DatabaseMigration::Result *r)
+                          const QString &from, DatabaseMigration::Result *r)
 {
     QSqlQuery q(dst);
     bool ok = q.exec(u"begin"_s);
@@ -600,6 +602,12 @@ bool copyInOneTransaction(const QSqlDatabase &src, const QSqlDatabase &dst, cons
     if (!ok)
         r->error = q.lastError().text();
     ok = ok && migrateAll(src, dst, r);
+    // The new database's log says where it came from, in the same transaction as its rows.
+    if (ok)
+        ok = SysLog::insert(dst,
+                            SysLog::Row{SysLog::now(), SysLog::currentUserName(), SysLog::currentUserId(),
+                                        QObject::tr("迁移数据库自 %1").arg(from), QObject::tr("迁移")},
+                            &r->error);
     if (ok && !q.exec(u"commit"_s)) {
         r->error = q.lastError().text();
         ok = false;
@@ -643,7 +651,7 @@ DatabaseMigration::Result DatabaseMigration::toServer(const QString &filePath, c
                                                                     : present.join(u", "_s));
             r.refused = true;
         } else if (r.error.isEmpty() && beginMigrationRead(src, &r.error)) {
-            r.ok = copyInOneTransaction(src, dst, parsed.schema, &r);
+            r.ok = copyInOneTransaction(src, dst, parsed.schema, QDir::toNativeSeparators(filePath), &r);
         }
         dst.close();
     }
@@ -687,7 +695,7 @@ DatabaseMigration::Result DatabaseMigration::fromServer(const QString &url, cons
         if (!dst.open()) {
             r.error = dst.lastError().text();
         } else if (beginMigrationRead(src, &r.error)) {
-            r.ok = copyInOneTransaction(src, dst, QString(), &r);
+            r.ok = copyInOneTransaction(src, dst, QString(), parsed.display(), &r);
         }
         dst.close();
     }

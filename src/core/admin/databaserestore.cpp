@@ -1,7 +1,11 @@
 #include "databaserestore.h"
 
+#include "syslog.h"
+
 #include "data/connectionpause.h"
 #include "data/database.h"
+#include "data/dataset.h"
+#include "data/resultset.h"
 #include "serverbackup.h"
 #include "filebytecopy.h"
 #include "filequickcheck.h"
@@ -167,8 +171,27 @@ QString DatabaseRestore::checkAndMigrate(const QString &path, bool checked)
 DatabaseRestore::Result DatabaseRestore::restore(const QString &file, const QString &backupFolder,
                                                  const Progress &progress)
 {
+    // The log of the database being replaced: what the backup lacks of it is carried over, so a
+    // restore never takes back the record of what happened since the backup.
+    SysLog log(m_db);
+    const QList<SysLog::Row> earlier = log.rows();
     Result r = run(file, backupFolder, progress);
     r.error = EngineError::explained(r.error);
+    if (r.ok) {
+        log.carryOver(earlier);
+        log.write(QObject::tr("恢复数据库自 %1").arg(QDir::toNativeSeparators(file.trimmed())), QObject::tr("恢复"));
+        // What the windows re-read at the swap lacks these rows.
+        const QList<Dataset *> datasets = Dataset::workingOn(m_db);
+        for (Dataset *ds : datasets) {
+            if (ds->isActive() && !ds->isEditing())
+                ds->refresh();
+        }
+        const QList<ResultSet *> results = ResultSet::workingOn(m_db);
+        for (ResultSet *rs : results) {
+            if (rs->isActive())
+                rs->refresh();
+        }
+    }
     return r;
 }
 

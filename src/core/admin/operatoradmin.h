@@ -48,6 +48,20 @@ public:
     /// operators. Empty when the code may be stored.
     QString checkCode(qint64 fid, const QString &code);
 
+    /// What the operator columns hold (characters): the code is typed at every sign-in and
+    /// written beside every log row, the name stamped on every note.
+    static constexpr int kCodeLength = 20;
+    static constexpr int kNameLength = 30;
+    /// The refusal for a code or name longer than its column holds; empty when both fit.
+    static QString checkLimits(const QString &code, const QString &name);
+
+    /// Stores an operator (fid 0: a new one) with the trimmed code and name after checkLimits()
+    /// and checkCode(); a typed password is stored as its hash, an empty one keeps the stored
+    /// password (a new operator gets the empty password). One transaction with its log row.
+    /// The operator's fid, or 0 with *error (nothing changed then).
+    qint64 saveOperator(qint64 fid, const QString &code, const QString &name, const QString &password,
+                        QString *error);
+
     /// The hash stored for a typed password (argon2id); empty when hashing failed.
     static QString passwordHash(const QString &typed);
 
@@ -57,6 +71,10 @@ private:
     /// Trimmed codes of existing operators that hold the managing function.
     QSet<QString> managers();
     QString lockOutMessage() const;
+    /// The log text of a rights save: what was granted and taken away.
+    static QString rightsChange(const QString &code, const QSet<QString> &before, const QStringList &after);
+    /// Writes a log row inside the caller's transaction; false with *error when it failed.
+    bool writeLog(const QString &event, const QString &action, QString *error);
     Database *db() const;
     Database *m_db;
     DbError m_lastError;

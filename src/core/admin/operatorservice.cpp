@@ -1,6 +1,7 @@
 #include "operatorservice.h"
 
 #include "admin/passwordhash.h"
+#include "admin/syslog.h"
 #include "data/session.h"
 #include "data/sqldialect.h"
 #include "data/textrules.h"
@@ -79,8 +80,12 @@ std::optional<OperatorInfo> OperatorService::authenticate(const QString &code, c
 OperatorService::SignInResult OperatorService::signIn(const QString &code, const QString &password)
 {
     const std::optional<OperatorInfo> op = authenticate(code, password);
-    if (!op)
-        return m_lastError.isValid() ? SignInResult::DatabaseError : SignInResult::WrongPassword;
+    if (!op) {
+        if (m_lastError.isValid())
+            return SignInResult::DatabaseError;
+        logFailedSignIn(code);
+        return SignInResult::WrongPassword;
+    }
     Session &s = Session::instance();
     s.operatorName = op->name;
     s.operatorCode = op->code;
@@ -93,18 +98,29 @@ bool OperatorService::writeLog(LogEvent event)
 {
     m_lastError = {};
     const Session &s = Session::instance();
-    QSqlQuery q(db()->connection());
-    q.prepare(u"insert into tsyslog (Log_Date, User_name, User_id, up_name, obj_name) values (?, ?, ?, ?, ?)"_s);
-    q.addBindValue(QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
-    q.addBindValue(s.operatorName.trimmed());
-    q.addBindValue(s.operatorCode.trimmed());
-    q.addBindValue(event == LogEvent::SignIn ? u"登录系统"_s : u"退出系统"_s);
-    q.addBindValue(event == LogEvent::SignIn ? u"登录"_s : u"退出"_s);
-    if (!q.exec()) {
-        m_lastError = DbError::fromSql(q.lastError());
+    SysLog log(db());
+    if (!log.writeAs(s.operatorCode, s.operatorName, event == LogEvent::SignIn ? u"登录系统"_s : u"退出系统"_s,
+                     event == LogEvent::SignIn ? u"登录"_s : u"退出"_s)) {
+        m_lastError.description = log.lastError();
         return false;
     }
     return true;
+}
+
+void OperatorService::logFailedSignIn(const QString &typedCode)
+{
+    // The code as typed (never the password), cut to what a code can be: a pasted page of text
+    // must not fill the log.
+    const QString code = typedCode.trimmed().left(kLoggedCodeLength);
+    QString name;
+    {
+        QSqlQuery q(db()->connection());
+        if (selectByCode(q, code) && q.next())
+            name = q.value(2).toString().trimmed();
+    }
+    m_lastError = {};
+    SysLog(db()).writeAs(code, name, name.isEmpty() ? u"登录失败: 没有这个帐户"_s : u"登录失败: 密码错误"_s,
+                         u"登录失败"_s);
 }
 
 OperatorService::PasswordChange OperatorService::changePassword(const QString &oldPassword,
@@ -116,8 +132,12 @@ OperatorService::PasswordChange OperatorService::changePassword(const QString &o
     if (fresh != confirmation.trimmed())
         return PasswordChange::Mismatch;
     const std::optional<OperatorInfo> op = authenticate(Session::instance().operatorCode, oldPassword);
-    if (!op)
-        return m_lastError.isValid() ? PasswordChange::DatabaseError : PasswordChange::WrongOldPassword;
+    if (!op) {
+        if (m_lastError.isValid())
+            return PasswordChange::DatabaseError;
+        SysLog(db()).write(u"修改密码失败: 原密码不对"_s, u"修改密码"_s);
+        return PasswordChange::WrongOldPassword;
+    }
     // An empty field would sign in with an empty password: a hash that failed changes nothing.
     const QString hashed = PasswordHash::hash(fresh);
     if (hashed.isEmpty()) {
@@ -132,6 +152,11 @@ OperatorService::PasswordChange OperatorService::changePassword(const QString &o
         m_lastError = DbError::fromSql(q.lastError());
         return PasswordChange::DatabaseError;
     }
+    if (q.numRowsAffected() != 1) {
+        m_lastError.description = QObject::tr("该操作员已被删除，密码没有修改");
+        return PasswordChange::DatabaseError;
+    }
+    SysLog(db()).write(u"修改密码"_s, u"修改密码"_s);
     return PasswordChange::Changed;
 }
 

@@ -44,6 +44,8 @@ public:
 
     /// Appends a row to tsyslog for the session's current operator. False and lastError() on failure.
     bool writeLog(LogEvent event);
+    /// How much of a typed operator code a failed sign-in's log row keeps.
+    static constexpr int kLoggedCodeLength = 50;
 
     /// Changes the password of the session's current operator: new and confirmation (trimmed)
     /// must agree and the old password must match; the new one is stored as a hash.
@@ -58,6 +60,8 @@ public:
 
 private:
     Database *db() const;
+    /// The row of a refused sign-in: the typed code, and the name when the code exists.
+    void logFailedSignIn(const QString &typedCode);
     /// Runs the select of the operators whose trimmed code is the trimmed code (fid, fcode,
     /// fname, fpwd; oldest first); false with lastError() when it fails.
     bool selectByCode(QSqlQuery &q, const QString &code);

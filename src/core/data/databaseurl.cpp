@@ -94,6 +94,13 @@ QString DatabaseUrl::display() const
     return s;
 }
 
+QString DatabaseUrl::withPassword(const QString &url, const QString &password)
+{
+    QUrl u(url, QUrl::StrictMode);
+    u.setPassword(password, QUrl::DecodedMode);
+    return u.toString(QUrl::FullyEncoded);
+}
+
 QString DatabaseUrl::displayTarget(const QString &target)
 {
     if (!isServer(target))

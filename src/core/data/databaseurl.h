@@ -4,7 +4,9 @@
 
 namespace shd {
 
-/// Where a database server is: postgresql://user[:password]@host[:port]/dbname[?schema=NAME].
+/// Where a database server is: postgresql://user@host[:port]/dbname[?schema=NAME]. The
+/// password comes from ~/.pgpass or PGPASSWORD, or is asked for; one written into the URL is
+/// still read, but the programs take it out of their visible command line.
 /// A host given as a folder (percent-encoded, or as ?host=/run/postgresql) is the server's
 /// Unix socket folder. Without a password the server's own authentication (~/.pgpass, peer,
 /// trust) decides.
@@ -29,6 +31,8 @@ struct DatabaseUrl
     QString display() const;
     /// A target as it may be shown: a URL without its password, a file path as it is.
     static QString displayTarget(const QString &target);
+    /// The URL with this password (kept in memory for the session, never written anywhere).
+    static QString withPassword(const QString &url, const QString &password);
 };
 
 } // namespace shd

@@ -1,5 +1,6 @@
 #include "billservice.h"
 
+#include "admin/syslog.h"
 #include "data/decimal.h"
 #include "data/headerlinessave.h"
 #include "data/session.h"
@@ -733,6 +734,7 @@ RuleVerdict BillService::remove()
     const QVariant key = m_master->value(u"fID"_s);
     if (m_master->toBool(u"fSubmitFlag"_s))
         return refusedError(u"单据已审核，不能删除！"_s);
+    const QString number = m_master->text(u"fNO"_s).trimmed();
     // The header goes only while it is stored unaudited, whatever this workstation read; its
     // lines go with it in the same transaction. Until that is certain nothing typed is dropped.
     {
@@ -754,6 +756,7 @@ RuleVerdict BillService::remove()
         if (!tx.commit())
             return refusedError(u"删除失败!"_s + m_db.lastError().text());
     }
+    SysLog(&m_db).write(u"删除送货单 %1"_s.arg(number), u"删除"_s);
     if (m_master->isEditing()) {
         m_detail->cancelUpdates();
         m_master->cancel();
@@ -843,9 +846,13 @@ RuleVerdict BillService::voidBill()
 {
     if (const RuleVerdict v = checkVoid(); !v.accepted)
         return v;
-    return changeState(u"fCancelFlag=-1, fCancelDate=?, fCancelUser=?, fCancelNO=?, fBeCancel=-1, fstate=?"_s,
-                       {today().toString(u"yyyy-MM-dd"_s), operatorName(), u""_s, u"已作废"_s},
-                       u"coalesce(fSubmitFlag,0)<>0 and coalesce(fCancelFlag,0)=0"_s, {});
+    const QString number = m_master->text(u"fNO"_s).trimmed();
+    const RuleVerdict v = changeState(u"fCancelFlag=-1, fCancelDate=?, fCancelUser=?, fCancelNO=?, fBeCancel=-1, fstate=?"_s,
+                                      {today().toString(u"yyyy-MM-dd"_s), operatorName(), u""_s, u"已作废"_s},
+                                      u"coalesce(fSubmitFlag,0)<>0 and coalesce(fCancelFlag,0)=0"_s, {});
+    if (v.accepted)
+        SysLog(&m_db).write(u"作废送货单 %1"_s.arg(number), u"作废"_s);
+    return v;
 }
 
 RuleVerdict BillService::signBack()

@@ -85,6 +85,10 @@ TEnter_F::TEnter_F(QWidget *parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_code, &QLineEdit::returnPressed, this, &TEnter_F::EDT_USERReturn);
+    // The name beside the box always belongs to the code in it: cleared while the code is typed,
+    // looked up again when the box is left.
+    connect(m_code, &QLineEdit::textEdited, m_name, &QLabel::clear);
+    connect(m_code, &QLineEdit::editingFinished, this, &TEnter_F::showNameOfCode);
     connect(m_password, &QLineEdit::returnPressed, this, &TEnter_F::acOkExecute);
     connect(m_ok, &QPushButton::clicked, this, &TEnter_F::acOkExecute);
     connect(m_cancel, &QPushButton::clicked, this, &TEnter_F::acCancelExecute);
@@ -103,6 +107,15 @@ void TEnter_F::showEvent(QShowEvent *event)
     }
     m_code->setFocus();
     m_code->selectAll();
+    showNameOfCode();
+}
+
+void TEnter_F::showNameOfCode()
+{
+    // Quietly: an unknown code is told on Enter or on 确定, not on every move of the focus.
+    OperatorService service;
+    const std::optional<OperatorInfo> op = service.findByCode(m_code->text());
+    m_name->setText(op ? op->name.trimmed() : QString());
 }
 
 void TEnter_F::EDT_USERReturn()

@@ -18,6 +18,7 @@ public:
     explicit TEnter_F(QWidget *parent = nullptr);
 
     bool isSignedIn() const { return m_signedIn; }
+    QLabel *nameLabel() const { return m_name; }
 
 Q_SIGNALS:
     /// Emitted once the new operator is set and the sign-in row is written, before the dialog closes.
@@ -28,6 +29,8 @@ public Q_SLOTS:
     void EDT_USERReturn();
     void acOkExecute();
     void acCancelExecute();
+    /// Leaving the code field: the name of the operator with the code typed, or nothing.
+    void showNameOfCode();
 
 protected:
     void showEvent(QShowEvent *event) override;

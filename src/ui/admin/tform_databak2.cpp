@@ -2,6 +2,8 @@
 
 #include "copydialogparts.h"
 
+#include "admin/autobackup.h"
+#include "admin/backupcatalogue.h"
 #include "admin/databaserestore.h"
 #include "data/session.h"
 #include "forms/dialogflags.h"
@@ -12,7 +14,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QBoxLayout>
 #include <QLineEdit>
+#include <QLocale>
+#include <QTreeWidget>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -33,6 +38,19 @@ TForm_DataBak2::TForm_DataBak2(QWidget *parent)
     m_start = parts.start;
     m_cancel = parts.cancel;
 
+    // The backups found, newest first: choosing one fills the file box.
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(u"lvBackups"_s);
+    m_list->setRootIsDecorated(false);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setHeaderLabels({u"备份时间"_s, u"大小"_s, u"送货单数"_s, u"文件"_s});
+    m_list->setMinimumSize(560, 220);
+    if (auto *layout = qobject_cast<QBoxLayout *>(this->layout()))
+        layout->insertWidget(1, m_list, 1);
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        if (item)
+            m_file->setText(QDir::toNativeSeparators(item->data(3, Qt::UserRole).toString()));
+    });
     connect(m_choose, &QPushButton::clicked, this, &TForm_DataBak2::BtnChooseClick);
     connect(m_start, &QPushButton::clicked, this, &TForm_DataBak2::BtnStartClick);
     connect(m_cancel, &QPushButton::clicked, this, &TForm_DataBak2::BtnCancelClick);
@@ -41,6 +59,47 @@ TForm_DataBak2::TForm_DataBak2(QWidget *parent)
 QString TForm_DataBak2::backupFolder() const
 {
     return Session::instance().programFolder + u"DataBackup"_s;
+}
+
+void TForm_DataBak2::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_running)
+        listBackups();
+}
+
+void TForm_DataBak2::listBackups()
+{
+    // The home's DataBackup/ and the automatic backups' folder, when that is another one.
+    QStringList folders{QDir::cleanPath(backupFolder())};
+    const QString automatic = AutoBackup(Session::instance().programFolder).folder();
+    if (!folders.contains(automatic))
+        folders.append(automatic);
+    QList<BackupCatalogue::Entry> all;
+    for (const QString &f : std::as_const(folders))
+        all += BackupCatalogue::list(f);
+    std::stable_sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.when > b.when; });
+    m_list->clear();
+    const QLocale locale;
+    for (const BackupCatalogue::Entry &e : std::as_const(all)) {
+        auto *item = new QTreeWidgetItem(m_list);
+        QString when = e.when.toString(u"yyyy-MM-dd HH:mm"_s);
+        if (e.tag == u"beforeRestore"_s)
+            when += u" (恢复前)"_s;
+        else if (!e.tag.isEmpty())
+            when += u" ("_s + e.tag + u")"_s;
+        item->setText(0, when);
+        item->setText(1, locale.formattedDataSize(e.size, 1, QLocale::DataSizeTraditionalFormat));
+        item->setText(2, e.notes < 0 ? u"—"_s : QString::number(e.notes));
+        item->setText(3, QDir::toNativeSeparators(e.filePath));
+        item->setData(3, Qt::UserRole, e.filePath);
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    for (int c = 0; c < 3; ++c)
+        m_list->resizeColumnToContents(c);
+    if (m_list->topLevelItemCount() > 0)
+        m_list->setCurrentItem(m_list->topLevelItem(0));
 }
 
 QString TForm_DataBak2::failureText(const QString &reason)

@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -103,7 +104,6 @@ Tfrmczygl::Tfrmczygl(QWidget *parent)
     layout->addWidget(split, 1);
     resize(760, 560);
 
-    m_users->beforePost = [this] { return checkBeforePost(); };
     connect(m_users, &Dataset::afterScroll, this, [this] {
         showOperator();
         showRights();
@@ -236,51 +236,58 @@ void Tfrmczygl::BtnNewClick()
     m_code->setFocus();
 }
 
-bool Tfrmczygl::checkBeforePost()
-{
-    OperatorAdmin admin;
-    const qint64 fid = m_users->state() == Dataset::Insert ? 0 : m_users->value(u"fid"_s).toLongLong();
-    const QString refusal = admin.checkCode(fid, m_code->text());
-    if (!refusal.isEmpty()) {
-        Prompter::inform(refusal, this);
-        return false;
-    }
-    return true;
-}
-
 void Tfrmczygl::BtnSaveClick()
 {
     if (!m_users->isActive())
         return;
-    if (m_users->isEmpty() && !m_users->append())
-        return;
-    if (!m_users->isEditing() && !m_users->edit())
-        return;
-    QString message;
-    bool ok = m_users->setValue(u"fcode"_s, m_code->text().trimmed(), &message)
-              && m_users->setValue(u"fname"_s, m_name->text().trimmed(), &message);
-    const QString typed = m_password->text().trimmed();
-    if (ok && (!typed.isEmpty() || m_users->state() == Dataset::Insert)) {
-        const QString hash = OperatorAdmin::passwordHash(typed);
-        if (hash.isEmpty()) {
-            ok = false;
-            message = u"无法保存密码"_s;
-        } else {
-            ok = m_users->setValue(u"fpwd"_s, hash, &message);
-        }
-    }
-    if (!ok) {
-        if (!message.isEmpty())
-            Prompter::error(message, this);
+    const bool adding = m_users->state() == Dataset::Insert || m_users->isEmpty();
+    const qint64 fid = adding ? 0 : m_users->value(u"fid"_s).toLongLong();
+    OperatorAdmin admin;
+    QString error;
+    const qint64 saved = admin.saveOperator(fid, m_code->text(), m_name->text(), m_password->text(), &error);
+    if (!saved) {
+        if (admin.lastError().isValid())
+            Prompter::error(u"存盘失败!"_s + error, this);
+        else
+            Prompter::inform(error, this);
+        // What is stored stays on screen: a refused change is not left half-made in the boxes.
+        revertToStored();
         return;
     }
-    if (!m_users->post()) {
-        if (m_users->lastError().isValid())
-            Prompter::error(u"存盘失败!"_s + m_users->lastError().text(), this);
-        return;
-    }
-    m_password->clear();
+    if (m_users->isEditing())
+        m_users->cancel();
+    if (!m_users->refresh())
+        Prompter::error(m_users->lastError().text(), this);
+    m_users->locate(u"fid"_s, saved);
+    showOperator();
     showRights();
+}
+
+void Tfrmczygl::revertToStored()
+{
+    if (m_users->isEditing())
+        m_users->cancel();
+    showOperator();
+    showRights();
+}
+
+bool Tfrmczygl::hasChanges() const
+{
+    if (m_users->isEditing() || !m_password->text().isEmpty())
+        return true;
+    const bool has = m_users->isActive() && !m_users->isEmpty();
+    return m_code->text().trimmed() != (has ? m_users->text(u"fcode"_s).trimmed() : QString())
+           || m_name->text().trimmed() != (has ? m_users->text(u"fname"_s).trimmed() : QString());
+}
+
+void Tfrmczygl::keyPressEvent(QKeyEvent *event)
+{
+    // Escape undoes what is typed first; the next one closes the window.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && hasChanges()) {
+        revertToStored();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void Tfrmczygl::BtnDeleteClick()

@@ -16,7 +16,9 @@ class Dataset;
 /// Operators and their function rights (操作员管理及授权), modal. The tree shows the rights of
 /// the operator under the cursor and follows every move of it; "保存权限" replaces that
 /// operator's rights. The password box never shows a stored password: what is typed there is
-/// stored as a hash, and an empty box keeps the password of an existing operator.
+/// stored as a hash, and an empty box keeps the password of an existing operator. The boxes are
+/// written by OperatorAdmin::saveOperator; a refused save shows the stored operator again, and
+/// Escape undoes what is typed before it closes the window.
 class Tfrmczygl : public QDialog
 {
     Q_OBJECT
@@ -41,12 +43,16 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildTree();
     void showRights();
     void showOperator();
-    bool checkBeforePost();
+    /// Cancels a new row and shows the stored operator again.
+    void revertToStored();
+    /// Whether the boxes hold something that is not stored.
+    bool hasChanges() const;
 
     Dataset *m_users;
     DataGrid *m_grid;

@@ -1,5 +1,6 @@
 #include "tfrmmain.h"
 
+#include "admin/autobackup.h"
 #include "admin/compactprogress.h"
 #include "admin/databasemaintenance.h"
 #include "admin/operatorservice.h"
@@ -234,6 +235,9 @@ Tfrmmain::Tfrmmain(const QString &home, QWidget *parent)
     , m_home(QDir(home).absolutePath())
     , m_windows(new WindowRegistry(this))
     , m_openExternal([](const QUrl &url) { return DesktopViewer::open(url); })
+    , m_startDetached([](const QString &program, const QString &folder) {
+        return QProcess::startDetached(program, {}, folder);
+    })
 {
     setObjectName(u"frmmain"_s);
     setWindowTitle(u"睿帆送货单管理系统(标准版 V2.1)"_s);
@@ -369,6 +373,14 @@ void Tfrmmain::buildStatusBar()
     m_database->setFrameShadow(QFrame::Sunken);
     m_database->setContentsMargins(6, 0, 6, 0);
     bar->addPermanentWidget(m_database);
+    // Who is signed in: on a shared workstation, whose name the next note will carry.
+    m_operator = new QLabel(bar);
+    m_operator->setObjectName(u"LB_OPERATOR"_s);
+    m_operator->setFrameShape(QFrame::Panel);
+    m_operator->setFrameShadow(QFrame::Sunken);
+    m_operator->setContentsMargins(6, 0, 6, 0);
+    bar->addPermanentWidget(m_operator);
+    showOperator();
     m_clock = new QLabel(bar);
     m_clock->setObjectName(u"LB_CLOCK"_s);
     m_numLock = new QLabel(u"NUM"_s, bar);
@@ -438,7 +450,15 @@ TEnter_F *Tfrmmain::newSignInDialog()
 {
     auto *dlg = new TEnter_F(this);
     connect(dlg, &TEnter_F::signedIn, this, &Tfrmmain::applyRights);
+    connect(dlg, &TEnter_F::signedIn, this, &Tfrmmain::showOperator);
     return dlg;
+}
+
+void Tfrmmain::showOperator()
+{
+    const Session &s = Session::instance();
+    const QString code = s.operatorCode.trimmed();
+    m_operator->setText(code.isEmpty() ? tr("未登录") : tr("操作员: %1 (%2)").arg(s.operatorName.trimmed(), code));
 }
 
 bool Tfrmmain::startSession()
@@ -447,11 +467,37 @@ bool Tfrmmain::startSession()
     if (dlg->exec() != QDialog::Accepted || !dlg->isSignedIn())
         return false;
     goHome();
+    runAutoBackup(false);
     return true;
+}
+
+void Tfrmmain::runAutoBackup(bool leaving)
+{
+    AutoBackup autoBackup(m_home);
+    statusBar()->showMessage(tr("正在自动备份数据库…"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const AutoBackup::Outcome o = leaving ? autoBackup.runOnExit() : autoBackup.runDaily();
+    QApplication::restoreOverrideCursor();
+    statusBar()->clearMessage();
+    if (!o.ran)
+        return;
+    if (!o.ok) {
+        Prompter::error(tr("自动备份失败！\n%1\n\n请在“备份数据库”中检查自动备份的设置。").arg(o.error), this);
+        return;
+    }
+    if (!o.error.isEmpty())
+        Prompter::inform(o.error, this);
+    else if (!leaving)
+        statusBar()->showMessage(tr("已自动备份到 %1").arg(QDir::toNativeSeparators(o.filePath)), 10000);
 }
 
 void Tfrmmain::switchOperator()
 {
+    // The windows of the operator leaving are closed first (asking about unsaved work): what
+    // they show was opened under that operator's rights, and what they hold unsaved would be
+    // saved under the next operator's name.
+    if (!closeWorkingWindows())
+        return;
     std::unique_ptr<TEnter_F> dlg(newSignInDialog());
     dlg->exec();
 }
@@ -606,12 +652,51 @@ void Tfrmmain::showHelp()
 
 void Tfrmmain::upgrade()
 {
+    // Without an upgrade program there is nothing to update: say so and keep working.
+    const QString program = ShellSettings(m_home).upgradeProgram();
+    if (program.isEmpty()) {
+        Prompter::inform(tr("没有设置升级程序，无法自动更新。\n请在 %1 的 [upgrade] Program= 中填写升级程序。")
+                             .arg(QDir::toNativeSeparators(QDir(m_home).filePath(u"shd.ini"_s))),
+                         this);
+        return;
+    }
+    if (!QFileInfo(program).isFile()) {
+        Prompter::inform(tr("找不到升级程序 %1，无法自动更新。").arg(QDir::toNativeSeparators(program)), this);
+        return;
+    }
+    if (!closeWorkingWindows())
+        return;
+    runAutoBackup(true);
     Prompter::instance().ask(this, u"系统自动更新完成后，请重新进入软件!"_s, u"注意"_s, Prompter::Information,
                              Prompter::Ok, Prompter::Ok);
-    const QString program = ShellSettings(m_home).upgradeProgram();
-    if (!program.isEmpty() && QFileInfo(program).isFile())
-        QProcess::startDetached(program, {}, m_home);
+    if (!m_startDetached(program, m_home)) {
+        Prompter::error(tr("无法启动升级程序 %1").arg(QDir::toNativeSeparators(program)), this);
+        return;
+    }
     ProgramEnd::request();
+}
+
+bool Tfrmmain::closeWorkingWindows()
+{
+    // Each window is closed as its own close box would: one with unsaved work asks about it,
+    // and a Cancel there keeps the program (and that window) as they are.
+    QList<QPointer<QWidget>> open;
+    const QList<QWidget *> all = QApplication::topLevelWidgets();
+    for (QWidget *w : all) {
+        const Qt::WindowType type = w->windowType();
+        if (w != this && w->isVisible() && (type == Qt::Window || type == Qt::Dialog))
+            open.append(w);
+    }
+    for (const QPointer<QWidget> &w : std::as_const(open)) {
+        if (!w || !w->isVisible()) // closed with a window that owned it
+            continue;
+        if (!w->close()) {
+            w->raise();
+            w->activateWindow();
+            return false;
+        }
+    }
+    return true;
 }
 
 void Tfrmmain::showSupport(int kind)
@@ -683,10 +768,12 @@ void Tfrmmain::closeEvent(QCloseEvent *event)
 {
     if (Prompter::instance().ask(this, u"您确定要退出当前系统吗？"_s, u"询问"_s, Prompter::Question,
                                  Prompter::Ok | Prompter::Cancel, Prompter::Ok)
-        != Prompter::Ok) {
+            != Prompter::Ok
+        || !closeWorkingWindows()) {
         event->ignore();
         return;
     }
+    runAutoBackup(true);
     writeExitRow();
     event->accept();
     ProgramEnd::request();
@@ -694,9 +781,14 @@ void Tfrmmain::closeEvent(QCloseEvent *event)
 
 void Tfrmmain::exitButtonClick()
 {
-    if (Prompter::instance().ask(this, u"您确定要退出当前系统吗？"_s, u"询问"_s, Prompter::Question,
-                                 Prompter::Ok | Prompter::Cancel, Prompter::Ok)
-        == Prompter::Ok)
+    const bool confirmed = Prompter::instance().ask(this, u"您确定要退出当前系统吗？"_s, u"询问"_s, Prompter::Question,
+                                                    Prompter::Ok | Prompter::Cancel, Prompter::Ok)
+                           == Prompter::Ok;
+    // Whatever the answer, the program ends, but never over a window's unsaved work.
+    if (!closeWorkingWindows())
+        return;
+    runAutoBackup(true);
+    if (confirmed)
         writeExitRow();
     ProgramEnd::request();
 }

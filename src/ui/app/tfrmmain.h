@@ -69,6 +69,19 @@ public:
     /// How addresses outside the panel are opened (the desktop's browser or viewer by default);
     /// false when nothing could open them.
     void setExternalOpener(std::function<bool(const QUrl &)> opener) { m_openExternal = std::move(opener); }
+    /// How the upgrade program is started (program, working folder); false when it could not be.
+    void setProgramStarter(std::function<bool(const QString &, const QString &)> starter)
+    {
+        m_startDetached = std::move(starter);
+    }
+
+    /// Closes every working window as its close box would, so each one with unsaved work asks
+    /// about it first. False (and the program stays as it is) when one of them stays open.
+    /// Every way out of the program, and the operator switch, go through here first.
+    bool closeWorkingWindows();
+    /// The automatic backup that is due: the daily one after a sign-in, or the one on leaving.
+    /// A failure is told; the program goes on (or ends) either way.
+    void runAutoBackup(bool leaving);
 
 public Q_SLOTS:
     void switchOperator();   ///< 更换操作员
@@ -78,6 +91,8 @@ public Q_SLOTS:
     void goToAddress();      ///< "转到", Enter or a choice in the address box
     void showPreSales();
     void showAfterSales();
+    /// The status bar's pane of who is signed in.
+    void showOperator();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -106,6 +121,7 @@ private:
     QTextBrowser *m_browser = nullptr;
     QComboBox *m_address = nullptr;
     QLabel *m_database = nullptr;
+    QLabel *m_operator = nullptr;
     QLabel *m_clock = nullptr;
     QLabel *m_numLock = nullptr;
     QLabel *m_capsLock = nullptr;
@@ -116,6 +132,7 @@ private:
     QHash<QString, QAction *> m_entries;
     QList<QMenu *> m_menus;
     std::function<bool(const QUrl &)> m_openExternal;
+    std::function<bool(const QString &, const QString &)> m_startDetached;
     QPointer<HelpWindow> m_help;
 };
 
