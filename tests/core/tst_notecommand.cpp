@@ -106,8 +106,10 @@ void TestNoteCommand::addShowAuditVoid()
     const QString no = u"SH"_s + month + u"0001"_s;
     QCOMPARE(out.trimmed(), no + u" 甲"_s + month.mid(2) + u"0001"_s);
     QCOMPARE(count(u"select count(*) from tsellout where fkhmc='甲公司' and flxdh='555' and fseller='张三' "
-                   "and fRemarks='急''件' and famountmoney=4.02 and Fstate='未打印' and fMaker='admin'"_s),
+                   "and fRemarks='急''件' and famountmoney=4.01 and Fstate='未打印' and fMaker='admin'"_s),
              1);
+    // The price keeps its four places: 3 × 0.335 = 1.005 → 1.01.
+    QCOMPARE(count(u"select count(*) from tselloutsub where FNAME='锤子' and fUnitPrice=0.335 and fMoney=1.01"_s), 1);
     QCOMPARE(count(u"select count(*) from tselloutsub where FNAME='钉子' and FSPEC='5cm' and FUNITS='盒' and fMoney=3"_s), 1);
 
     QCOMPARE(run({u"note"_s, u"show"_s, no, u"--json"_s}, &out), 0);

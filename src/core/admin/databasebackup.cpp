@@ -313,8 +313,13 @@ DatabaseBackup::Result DatabaseBackup::backupTo(const QString &folder, const Pro
 {
     const Result r = backupTo(folder, QDateTime::currentDateTime(), progress, tag);
     if (r.ok)
-        SysLog(m_db).write(QObject::tr("备份数据库到 %1").arg(QDir::toNativeSeparators(r.filePath)), QObject::tr("备份"));
+        logBackup(r.filePath);
     return r;
+}
+
+void DatabaseBackup::logBackup(const QString &filePath)
+{
+    SysLog(m_db).write(QObject::tr("备份数据库到 %1").arg(QDir::toNativeSeparators(filePath)), QObject::tr("备份"));
 }
 
 DatabaseBackup::Result DatabaseBackup::backupTo(const QString &folder, const QDateTime &when,

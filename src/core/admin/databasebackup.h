@@ -63,8 +63,11 @@ public:
     /// Unfinished backups that earlier runs left in the folder are removed first.
     Result backupTo(const QString &folder, const Progress &progress = {}, const QString &tag = {});
 
-    /// The same at a given moment (tests give the minute).
+    /// The same at a given moment (tests give the minute), without the log row.
     Result backupTo(const QString &folder, const QDateTime &when, const Progress &progress, const QString &tag);
+
+    /// The system log's row of a finished backup.
+    void logBackup(const QString &filePath);
 
     /// Pages per step of the online backup; between steps the caller's progress runs.
     static constexpr int kPagesPerStep = 4096;

@@ -83,10 +83,13 @@ DatabaseMaintenance::Result DatabaseMaintenance::run(const QString &backupFolder
             stopped = true;
         return !stopped;
     };
+    // The compaction's own backup is logged once the compaction has run its course: one stopped
+    // before the swap leaves the live database exactly as it was.
+    DatabaseBackup backuper(m_db);
     const DatabaseBackup::Result backup
-        = DatabaseBackup(m_db).backupTo(backupFolder, [&](qint64 done, qint64 total) {
+        = backuper.backupTo(backupFolder, QDateTime::currentDateTime(), [&](qint64 done, qint64 total) {
               return tell(total > 0 ? done * kBackupShare / total : 0);
-          });
+          }, QString());
     if (!backup.ok) {
         r.cancelled = backup.cancelled;
         r.busy = backup.busy;
@@ -95,6 +98,10 @@ DatabaseMaintenance::Result DatabaseMaintenance::run(const QString &backupFolder
         return r;
     }
     r.backupFile = backup.filePath;
+    const auto logBackupUnlessStopped = [&] {
+        if (!r.cancelled)
+            backuper.logBackup(backup.filePath);
+    };
     if (!tell(kBackupShare)) {
         r.cancelled = true;
         r.error = QObject::tr("压缩已取消");
@@ -102,12 +109,14 @@ DatabaseMaintenance::Result DatabaseMaintenance::run(const QString &backupFolder
     }
     const QStringList problems = check();
     if (!problems.isEmpty()) {
+        logBackupUnlessStopped();
         r.error = QObject::tr("数据库检查发现问题: %1").arg(problems.mid(0, 10).join(u"; "_s));
         return r;
     }
     if (m_db->isServer()) {
         // The server keeps its own pages: the open lists stay as they are.
         QString error;
+        logBackupUnlessStopped();
         if (!ServerBackup(m_db).vacuum(&error)) {
             r.error = QObject::tr("压缩失败: %1").arg(error);
             return r;
@@ -119,8 +128,11 @@ DatabaseMaintenance::Result DatabaseMaintenance::run(const QString &backupFolder
     }
     if (!compactFile([&](qint64 done, qint64 total) {
             return tell(kBackupShare + (total > 0 ? done * (kSpan - kBackupShare) / total : 0));
-        }, &r))
+        }, &r)) {
+        logBackupUnlessStopped();
         return r;
+    }
+    logBackupUnlessStopped();
     tell(kSpan);
     r.ok = true;
     SysLog(m_db).write(QObject::tr("压缩与修复数据库"), QObject::tr("压缩"));
