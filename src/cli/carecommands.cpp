@@ -96,10 +96,8 @@ int runBackup(Context &ctx, const QStringList &args)
     CommandParser p(backupInfo());
     p.addOption(kTo);
     p.addOption(kKeep);
-    if (const int rc = p.parse(ctx, args); rc >= 0)
+    if (const int rc = p.parseWithoutArguments(ctx, args); rc >= 0)
         return rc;
-    if (!p.positional().isEmpty())
-        return p.usageError(u"unexpected argument %1"_s.arg(p.positional().first()));
     const QString to = p.value(u"to"_s);
     int keep = 0;
     if (p.isSet(u"keep"_s)) {
@@ -155,10 +153,8 @@ int runRestore(Context &ctx, const QStringList &args)
 int runCompact(Context &ctx, const QStringList &args)
 {
     CommandParser p(compactInfo());
-    if (const int rc = p.parse(ctx, args); rc >= 0)
+    if (const int rc = p.parseWithoutArguments(ctx, args); rc >= 0)
         return rc;
-    if (!p.positional().isEmpty())
-        return p.usageError(u"unexpected argument %1"_s.arg(p.positional().first()));
     int rc = Ok;
     const auto db = openDatabase(ctx, &rc);
     if (!db)
@@ -182,10 +178,8 @@ int runCompact(Context &ctx, const QStringList &args)
 int runCheck(Context &ctx, const QStringList &args)
 {
     CommandParser p(checkInfo());
-    if (const int rc = p.parse(ctx, args); rc >= 0)
+    if (const int rc = p.parseWithoutArguments(ctx, args); rc >= 0)
         return rc;
-    if (!p.positional().isEmpty())
-        return p.usageError(u"unexpected argument %1"_s.arg(p.positional().first()));
     int rc = Ok;
     const auto db = openDatabase(ctx, &rc);
     if (!db)

@@ -114,6 +114,29 @@ int CommandParser::parse(Context &ctx, const QStringList &args)
     return -1;
 }
 
+int CommandParser::parseWithoutArguments(Context &ctx, const QStringList &args)
+{
+    if (const int rc = parse(ctx, args); rc >= 0)
+        return rc;
+    if (!positional().isEmpty())
+        return usageError(u"unexpected argument %1"_s.arg(positional().first()));
+    return -1;
+}
+
+int checkSubCommand(const QString &family, const QString &subName, bool known, const QString &familyHelp)
+{
+    if (subName == u"--help"_s || subName == u"-h"_s) {
+        out() << familyHelp;
+        return Ok;
+    }
+    if (known)
+        return -1;
+    err() << (subName.isEmpty() ? u"shdctl %1: which sub-command?\n"_s.arg(family)
+                                : u"shdctl %1: unknown sub-command %2\n"_s.arg(family, subName))
+          << familyHelp;
+    return Refused;
+}
+
 int CommandParser::usageError(const QString &message) const
 {
     err() << u"shdctl %1: %2\n"_s.arg(m_help.command, message);

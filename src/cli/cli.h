@@ -57,6 +57,8 @@ public:
     /// Parses the arguments after the command's name. Returns -1 to go on; else the exit status
     /// to return at once (--help printed: 0; a bad option or a missing value: 2, message printed).
     int parse(Context &ctx, const QStringList &args);
+    /// parse() for a command that takes no arguments of its own: one given is bad usage.
+    int parseWithoutArguments(Context &ctx, const QStringList &args);
     QStringList positional() const { return m_parser.positionalArguments(); }
     bool isSet(const QString &name) const { return m_parser.isSet(name); }
     QString value(const QString &name) const { return m_parser.value(name); }
@@ -79,6 +81,10 @@ QString usageLines(const QString &command, const QString &usage);
 /// The exit codes, as every help text ends.
 QString exitStatusText();
 
+/// The first argument of a family with sub-commands (note, template): --help prints the family's
+/// help and answers Ok; a missing or unknown sub-command (known is false) prints why and the help
+/// and answers Refused; else -1 to go on.
+int checkSubCommand(const QString &family, const QString &subName, bool known, const QString &familyHelp);
 /// "shdctl COMMAND: " + message + line feed on stderr; answers code.
 int fail(const QString &command, const QString &message, int code);
 /// Failed, or Busy when the error says the database was busy (the embedded file locked, or the

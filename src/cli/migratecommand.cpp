@@ -56,10 +56,8 @@ int runMigrate(Context &ctx, const QStringList &args)
     CommandParser p(migrateInfo());
     p.addOption(kTo);
     p.addOption(kFrom);
-    if (const int rc = p.parse(ctx, args); rc >= 0)
+    if (const int rc = p.parseWithoutArguments(ctx, args); rc >= 0)
         return rc;
-    if (!p.positional().isEmpty())
-        return p.usageError(u"unexpected argument %1"_s.arg(p.positional().first()));
     const QString to = p.value(kTo.names().first());
     const QString from = p.value(kFrom.names().first());
     if (to.isEmpty() == from.isEmpty())

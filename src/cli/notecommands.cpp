@@ -410,17 +410,9 @@ QString noteHelp(const QString &sub)
 int runNote(Context &ctx, const QStringList &args)
 {
     const QString subName = args.value(0);
-    if (subName == u"--help"_s || subName == u"-h"_s) {
-        out() << familyHelp();
-        return Ok;
-    }
     const auto it = std::find_if(subs().cbegin(), subs().cend(), [&](const Sub &s) { return s.name == subName; });
-    if (it == subs().cend()) {
-        err() << (subName.isEmpty() ? u"shdctl note: which sub-command?\n"_s
-                                    : u"shdctl note: unknown sub-command %1\n"_s.arg(subName))
-              << familyHelp();
-        return Refused;
-    }
+    if (const int rc = checkSubCommand(u"note"_s, subName, it != subs().cend(), familyHelp()); rc >= 0)
+        return rc;
     CommandParser p(subInfo(*it));
     for (const QCommandLineOption &o : it->options)
         p.addOption(o);

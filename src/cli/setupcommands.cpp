@@ -68,10 +68,8 @@ QString importHelp()
 int runInit(Context &ctx, const QStringList &args)
 {
     CommandParser p(initInfo());
-    if (const int rc = p.parse(ctx, args); rc >= 0)
+    if (const int rc = p.parseWithoutArguments(ctx, args); rc >= 0)
         return rc;
-    if (!p.positional().isEmpty())
-        return p.usageError(u"unexpected argument %1"_s.arg(p.positional().first()));
 
     const QString home = ctx.home();
     const QString target = ctx.target();

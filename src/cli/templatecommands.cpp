@@ -93,17 +93,9 @@ QString templateHelp(const QString &sub)
 int runTemplate(Context &ctx, const QStringList &args)
 {
     const QString subName = args.value(0);
-    if (subName == u"--help"_s || subName == u"-h"_s) {
-        out() << familyHelp();
-        return Ok;
-    }
     const auto it = std::find_if(subs().cbegin(), subs().cend(), [&](const Sub &s) { return s.name == subName; });
-    if (it == subs().cend()) {
-        err() << (subName.isEmpty() ? u"shdctl template: which sub-command?\n"_s
-                                    : u"shdctl template: unknown sub-command %1\n"_s.arg(subName))
-              << familyHelp();
-        return Refused;
-    }
+    if (const int rc = checkSubCommand(u"template"_s, subName, it != subs().cend(), familyHelp()); rc >= 0)
+        return rc;
     CommandParser p(subInfo(*it));
     if (const int rc = p.parse(ctx, args.mid(1)); rc >= 0)
         return rc;

@@ -123,16 +123,8 @@ std::optional<qint64> multiplyUnits(double a, double b, int scale)
 
 double multiply(double a, double b, int scale)
 {
-    constexpr int s = 6;
-    const __int128 p = __int128(toUnits(a, s)) * __int128(toUnits(b, s)); // 12 places
-    const __int128 div = pow10(2 * s - scale);
-    __int128 q = p / div;
-    __int128 r = p % div;
-    if (r < 0)
-        r = -r;
-    if (2 * r >= div)
-        q += (p < 0 ? -1 : 1);
-    return fromUnits(qint64(q), scale);
+    const std::optional<qint64> units = multiplyUnits(a, b, scale);
+    return units ? fromUnits(*units, scale) : std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace shd::dec

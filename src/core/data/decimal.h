@@ -26,7 +26,7 @@ std::optional<qint64> toUnitsChecked(double v, int scale);
 double fromUnits(qint64 units, int scale);
 /// v rounded to `scale` decimal places.
 double round(double v, int scale);
-/// a × b rounded to `scale` places, computed exactly.
+/// a × b rounded to `scale` places, computed exactly; NaN when it does not fit 64 bits of units.
 double multiply(double a, double b, int scale = 2);
 
 /// a × b rounded to `scale` places as an integer of units, exactly; nothing when the result
