@@ -1,5 +1,7 @@
 #include "deliverynoteprinter.h"
 
+#include "admin/noteoptions.h"
+
 #include "reportband.h"
 #include "reportobject.h"
 #include "reporttemplate.h"
@@ -54,6 +56,19 @@ void applyNotePlaces(ReportTemplate &layout, const NotePlaces &places)
             if (o->displayFormat().contains(u','))
                 format.prepend(u"#,##"_s);
             o->setDisplayFormat(format);
+        }
+    }
+}
+// The warehouse copy (送货单不显示单价与金额): every text that shows a price or an amount of the
+// note prints blank; the captions of those columns stay.
+void blankPricesAndAmounts(ReportTemplate &layout)
+{
+    static const QRegularExpression money(uR"(\[[^\[\]]*\b(fUnitPrice|fMoney|famountmoney|fPaySum|Fcurrentmoney)\b[^\[\]]*\])"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (ReportBand *band : layout.bands()) {
+        for (ReportObject *o : band->objects()) {
+            if (o->kind() == ReportObject::Text && money.match(o->text()).hasMatch())
+                o->setText(QString());
         }
     }
 }
@@ -165,6 +180,8 @@ bool DeliveryNotePrinter::bind(QString *error)
         m_engine.setPicture(u"Picture1"_s, company->value(u"flogo"_s).toByteArray());
     m_engine.setPrintActualRows(m_actualRows);
     applyNotePlaces(m_engine.layout(), NotePlaces::read(m_db));
+    if (NoteOptions::read(m_db).noteWithoutPrices)
+        blankPricesAndAmounts(m_engine.layout());
     if (!m_actualRows && company->currentRow() >= 0) {
         const int limit = company->value(u"frows"_s).toInt();
         if (limit > 0) {

@@ -1,5 +1,7 @@
 #include "admin/systemparameters.h"
+#include "admin/noteoptions.h"
 #include "data/database.h"
+#include "data/schemascripts.h"
 #include "testdatabase.h"
 
 #include <QSqlError>
@@ -22,11 +24,15 @@ private Q_SLOTS:
     void failedSaveKeepsTheOldRows();
     void editorOption_data();
     void editorOption();
+    void freshDatabaseDescribesWhatTheProgramDoes();
+    void upgradeFillsOnlyWhatNobodySet();
 
 private:
     /// Every row of the domain as one text per row, in id order.
     QStringList rows() const;
     void exec(const QString &sql) const;
+    /// An upgrade script, run as the upgrade runs it.
+    void runScript(const QString &script) const;
 
     shd::TestDatabase m_testDb;
 };
@@ -61,6 +67,12 @@ void TestSystemParameters::exec(const QString &sql) const
 {
     QSqlQuery q(m_testDb.db().connection());
     QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+}
+
+void TestSystemParameters::runScript(const QString &script) const
+{
+    QString error;
+    QVERIFY2(shd::runSqlScript(m_testDb.db().connection(), script, &error), qPrintable(error));
 }
 
 void TestSystemParameters::saveWritesTheWholeDomainTheSameEachTime()
@@ -111,7 +123,7 @@ void TestSystemParameters::loadFindsCaptionsByTrimmedText()
     QVERIFY(!v.checked.value(100));
     QCOMPARE(v.printer, u"仓库打印机"_s);
     QCOMPARE(v.texts.value(161), u"30"_s);
-    QCOMPARE(v.texts.value(166), u"90"_s); // no row: the default
+    QCOMPARE(v.texts.value(166), u"30"_s); // its own row: the default (the editor's 30 days)
     QCOMPARE(v.remarks.value(SystemParameters::RemarkStatement), u"请核对"_s);
 }
 
@@ -146,10 +158,74 @@ void TestSystemParameters::editorOption_data()
 
 void TestSystemParameters::editorOption()
 {
+    exec(u"delete from trefcode where domain_no='系统参数'"_s);
     QFETCH(QString, rows);
     QFETCH(bool, shown);
     exec(u"insert into trefcode (domain_no, parent_id, mid_value, high_value) values "_s + rows);
     QCOMPARE(SystemParameters::showsField(m_testDb.db(), 133), shown);
+}
+
+
+void TestSystemParameters::freshDatabaseDescribesWhatTheProgramDoes()
+{
+    // What the window shows on a new database is what the program does: every field shown,
+    // the customer's last price, the print question after a save, the company's line limit.
+    QCOMPARE(rows().size(), 78);
+    SystemParameters::Values v = SystemParameters::defaults();
+    v.checked[127] = false; // overwritten by what is stored
+    shd::DbError error;
+    QVERIFY(SystemParameters(m_testDb.db()).load(&v, &error));
+    for (int code = 100; code <= 148; ++code)
+        QCOMPARE(v.checked.value(code), code >= 127 && code <= 134);
+    QCOMPARE(v.texts.value(149), u"自动跳出客户上次单价"_s);
+    QCOMPARE(v.texts.value(156), u"数量"_s);
+    QCOMPARE(v.texts.value(158), u"提示打印单据"_s);
+    QCOMPARE(v.texts.value(166), u"30"_s);
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"select frows from tCompanyInfo"_s) && q.next());
+    QCOMPARE(v.texts.value(161), q.value(0).toString());
+    const shd::NoteOptions o = shd::NoteOptions::read(m_testDb.db());
+    QVERIFY(o.price == shd::NoteOptions::PriceSource::CustomerLast);
+    QVERIFY(o.afterSave == shd::NoteOptions::AfterSave::AskPrint);
+    QVERIFY(o.afterStart == shd::NoteOptions::AfterStart::Nothing);
+    QCOMPARE(o.recentDays, 30);
+    QVERIFY(o.defaultQty.isEmpty()); // "0": no default quantity
+    QVERIFY(!o.lockPrinted && !o.noteWithoutPrices && o.fixedPrinter.isEmpty());
+}
+
+void TestSystemParameters::upgradeFillsOnlyWhatNobodySet()
+{
+    // The upgrade that fills the parameter rows, found by what it does.
+    QString script;
+    for (int v = 2; v <= shd::Database::latestSchemaVersion() && script.isEmpty(); ++v) {
+        const QString s = shd::SchemaScripts::script(v, m_testDb.db().isServer());
+        if (s.contains(u"产品单价默认"_s))
+            script = s;
+    }
+    QVERIFY(!script.isEmpty());
+    // A database where the user ticked 127 off and chose a list entry, where a list was left
+    // empty, and where rows are missing.
+    exec(u"update trefcode set mid_value='False' where domain_no='系统参数' and rtrim(low_value)='显示合同号码'"_s);
+    exec(u"update trefcode set mid_value='直接预览单据' where domain_no='系统参数' and low_value='送货单保存后'"_s);
+    exec(u"update trefcode set mid_value=null where domain_no='系统参数' and low_value='产品单价默认'"_s);
+    exec(u"update trefcode set mid_value=' ' where domain_no='系统参数' and low_value='送货单默认显示'"_s);
+    exec(u"delete from trefcode where domain_no='系统参数' and low_value in ('显示运费', '送货单只可输入')"_s);
+    const QStringList kept = rows();
+    runScript(script);
+    const QStringList after = rows();
+    QCOMPARE(after.size(), 78);
+    SystemParameters::Values v = SystemParameters::defaults();
+    shd::DbError error;
+    QVERIFY(SystemParameters(m_testDb.db()).load(&v, &error));
+    QVERIFY(!v.checked.value(127));                          // the user's
+    QCOMPARE(v.texts.value(158), u"直接预览单据"_s);           // the user's
+    QCOMPARE(v.texts.value(149), u"自动跳出客户上次单价"_s);   // empty: filled
+    QCOMPARE(v.texts.value(166), u"30"_s);                    // blank: filled
+    QVERIFY(v.checked.value(133));                           // missing: added
+    QVERIFY(!v.texts.value(161).isEmpty());
+    // Run once more: nothing changes.
+    runScript(script);
+    QCOMPARE(rows(), after);
 }
 
 QTEST_GUILESS_MAIN(TestSystemParameters)

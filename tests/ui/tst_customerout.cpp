@@ -422,8 +422,8 @@ void TestCustomerOut::viewOffersNoEditing()
 void TestCustomerOut::optionsHideHeaderGroups()
 {
     QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"update trefcode set mid_value='False' where domain_no='系统参数' and high_value in ('133', '127')"_s));
     QVERIFY(q.exec(u"insert into trefcode (domain_no, parent_id, mid_value, high_value) values "
-                   "('系统参数', '0', 'False', '133'), ('系统参数', '0', 'False', '127'), ('系统参数', '0', 'True', '134'), "
                    "('送货车号', null, 'False', '130')"_s));
     auto *w = open<shd::TfrmCustomerOut>();
     for (QWidget *hidden : std::initializer_list<QWidget *>{w->LB_YF, w->EDT_YF, w->LB_HTH, w->EDT_HTH})

@@ -50,8 +50,9 @@ const QList<SystemParameters::Label> &SystemParameters::labels()
             return out;
         };
         QList<Label> l;
-        const auto choice = [&l](const QString &caption, const QStringList &choices) {
-            l.append({int(149 + l.size()), caption, Choice, choices, QString(), QString()});
+        // A choice list's default is the entry that describes what the program does without it.
+        const auto choice = [&l](const QString &caption, const QStringList &choices, int byDefault) {
+            l.append({int(149 + l.size()), caption, Choice, choices, choices.value(byDefault), QString()});
         };
         const auto input = [&l](const QString &caption, const QString &def) {
             l.append({int(149 + l.size()), caption, Input, {}, def, QString()});
@@ -60,32 +61,35 @@ const QList<SystemParameters::Label> &SystemParameters::labels()
             l.append({int(149 + l.size()), caption, UnitWord, {}, QString(), QString()});
         };
         choice(u"产品单价默认"_s, words({u"不跳出单价", u"自动跳出客户上次单价", u"自动跳出上次单价(不分客户)",
-                                       u"从基础资料中提取", u"从客户价格表中提取", u"自动跳出客户上次单价,无记录为零"}));
-        choice(u"业务员来源"_s, words({u"不跳出业务员", u"自动跳出客户上次业务员", u"自动跳出上次业务员(不分客户)"}));
-        choice(u"送货单总备注"_s, words({u"不跳出备注", u"自动跳出客户上次备注", u"自动跳出上次备注(不分客户)"}));
-        choice(u"数量计算方式"_s, words({u"不进行自动计算", u"重量÷单重", u"重量*单重+数量二"}));
+                                       u"从基础资料中提取", u"从客户价格表中提取", u"自动跳出客户上次单价,无记录为零"}),
+               1);
+        choice(u"业务员来源"_s, words({u"不跳出业务员", u"自动跳出客户上次业务员", u"自动跳出上次业务员(不分客户)"}), 0);
+        choice(u"送货单总备注"_s, words({u"不跳出备注", u"自动跳出客户上次备注", u"自动跳出上次备注(不分客户)"}), 0);
+        choice(u"数量计算方式"_s, words({u"不进行自动计算", u"重量÷单重", u"重量*单重+数量二"}), 0);
         choice(u"重量计算方式"_s,
-               words({u"不进行自动计算", u"根椐规格计算", u"单重×数量", u"规格×数量", u"规格×数量×单重"}));
+               words({u"不进行自动计算", u"根椐规格计算", u"单重×数量", u"规格×数量", u"规格×数量×单重"}), 0);
         choice(u"金额计算方式"_s,
                words({u"不进行自动计算", u"数量×单价×折扣", u"重量×单价×折扣", u"数量×重量×单价×折扣", u"数量×单价+折扣",
                       u"数量×单价-折扣", u"重量×单价+折扣", u"重量×单价-折扣", u"数量×重量×单价+折扣",
-                      u"数量×重量×单价-折扣"}));
-        choice(u"利润计算提取"_s, words({u"从基础资料中提取成本价", u"从开单中提取成本价"}));
+                      u"数量×重量×单价-折扣"}),
+               0);
+        choice(u"利润计算提取"_s, words({u"从基础资料中提取成本价", u"从开单中提取成本价"}), 0);
         choice(u"默认光标位置"_s,
                words({u"产品名称", u"规格", u"颜色", u"单位", u"数量", u"单价", u"金额", u"折扣", u"备注", u"重量", u"订单号",
-                      u"备注一", u"备注二", u"备注三", u"备注四", u"备注五", u"备注六", u"备注七"}));
+                      u"备注一", u"备注二", u"备注三", u"备注四", u"备注五", u"备注六", u"备注七"}),
+               4);
         choice(u"打开软件后"_s,
-               words({u"无操作", u"自动打开送货单界面", u"自动新增送货单", u"自动打开送货单列表界面"}));
-        choice(u"送货单保存后"_s, words({u"无操作", u"直接预览单据", u"提示打印单据", u"继续打印单据"}));
-        choice(u"产品显示范围"_s, words({u"单一客户产品", u"全部客户产品", u"客户最近的产品"}));
+               words({u"无操作", u"自动打开送货单界面", u"自动新增送货单", u"自动打开送货单列表界面"}), 0);
+        choice(u"送货单保存后"_s, words({u"无操作", u"直接预览单据", u"提示打印单据", u"继续打印单据"}), 2);
+        choice(u"产品显示范围"_s, words({u"单一客户产品", u"全部客户产品", u"客户最近的产品"}), 1);
         choice(u"送货车号来源"_s,
-               words({u"不跳出送货车号", u"自动跳出客户上次送货车号", u"自动跳出上次送货车号(不分客户)"}));
+               words({u"不跳出送货车号", u"自动跳出客户上次送货车号", u"自动跳出上次送货车号(不分客户)"}), 0);
         input(u"送货单只可输入"_s, u"50"_s);
         word(u"行"_s);
         input(u"送货单日期增加"_s, u"0"_s);
         word(u"天"_s);
         input(u"开单时默认数量"_s, u"0"_s);
-        input(u"送货单默认显示"_s, u"90"_s);
+        input(u"送货单默认显示"_s, u"30"_s); // the editor's list has always shown 30 days
         word(u"天以内的单"_s);
         for (const char16_t *c : {u"开单时默认合同号码", u"开单时默认送货车号", u"开单时默认业务员", u"开单时默认付款方式",
                                   u"开单时默认物流公司", u"开单时默认单位"})
@@ -105,8 +109,9 @@ const QList<SystemParameters::Label> &SystemParameters::labels()
 SystemParameters::Values SystemParameters::defaults()
 {
     Values v;
+    // The eight "显示…" boxes are ticked: the editor shows those fields unless told otherwise.
     for (const CheckBox &b : checkBoxes())
-        v.checked.insert(b.code, false);
+        v.checked.insert(b.code, b.code >= 127 && b.code <= 134);
     for (const Label &l : labels()) {
         if (l.kind == Choice || l.kind == Input)
             v.texts.insert(l.id, l.defaultValue);
@@ -254,6 +259,13 @@ QVariant SystemParameters::option(Database &db, int code)
         return {};
     const QVariant v = q.value(0);
     return v.isNull() ? QVariant(QString()) : v;
+}
+
+bool SystemParameters::unused(int code)
+{
+    // Unticked they would forbid what the program does anyway; 113: a note line has no weight.
+    return (code >= 100 && code <= 107) || code == 109 || code == 110 || code == 113 || (code >= 119 && code <= 126)
+           || (code >= 135 && code <= 144);
 }
 
 bool SystemParameters::showsField(Database &db, int code)

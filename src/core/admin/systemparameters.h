@@ -39,7 +39,7 @@ public:
         QString caption;
         LabelKind kind;
         QStringList choices;   ///< the entries of a choice list
-        QString defaultValue;  ///< of an input field
+        QString defaultValue;  ///< of an input field or choice list: what the program does without it
         QString sample;        ///< the sample text beside a remark
     };
 
@@ -57,7 +57,9 @@ public:
         QHash<int, QString> texts;
         QHash<int, QString> remarks; ///< LabelKind RemarkNote/RemarkStatement/RemarkColour → text
     };
-    /// The defaults: nothing ticked, the input fields' defaults, empty choices and remarks.
+    /// The defaults, which describe what the program does on an untouched database: the eight
+    /// "显示…" boxes ticked, every other box unticked, each list at its default entry, the input
+    /// fields' defaults, empty remarks.
     static Values defaults();
 
     explicit SystemParameters(Database &db);
@@ -72,6 +74,8 @@ public:
     /// The stored mid_value of an option (its code in high_value, within the domain), null when
     /// there is no row. When several rows match, the first stored one decides.
     static QVariant option(Database &db, int code);
+    /// The boxes that change nothing in this version (their tooltip says 本版本未使用).
+    static bool unused(int code);
     /// An editor field group shows unless its option reads "False".
     static bool showsField(Database &db, int code);
 

@@ -65,6 +65,7 @@ BillService::BillService(Database &db, Dataset *master, Dataset *detail, int bil
     , m_detail(detail)
     , m_billTypeId(billTypeId)
 {
+    m_options = NoteOptions::read(m_db);
     m_detail->setCachedUpdates(true);
     m_detail->setMaster(m_master, u"fID"_s, u"fID"_s);
     m_detail->beforeInsert = [this] {
@@ -89,6 +90,8 @@ BillService::BillService(Database &db, Dataset *master, Dataset *detail, int bil
                 m_lookedUpPrice.remove(m_detail->rowSerial(m_detail->currentRow()));
             recomputeAmount();
         } else if (field.compare(u"fQty"_s, Qt::CaseInsensitive) == 0) {
+            if (m_inDefaults)
+                return; // a new line's default quantity: no product to price yet
             if (quantityEntered)
                 quantityEntered();
             const RuleVerdict v = lookupPrice();
@@ -107,6 +110,11 @@ BillService::~BillService()
         m_detail->setValidator(u"fQty"_s, nullptr);
         m_detail->setValidator(u"fUnitPrice"_s, nullptr);
     }
+}
+
+void BillService::reloadOptions()
+{
+    m_options = NoteOptions::read(m_db);
 }
 
 QString BillService::operatorName() const
@@ -131,9 +139,20 @@ RuleVerdict BillService::newBill()
         return refusedError(u"新增单据失败！"_s + kCrLf + numbering.lastError());
     setHeader(u"fID"_s, id);
     setHeader(u"fMaker"_s, operatorName());
-    setHeader(u"fDate"_s, today());
+    setHeader(u"fDate"_s, today().addDays(m_options.dateAddDays));
     setHeader(u"fOutType"_s, u"1"_s);
     setHeader(u"fOutDepot"_s, 31);
+    // The defaults the options give a new note.
+    const std::pair<const char16_t *, QString> defaults[] = {{u"fddh", m_options.defContract},
+                                                             {u"fShch", m_options.defVehicle},
+                                                             {u"fpaymode", m_options.defPayMode},
+                                                             {u"fwlgs", m_options.defLogistics}};
+    for (const auto &[field, value] : defaults) {
+        if (!value.isEmpty())
+            setHeader(QString::fromUtf16(field), value);
+    }
+    if (!m_options.defSalesman.isEmpty())
+        setSalesman(m_options.defSalesman);
     // The new note's own (empty) line set, kept apart from the header while it is edited.
     m_detail->detachMaster();
     m_detail->setParam(u"fID"_s, id);
@@ -163,7 +182,48 @@ bool BillService::fillCustomer(const QVariantHash &customer, bool setCode)
     setHeader(u"flxr"_s, orNull(customer.value(u"frelation"_s)));
     setHeader(u"flxdh"_s, orNull(customer.value(u"ftel"_s)));
     setHeader(u"flxdz"_s, orNull(customer.value(u"faddress"_s)));
+    // What the options take from the customer's (or anyone's) last note, where nothing is typed.
+    if (m_options.salesman != NoteOptions::LastValue::None && trimmedText(m_master->value(u"fseller"_s)).isEmpty()) {
+        const QString seller = lastHeaderValue(u"fseller"_s, m_options.salesman);
+        if (!seller.isEmpty())
+            setSalesman(seller);
+    }
+    if (m_options.remarks != NoteOptions::LastValue::None && trimmedText(m_master->value(u"fRemarks"_s)).isEmpty()) {
+        const QString remarks = lastHeaderValue(u"fRemarks"_s, m_options.remarks);
+        if (!remarks.isEmpty())
+            setHeader(u"fRemarks"_s, remarks);
+    }
+    if (m_options.vehicle != NoteOptions::LastValue::None && trimmedText(m_master->value(u"fShch"_s)).isEmpty()) {
+        const QString vehicle = lastHeaderValue(u"fShch"_s, m_options.vehicle);
+        if (!vehicle.isEmpty())
+            setHeader(u"fShch"_s, vehicle);
+    }
     return true;
+}
+
+void BillService::setSalesman(const QString &name)
+{
+    setHeader(u"fseller"_s, name);
+    const QVariantHash seller = firstRow(m_db, u"select fcode from tseller where rtrim(fname)=? order by fcode limit 1"_s,
+                                         {name.trimmed()});
+    if (!seller.isEmpty())
+        setHeader(u"fsellercode"_s, orNull(seller.value(u"fcode"_s)));
+}
+
+QString BillService::lastHeaderValue(const QString &field, NoteOptions::LastValue from) const
+{
+    // The field names are our own constants; the customer is bound.
+    QString sql = u"select %1 from tsellout where %1 is not null and rtrim(%1)<>''"_s.arg(field);
+    QVariantList values;
+    if (from == NoteOptions::LastValue::CustomerLast) {
+        const QString code = trimmedText(m_master->value(u"fkhbh"_s));
+        if (code.isEmpty())
+            return {};
+        sql += u" and "_s + SqlDialect::codeEquals(u"fkhbh"_s);
+        values << TextRules::codeKey(code);
+    }
+    sql += u" order by fDate desc, fID desc limit 1"_s;
+    return trimmedText(firstRow(m_db, sql, values).value(field.toLower()));
 }
 
 // --- lines ----------------------------------------------------------------------------------
@@ -184,6 +244,8 @@ RuleVerdict BillService::checkLineCount(int lines) const
         return refusedError(u"每张最多开单数不是有效的整数"_s);
     if (lines > rows)
         return refusedError(u"超过每张最多开单数！"_s);
+    if (m_options.maxLines > 0 && lines > m_options.maxLines)
+        return refusedError(u"送货单只可输入%1行！"_s.arg(m_options.maxLines));
     return RuleVerdict::ok();
 }
 
@@ -196,7 +258,20 @@ RuleVerdict BillService::addLine()
         return v;
     if (!m_detail->append())
         return RuleVerdict::refused(QString(), RuleVerdict::NoBox);
+    applyLineDefaults();
     return RuleVerdict::ok();
+}
+
+void BillService::applyLineDefaults()
+{
+    if (!m_detail->isEditing())
+        return;
+    m_inDefaults = true;
+    if (!m_options.defaultQty.isEmpty() && trimmedText(m_detail->value(u"fQty"_s)).isEmpty())
+        m_detail->setValue(u"fQty"_s, m_options.defaultQty);
+    if (!m_options.defUnit.isEmpty() && trimmedText(m_detail->value(u"FUNITS"_s)).isEmpty())
+        m_detail->setValue(u"FUNITS"_s, m_options.defUnit);
+    m_inDefaults = false;
 }
 
 QVariantHash BillService::productByCode(const QString &code) const
@@ -224,6 +299,18 @@ bool BillService::fillLineFromProduct(const QVariantHash &product, bool setCode)
         const QVariant v = product.value(QString::fromUtf16(from));
         if (!v.isNull())
             m_detail->setValue(QString::fromUtf16(to), v);
+    }
+    // The options that read the product record: its colour even when it has none, its remark.
+    if (m_options.colourFromProduct)
+        m_detail->setValue(u"FCOLOR"_s, orNull(product.value(u"fcolor"_s)));
+    if (m_options.remarkFromProduct && !trimmedText(product.value(u"fnotes"_s)).isEmpty())
+        m_detail->setValue(u"fnotes"_s, product.value(u"fnotes"_s));
+    // A line that came with a default quantity is priced once it has its product.
+    if (!m_options.defaultQty.isEmpty() && !trimmedText(m_detail->value(u"fQty"_s)).isEmpty()) {
+        const RuleVerdict v = lookupPrice();
+        if (!v.accepted && priceRefused)
+            priceRefused(v);
+        recomputeAmount();
     }
     return true;
 }
@@ -434,8 +521,11 @@ RuleVerdict BillService::post()
             // claimed by a statement that says so (and, on a server, held until the commit),
             // whether or not the header itself has changed columns to write.
             QSqlQuery claim(m_db.connection());
+            // With 单据打印后不允许修改, a note printed meanwhile is no longer this one's to change.
             claim.prepare(u"update tsellout set fSubmitFlag=fSubmitFlag where fID=? "
-                          "and coalesce(fSubmitFlag,0)=0 and coalesce(fCancelFlag,0)=0"_s);
+                          "and coalesce(fSubmitFlag,0)=0 and coalesce(fCancelFlag,0)=0"_s
+                          + (m_options.lockPrinted ? u" and coalesce(rtrim(Fstate),'') not in ('已打印','已签回')"_s
+                                                   : QString()));
             claim.addBindValue(noteId);
             if (!claim.exec()) {
                 *error = DbError::fromSql(claim.lastError());
@@ -505,7 +595,7 @@ RuleVerdict BillService::lookupPrice()
     if (!trimmedText(current).isEmpty() && !fromLookup)
         return RuleVerdict::ok();
     DbError error;
-    const QVariant price = CustomerPriceBook(m_db).lookup(m_master->value(u"fkhmc"_s).toString(), lineItem(-1), &error);
+    const QVariant price = optionPrice(&error);
     if (error.isValid())
         return refusedError(u"操作失败！"_s + kCrLf + error.description);
     if (price.isNull())
@@ -517,6 +607,50 @@ RuleVerdict BillService::lookupPrice()
     if (!set)
         return refusedError(message);
     m_lookedUpPrice.insert(serial, m_detail->value(u"fUnitPrice"_s));
+    return RuleVerdict::ok();
+}
+
+QVariant BillService::optionPrice(DbError *error) const
+{
+    using Source = NoteOptions::PriceSource;
+    const CustomerPriceBook::Item item = lineItem(-1);
+    switch (m_options.price) {
+    case Source::None:
+        return {};
+    case Source::CustomerLast:
+    case Source::PriceList: // the customer's price list is the table every save keeps up to date
+        return CustomerPriceBook(m_db).lookup(m_master->value(u"fkhmc"_s).toString(), item, error);
+    case Source::CustomerLastElseZero: {
+        const QVariant p = CustomerPriceBook(m_db).lookup(m_master->value(u"fkhmc"_s).toString(), item, error);
+        return p.isNull() && !error->isValid() ? QVariant(0) : p;
+    }
+    case Source::AnyLast: {
+        // The last line of this product on any note, whoever the customer.
+        const QString sql = u"select s.fUnitPrice from tselloutsub s join tsellout m on m.fID=s.fID "
+                            "where rtrim(coalesce(s.FNAME,''))=? and rtrim(coalesce(s.FSPEC,''))=? "
+                            "and rtrim(coalesce(s.FCOLOR,''))=? and rtrim(coalesce(s.FUNITS,''))=? "
+                            "and s.fUnitPrice is not null order by m.fDate desc, s.fID desc, s.id desc limit 1"_s;
+        return firstRow(m_db, sql, {item.name, item.spec, item.colour, item.unit}).value(u"funitprice"_s);
+    }
+    case Source::ProductRecord: {
+        QVariantHash p;
+        if (!item.code.isEmpty())
+            p = productByCode(item.code);
+        if (p.isEmpty())
+            p = firstRow(m_db, u"select * from tproduct where rtrim(fName)=? order by fID limit 1"_s, {item.name});
+        return p.value(u"fretailprice"_s);
+    }
+    }
+    return {};
+}
+
+RuleVerdict BillService::checkEditable() const
+{
+    if (!m_options.lockPrinted || m_master->isEmpty())
+        return RuleVerdict::ok();
+    const QString state = trimmedText(m_master->value(u"fstate"_s));
+    if (state == u"已打印"_s || state == u"已签回"_s)
+        return RuleVerdict::refused(u"该单据已打印，不允许修改！"_s, RuleVerdict::Plain);
     return RuleVerdict::ok();
 }
 

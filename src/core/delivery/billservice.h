@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/noteoptions.h"
 #include "billnumbering.h"
 #include "customerpricebook.h"
 #include "data/dataset.h"
@@ -38,6 +39,12 @@ public:
     void setToday(const QDate &d) { m_today = d; }
     QDate today() const { return m_today.isValid() ? m_today : QDate::currentDate(); }
 
+    /// The system parameters the note work follows; read when the service is made, and again
+    /// by reloadOptions() (the editor does so when it is activated).
+    const NoteOptions &options() const { return m_options; }
+    void reloadOptions();
+    void setOptions(const NoteOptions &o) { m_options = o; }
+
     // --- new note and header ---------------------------------------------------------------
     /// Appends a header, reserves its internal id and stamps maker, date, fOutType "1" and
     /// fOutDepot 31. When the id cannot be drawn the header stays appended without id and the
@@ -51,7 +58,8 @@ public:
     QVariantHash customerById(const QVariant &id) const;
 
     // --- lines -------------------------------------------------------------------------------
-    /// Refuses a line beyond the company's line limit ("超过每张最多开单数！").
+    /// Refuses a line beyond the company's line limit ("超过每张最多开单数！"), or beyond the
+    /// option 送货单只可输入 N 行 when that is lower ("送货单只可输入N行！").
     RuleVerdict checkLineLimit() const;
     /// Refuses a note of `lines` lines when that passes the company's line limit.
     RuleVerdict checkLineCount(int lines) const;
@@ -118,6 +126,9 @@ public:
     /// or voided now (a refusal holds the window's message; nothing is changed either way).
     RuleVerdict checkAudit() const;
     RuleVerdict checkVoid() const;
+    /// With the option 单据打印后不允许修改, a printed (or signed-back) note may not be changed:
+    /// refused with "该单据已打印，不允许修改！".
+    RuleVerdict checkEditable() const;
     /// Sets fstate "已签回"; refused with "单据号:[NO]已签回" when it already is.
     RuleVerdict signBack();
 
@@ -144,6 +155,16 @@ public:
     static QString amountRefusal(int line, const QVariant &qty, const QVariant &price, qint64 otherLinesCents);
 
 private:
+    /// The customer's (or anyone's) last note's value of a header field, for the options that
+    /// take it from there; empty when there is none.
+    QString lastHeaderValue(const QString &field, NoteOptions::LastValue from) const;
+    /// The price for the current line from the source the options name; null when none.
+    QVariant optionPrice(DbError *error) const;
+    /// The salesman by name, with his code when the salesman list has him.
+    void setSalesman(const QString &name);
+    /// A new line's default quantity and unit (options 165, 173).
+    void applyLineDefaults();
+
     bool lineBeforePost();
     /// "第 N 行没有品名" when a line without a product name carries a code, quantity or price.
     QString namelessLineRefusal(int row) const;
@@ -165,6 +186,8 @@ private:
     RuleVerdict updateMasterDataOnce(qint64 noteId, DbError *error);
 
     Database &m_db;
+    NoteOptions m_options;
+    bool m_inDefaults = false;
     Dataset *m_master;
     Dataset *m_detail;
     int m_billTypeId;

@@ -2,6 +2,8 @@
 
 #include "data/sqldialect.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace shd {
@@ -9,6 +11,32 @@ namespace shd {
 QString DeliveryNoteQuery::recentNotes()
 {
     return u"select * from tsellout where "_s + SqlDialect::dateText(u"fDate"_s) + u">=? order by fDate, fID"_s;
+}
+
+DeliveryNoteQuery::Statement DeliveryNoteQuery::editorList(const NoteOptions &o, const QDate &today, const QDate &from)
+{
+    // The recent days the options name, reaching back to `from` when a note dated earlier must be
+    // in the list; the states and months the options leave out.
+    QDate start = today.addDays(-std::max(o.recentDays, 0));
+    if (o.currentMonthOnly)
+        start = QDate(today.year(), today.month(), 1);
+    if (from.isValid() && from < start)
+        start = from;
+    Statement st;
+    st.sql = u"select * from tsellout where "_s + SqlDialect::dateText(u"fDate"_s) + u">=?"_s;
+    st.params << start.toString(u"yyyy-MM-dd"_s);
+    if (o.currentMonthOnly && !(from.isValid() && from < QDate(today.year(), today.month(), 1))) {
+        st.sql += u" and "_s + SqlDialect::dateText(u"fDate"_s) + u"<=?"_s;
+        st.params << QDate(today.year(), today.month(), today.daysInMonth()).toString(u"yyyy-MM-dd"_s);
+    }
+    if (o.hidePosted)
+        st.sql += u" and coalesce(fSubmitFlag,0)=0"_s;
+    if (o.hideSigned)
+        st.sql += u" and coalesce(rtrim(Fstate),'')<>'已签回'"_s;
+    if (o.hidePrinted)
+        st.sql += u" and coalesce(rtrim(Fstate),'')<>'已打印'"_s;
+    st.sql += u" order by fDate, fID"_s;
+    return st;
 }
 
 QString DeliveryNoteQuery::noteById()

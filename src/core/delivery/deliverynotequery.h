@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include "admin/noteoptions.h"
+
 namespace shd {
 
 /// The statements of the delivery-note editor, its read-only view and its search dialog.
@@ -12,6 +14,14 @@ class DeliveryNoteQuery
 public:
     /// Notes dated from `from` on, ordered by date and id (one value: from as yyyy-MM-dd).
     static QString recentNotes();
+    struct Statement
+    {
+        QString sql;
+        QVariantList params;
+    };
+    /// The editor's list as the options shape it (送货单默认显示 N 天以内的单, and 115–118: no
+    /// audited, signed-back or printed notes, this month only), starting no later than `from`.
+    static Statement editorList(const NoteOptions &o, const QDate &today, const QDate &from = {});
     /// One note by internal id.
     static QString noteById();
     /// One note by its number (one value: the trimmed number).

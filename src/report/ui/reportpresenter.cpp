@@ -52,6 +52,20 @@ PrintOutcome ReportPresenter::printDirect(ReportEngine &engine, QWidget *parent,
     return PrintOutcome::Printed;
 }
 
+PrintOutcome ReportPresenter::printOn(ReportEngine &engine, QWidget *parent, QString *error, bool dialog,
+                                      const QString &printerName)
+{
+    if (printOverride())
+        return printOverride()(engine, parent, error);
+    if (!engine.prepare(error))
+        return PrintOutcome::Failed;
+    if (!ReportPrinting::print(engine.document(), engine.document().title(),
+                               dialog ? ReportPrinting::WithDialog : ReportPrinting::WithoutDialog, parent, error,
+                               printerName))
+        return error && error->isEmpty() ? PrintOutcome::Closed : PrintOutcome::Failed; // cancelled in the dialog
+    return PrintOutcome::Printed;
+}
+
 void ReportPresenter::setShowFunction(OutputFunction f) { showOverride() = std::move(f); }
 void ReportPresenter::setPrintFunction(OutputFunction f) { printOverride() = std::move(f); }
 

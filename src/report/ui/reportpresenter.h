@@ -30,6 +30,10 @@ public:
     static PrintOutcome show(ReportEngine &engine, QWidget *parent, QString *error = nullptr);
     /// Prints at once, without a dialog, on the printer stored for the report's title.
     static PrintOutcome printDirect(ReportEngine &engine, QWidget *parent, QString *error = nullptr);
+    /// Prints through the print dialog first (`dialog`), or on the printer named (empty: the one
+    /// stored for the report's title). Tests' print function stands in for it as for printDirect.
+    static PrintOutcome printOn(ReportEngine &engine, QWidget *parent, QString *error, bool dialog,
+                                const QString &printerName);
     /// Replace show() and printDirect() (tests); an empty function restores the real one.
     static void setShowFunction(OutputFunction f);
     static void setPrintFunction(OutputFunction f);

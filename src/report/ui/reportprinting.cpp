@@ -85,11 +85,20 @@ bool ReportPrinting::printTo(QPrinter &printer, const ReportDocument &doc, QStri
     return true;
 }
 
-bool ReportPrinting::print(const ReportDocument &doc, const QString &title, Mode mode, QWidget *parent, QString *error)
+bool ReportPrinting::print(const ReportDocument &doc, const QString &title, Mode mode, QWidget *parent, QString *error,
+                           const QString &printerName)
 {
     QPrinter printer(QPrinter::HighResolution);
     QSettings settings;
     restoreSettings(printer, title, settings);
+    if (!printerName.isEmpty()) {
+        if (QPrinterInfo::printerInfo(printerName).printerName() != printerName) {
+            if (error)
+                *error = u"打印机“%1”不存在，请在系统参数设置中重新指定打印机。"_s.arg(printerName);
+            return false;
+        }
+        printer.setPrinterName(printerName);
+    }
     preparePrinter(printer, doc);
     if (mode == WithDialog) {
         QPrintDialog dialog(&printer, parent);

@@ -25,8 +25,10 @@ public:
     static bool printTo(QPrinter &printer, const ReportDocument &doc, QString *error = nullptr);
     /// The whole print: the title's stored settings, the print dialog if asked for (cancel
     /// answers false with an empty *error), the pages, and the settings stored again.
+    /// A printer name puts that printer in place of the remembered one (refused when the
+    /// computer has no printer of that name).
     static bool print(const ReportDocument &doc, const QString &title, Mode mode, QWidget *parent = nullptr,
-                      QString *error = nullptr);
+                      QString *error = nullptr, const QString &printerName = QString());
     /// The settings of the program (QSettings' own place), group "ReportSettings".
     static QString settingsGroup(const QString &title);
 };

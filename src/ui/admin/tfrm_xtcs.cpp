@@ -36,6 +36,8 @@ QGroupBox *checkGroup(const QString &title, int from, int to, QHash<int, QCheckB
             continue;
         auto *c = new QCheckBox(b.caption, g);
         c->setObjectName(u"CheckBox%1"_s.arg(b.code));
+        if (SystemParameters::unused(b.code))
+            c->setToolTip(u"本版本未使用"_s);
         boxes.insert(b.code, c);
         grid->addWidget(c, i / columns, i % columns);
         ++i;

@@ -1,5 +1,7 @@
 #include "tfrmmain.h"
 
+#include "admin/noteoptions.h"
+
 #include "admin/autobackup.h"
 #include "admin/compactprogress.h"
 #include "admin/databasemaintenance.h"
@@ -468,6 +470,30 @@ bool Tfrmmain::startSession()
         return false;
     goHome();
     runAutoBackup(false);
+    // 打开软件后: the delivery-note window, a new note in it, or the note list, where the
+    // operator has the right to it.
+    if (Database *db = Database::current()) {
+        const NoteOptions::AfterStart after = NoteOptions::read(*db).afterStart;
+        const QString entry = after == NoteOptions::AfterStart::OpenList ? u"送货单列表"_s
+                              : after == NoteOptions::AfterStart::Nothing ? QString()
+                                                                          : u"送货单"_s;
+        const QAction *a = entry.isEmpty() ? nullptr : menuEntry(entry);
+        if (a && a->isVisible()) {
+            QTimer::singleShot(0, this, [this, entry, after] {
+                runEntry(entry);
+                if (after != NoteOptions::AfterStart::NewNote)
+                    return;
+                // The editor just opened: its 新建 starts the note.
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    if (!w->isVisible() || !QByteArray(w->metaObject()->className()).endsWith("TfrmCustomerOut"))
+                        continue;
+                    if (auto *acNew = w->findChild<QAction *>(u"acNew"_s); acNew && acNew->isEnabled())
+                        acNew->trigger();
+                    break;
+                }
+            });
+        }
+    }
     return true;
 }
 

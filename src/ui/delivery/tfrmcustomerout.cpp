@@ -350,13 +350,7 @@ void TfrmCustomerOut::buildHeader()
     billService()->priceRefused = [this](const RuleVerdict &v) { showVerdict(v); };
     // A saved note the list cannot hold (a search narrowed it, or the note is dated before the
     // last 30 days): the editor's own list is opened again from the note's date.
-    billService()->reopenListOn = [this](qint64, const QDate &date) {
-        const QDate recent = QDate::currentDate().addDays(-30);
-        QMaster->close();
-        QMaster->setSql(DeliveryNoteQuery::recentNotes());
-        QMaster->setParams({std::min(recent, date).toString(u"yyyy-MM-dd"_s)});
-        return QMaster->open();
-    };
+    billService()->reopenListOn = [this](qint64, const QDate &date) { return openList(date); };
 
     // The header in the order of the screen, row by row (the boxes filled from the customer
     // and the freight are reached by a click).
@@ -459,7 +453,7 @@ void TfrmCustomerOut::applyPlaces()
                                                    {u"颜色"_s, u"FCOLOR"_s},   {u"单位"_s, u"FUNITS"_s},
                                                    {u"数量"_s, u"fQty"_s},     {u"单价"_s, u"fUnitPrice"_s},
                                                    {u"订单号"_s, u"fddh"_s},   {u"备注"_s, u"fnotes"_s}};
-    const QString caption = SystemParameters::option(*db, 156).toString().trimmed();
+    const QString caption = billService()->options().cursorCaption;
     m_cursorColumn = byCaption.contains(caption) ? grdDetail->columnOf(byCaption.value(caption)) : -1;
 }
 
@@ -602,17 +596,52 @@ void TfrmCustomerOut::FormCreate()
             throw FormError(u"连接数据表失败!\r\n"_s + company.lastError().description);
         chkActualRows->setChecked(company.toBool(u"fsjxs"_s));
         applyPlaces();
-        QMaster->setSql(DeliveryNoteQuery::recentNotes());
-        QMaster->setParams({QDate::currentDate().addDays(-30).toString(u"yyyy-MM-dd"_s)});
-        if (!QMaster->open())
+        if (!openList())
             throw FormError(u"连接数据表失败!\r\n"_s + QMaster->lastError().description);
         QMaster->last();
         TfrmBillBase::FormCreate();
+        m_created = true;
     } catch (const FormError &e) {
         Prompter::error(e.text(), this);
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
+    dsMasterStateChange();
+}
+
+bool TfrmCustomerOut::openList(const QDate &from)
+{
+    const DeliveryNoteQuery::Statement st = DeliveryNoteQuery::editorList(billService()->options(), billService()->today(), from);
+    m_listShape = st.sql + u"|"_s + st.params.value(0).toString();
+    QMaster->close();
+    QMaster->setSql(st.sql);
+    QMaster->setParams(st.params);
+    return QMaster->open();
+}
+
+void TfrmCustomerOut::changeEvent(QEvent *event)
+{
+    TfrmBillBase::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_created)
+        runGuarded([this] { applyOptions(); });
+}
+
+void TfrmCustomerOut::applyOptions()
+{
+    // A change made in the parameter window counts from the next time the editor is used.
+    billService()->reloadOptions();
+    BTN_kgnClick();
+    applyPlaces();
+    if (QMaster->isEditing())
+        return;
+    const DeliveryNoteQuery::Statement st = DeliveryNoteQuery::editorList(billService()->options(), billService()->today());
+    if (st.sql + u"|"_s + st.params.value(0).toString() == m_listShape)
+        return;
+    const qint64 at = QMaster->currentRow() >= 0 ? QMaster->value(u"fID"_s).toLongLong() : 0;
+    if (!openList())
+        throw FormError(u"连接数据表失败!\r\n"_s + QMaster->lastError().description);
+    if (at == 0 || !QMaster->locate(u"fID"_s, at))
+        QMaster->last();
     dsMasterStateChange();
 }
 
@@ -789,7 +818,20 @@ void TfrmCustomerOut::acSaveExecute()
     // The note is stored; a line without a price only kept its price out of the price table.
     if (!billService()->priceNotice().isEmpty())
         Prompter::inform(billService()->priceNotice(), this);
-    offerPrint(billService()->savedNoteId());
+    // 送货单保存后: nothing, the preview, the question (as always), or straight to the printer.
+    switch (billService()->options().afterSave) {
+    case NoteOptions::AfterSave::Nothing:
+        break;
+    case NoteOptions::AfterSave::Preview:
+        printNote(billService()->savedNoteId(), PrintMode::Preview);
+        break;
+    case NoteOptions::AfterSave::AskPrint:
+        offerPrint(billService()->savedNoteId());
+        break;
+    case NoteOptions::AfterSave::PrintDirect:
+        printNote(billService()->savedNoteId(), PrintMode::Direct);
+        break;
+    }
     // Products and customers added by the save appear in the drop-downs.
     for (Dataset *ds : {QCustomers, QSpecs, QUnits}) {
         if (!ds->open())
@@ -849,7 +891,7 @@ void TfrmCustomerOut::acPrintExecute()
     printNote(0);
 }
 
-void TfrmCustomerOut::printNote(qint64 noteId)
+void TfrmCustomerOut::printNote(qint64 noteId, PrintMode mode)
 {
     Database &db = billService()->database();
     report::DeliveryNotePrinter printer(db);
@@ -860,7 +902,7 @@ void TfrmCustomerOut::printNote(qint64 noteId)
         Prompter::inform(error, this);
         return;
     }
-    if (!Prompter::confirm(u"您确定要打印吗!"_s, this))
+    if (mode == PrintMode::Ask && !Prompter::confirm(u"您确定要打印吗!"_s, this))
         return;
     if (noteId <= 0) {
         // A note being written is stored (and numbered) first, so the paper carries its number.
@@ -877,11 +919,16 @@ void TfrmCustomerOut::printNote(qint64 noteId)
     // The stored note itself, by its id: what is printed and marked is the note meant.
     printer.setNoteId(noteId);
     printer.setPrintActualRows(chkActualRows->isChecked());
-    const bool preview = chkPreview->isChecked();
+    const bool preview = mode == PrintMode::Preview || (mode == PrintMode::Ask && chkPreview->isChecked());
     const report::DeliveryNotePrinter::Result r = printer.print(
         [this, preview](report::ReportEngine &engine, QString *why) {
-            return preview ? report::ReportPresenter::show(engine, this, why)
-                           : report::ReportPresenter::printDirect(engine, this, why);
+            if (preview)
+                return report::ReportPresenter::show(engine, this, why);
+            // 打印单据时弹出打印机选择窗口 / 自动指定打印机.
+            const NoteOptions &o = billService()->options();
+            if (o.choosePrinter || !o.fixedPrinter.isEmpty())
+                return report::ReportPresenter::printOn(engine, this, why, o.choosePrinter, o.fixedPrinter);
+            return report::ReportPresenter::printDirect(engine, this, why);
         },
         true);
     if (!r.error.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "forms/tfrmbillbase.h"
 
+#include <QDate>
 #include <QHash>
 #include <QPointer>
 
@@ -87,11 +88,18 @@ protected:
     /// customer, straight to the lines); the line grid moves to its next cell by itself.
     bool FormKeyPress(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     /// After a save: the question whether to print the saved note `noteId` (the direct print).
     virtual void offerPrint(qint64 noteId);
-    /// The direct print of the stored note `noteId`; 0 for the note shown (stored first when it
-    /// is being written).
-    void printNote(qint64 noteId);
+    /// The print of the stored note `noteId`; 0 for the note shown (stored first when it is being
+    /// written). Ask: the question "您确定要打印吗!", then the preview when 预览 is ticked, else the
+    /// printer; Preview and Direct: no question (the option 送货单保存后).
+    enum class PrintMode { Ask, Preview, Direct };
+    void printNote(qint64 noteId, PrintMode mode = PrintMode::Ask);
+    /// Opens the editor's list as the options shape it, reaching back to `from` when given.
+    bool openList(const QDate &from = {});
+    /// Reads the options again and applies them to the open window.
+    void applyOptions();
     /// The window that searches its notes; the view keeps its own.
     QPointer<TfrmLookupCustomerOut> m_lookup;
 
@@ -123,6 +131,8 @@ private:
     QString m_checkedCode;
     /// The column the option "默认光标位置" sends the cursor to after a product code, -1 when none.
     int m_cursorColumn = -1;
+    bool m_created = false;
+    QString m_listShape; ///< the statement and start the list was opened with
 };
 
 } // namespace shd

@@ -405,6 +405,8 @@ void TfrmBillBase::acModifyExecute()
 {
     if (QMaster->currentRow() < 0 || QMaster->toBool(u"fSubmitFlag"_s))
         return;
+    if (!showVerdict(m_service->checkEditable()))
+        return;
     QMaster->edit();
 }
 
