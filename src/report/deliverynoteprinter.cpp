@@ -180,8 +180,12 @@ bool DeliveryNotePrinter::bind(QString *error)
         m_engine.setPicture(u"Picture1"_s, company->value(u"flogo"_s).toByteArray());
     m_engine.setPrintActualRows(m_actualRows);
     applyNotePlaces(m_engine.layout(), NotePlaces::read(m_db));
-    if (NoteOptions::read(m_db).noteWithoutPrices)
+    const NoteOptions options = NoteOptions::read(m_db);
+    if (options.noteWithoutPrices)
         blankPricesAndAmounts(m_engine.layout());
+    // The remark texts of the system parameters, where the template has a place for them.
+    m_engine.setVariable(u"NoteRemark"_s, options.noteRemark);
+    m_engine.setVariable(u"ColourRemark"_s, options.colourRemark);
     if (!m_actualRows && company->currentRow() >= 0) {
         const int limit = company->value(u"frows"_s).toInt();
         if (limit > 0) {

@@ -133,7 +133,7 @@ void TestNoteOptions::newNoteWithALine(shd::TfrmCustomerOut *w, bool typePrice)
 
 enum class Check { AfterSaveNothing, AfterSavePreview, AfterSavePrint, Cursor, DefaultSalesman, LockPrinted, DateAdded,
                    DefaultQtyAndUnit, LineLimit, PriceNone, PriceFromProduct, SalesmanFromLastNote, ListHidesPrinted,
-                   RemarkFromProduct };
+                   RemarkFromProduct, ReceiverName };
 Q_DECLARE_METATYPE(Check)
 
 void TestNoteOptions::option_data()
@@ -153,6 +153,7 @@ void TestNoteOptions::option_data()
     QTest::newRow("业务员来源=客户上次") << Check::SalesmanFromLastNote;
     QTest::newRow("默认列表中不显示已打印单据") << Check::ListHidesPrinted;
     QTest::newRow("送货单中备注读取产品基础资料") << Check::RemarkFromProduct;
+    QTest::newRow("签单时需要输入签收人姓名") << Check::ReceiverName;
 }
 
 void TestNoteOptions::option()
@@ -292,6 +293,23 @@ void TestNoteOptions::option()
         QCOMPARE(w->QDetail->text(u"fnotes"_s), u"防锈"_s);
         break;
     }
+    case Check::ReceiverName: {
+        setOptions([](SystemParameters::Values &v) { v.checked[108] = true; });
+        auto *w = openEditor();
+        newNoteWithALine(w);
+        m_prompter->answer(Prompter::Cancel);
+        w->acSave->trigger();
+        // Cancelled at the name: nothing signed back.
+        m_prompter->clear();
+        w->acqd->trigger();
+        QCOMPARE(m_prompter->lastText(), u"签收人姓名："_s);
+        QCOMPARE(text(u"select Fstate from tsellout"_s), u"未打印"_s);
+        m_prompter->answerText(u" 赵六 "_s);
+        w->acqd->trigger();
+        QCOMPARE(text(u"select Fstate from tsellout"_s), u"已签回"_s);
+        QCOMPARE(text(u"select fReceiver from tsellout"_s), u"赵六"_s);
+        break;
+    }
     }
 }
 
@@ -343,10 +361,14 @@ void TestNoteOptions::warehouseCopyLeavesPricesBlank()
     printPdf(dir.filePath(u"full.pdf"_s));
     const QString full = pdfText(dir.filePath(u"full.pdf"_s));
     QVERIFY2(full.contains(u"3.00"_s) && full.contains(u"6.00"_s) && full.contains(u"陆元"_s), qPrintable(full));
-    setOptions([](SystemParameters::Values &v) { v.checked[147] = true; });
+    setOptions([](SystemParameters::Values &v) {
+        v.checked[147] = true;
+        v.remarks[SystemParameters::RemarkNote] = u"收货后三日内核对"_s;
+    });
     printPdf(dir.filePath(u"warehouse.pdf"_s));
     const QString blank = pdfText(dir.filePath(u"warehouse.pdf"_s));
     QVERIFY2(blank.contains(number) && blank.contains(u"钉子"_s) && blank.contains(u"2.00"_s), qPrintable(blank));
+    QVERIFY2(blank.contains(u"收货后三日内核对"_s), qPrintable(blank)); // the note's remark text
     QVERIFY2(!blank.contains(u"3.00"_s) && !blank.contains(u"6.00"_s) && !blank.contains(u"陆元"_s), qPrintable(blank));
 }
 

@@ -989,14 +989,23 @@ RuleVerdict BillService::voidBill()
     return v;
 }
 
-RuleVerdict BillService::signBack()
+RuleVerdict BillService::signBack(const QString &receiver)
 {
     if (m_master->isEmpty() || m_master->isEditing())
         return RuleVerdict::refused(QString(), RuleVerdict::NoBox);
     const QString state = trimmedText(m_master->value(u"fstate"_s));
     if (state == u"已签回"_s)
         return RuleVerdict::refused(u"单据号:["_s + m_master->text(u"fno"_s) + u"]已签回"_s, RuleVerdict::Plain);
+    const QString name = receiver.trimmed();
     // Signed back from the state this workstation shows, not from one written since.
+    if (m_options.askReceiver) {
+        if (name.isEmpty())
+            return RuleVerdict::refused(u"请输入签收人姓名!"_s, RuleVerdict::Plain);
+        QString message;
+        if (!m_master->checkValue(u"fReceiver"_s, name, &message))
+            return RuleVerdict::refused(message, RuleVerdict::Plain);
+        return changeState(u"fstate=?, fReceiver=?"_s, {u"已签回"_s, name}, u"coalesce(rtrim(fstate),'')=?"_s, {state});
+    }
     return changeState(u"fstate=?"_s, {u"已签回"_s}, u"coalesce(rtrim(fstate),'')=?"_s, {state});
 }
 

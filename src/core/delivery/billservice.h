@@ -129,8 +129,10 @@ public:
     /// With the option 单据打印后不允许修改, a printed (or signed-back) note may not be changed:
     /// refused with "该单据已打印，不允许修改！".
     RuleVerdict checkEditable() const;
-    /// Sets fstate "已签回"; refused with "单据号:[NO]已签回" when it already is.
-    RuleVerdict signBack();
+    /// Sets fstate "已签回"; refused with "单据号:[NO]已签回" when it already is. With the option
+    /// 签单时需要输入签收人姓名 the receiver's name is stored with it (fReceiver), and an empty
+    /// one is refused with "请输入签收人姓名!".
+    RuleVerdict signBack(const QString &receiver = QString());
 
     /// Adds the stored note's products (matched on code, name, spec, colour and unit) and its
     /// customer (matched on the name, or on the code when it has one) to the master data when

@@ -1,5 +1,8 @@
 #include "prompter.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -63,6 +66,16 @@ Prompter::Button Prompter::yesNoCancel(const QString &text, QWidget *parent, con
                           Yes | No | Cancel, Yes);
 }
 
+QString Prompter::askText(const QString &label, QWidget *parent, bool *ok, const QString &caption)
+{
+    return instance().getText(parent, label, defaultCaption(caption), ok).trimmed();
+}
+
+QString MessageBoxPrompter::getText(QWidget *parent, const QString &label, const QString &caption, bool *ok)
+{
+    return QInputDialog::getText(parent, caption, label, QLineEdit::Normal, QString(), ok);
+}
+
 Prompter::Button MessageBoxPrompter::ask(QWidget *parent, const QString &text, const QString &caption, Icon icon,
                                          Buttons buttons, Button defaultButton)
 {
@@ -113,6 +126,13 @@ Prompter::Button ScriptedPrompter::ask(QWidget *, const QString &text, const QSt
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
     return buttons.testFlag(Ok) ? Ok : defaultButton;
+}
+
+QString ScriptedPrompter::getText(QWidget *, const QString &label, const QString &caption, bool *ok)
+{
+    m_shown.append({label, caption, Question, Buttons(Ok | Cancel)});
+    *ok = !m_textAnswers.isEmpty();
+    return *ok ? m_textAnswers.takeFirst() : QString();
 }
 
 QStringList ScriptedPrompter::texts() const

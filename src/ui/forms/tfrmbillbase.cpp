@@ -503,10 +503,17 @@ void TfrmBillBase::acqdExecute()
     }
     if (!Prompter::confirm(u"你确定要签回当前单据吗?"_s, this))
         return;
+    QString receiver;
+    if (m_service->options().askReceiver) {
+        bool ok = false;
+        receiver = Prompter::askText(u"签收人姓名："_s, this, &ok);
+        if (!ok)
+            return;
+    }
     RuleVerdict v;
     {
         WaitCursor wait;
-        v = m_service->signBack();
+        v = m_service->signBack(receiver);
     }
     showVerdict(v);
 }
