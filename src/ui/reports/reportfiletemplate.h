@@ -19,6 +19,7 @@ class ReportDesigner;
 }
 
 class Dataset;
+class ResultSet;
 
 /// The print and design commands of a report window over the window's template file
 /// (report/<file> in the home): "打   印" previews the window's current rows as the grid shows
@@ -35,6 +36,9 @@ public:
 
     /// The window's result set (null or closed before the first query).
     void setRows(Dataset *rows) { m_rows = rows; }
+    /// A read-only result instead (the list windows): printed as its grid shows it, filters and
+    /// sort applied, read page by page. Null or closed before the first query.
+    void setRows(ResultSet *rows) { m_resultRows = rows; }
     /// The name the company record goes by in this window's template (rmdb_COMPANY, RMDBDataSet1).
     void setCompanySourceName(const QString &name) { m_companyName = name; }
     /// Columns the field list offers when the result set is not open yet.
@@ -65,6 +69,7 @@ private:
     QString m_home;
     QPointer<QWidget> m_window;
     QPointer<Dataset> m_rows;
+    QPointer<ResultSet> m_resultRows;
     QString m_companyName;
     QStringList m_columns;
     QHash<QString, QVariant> m_variables;
