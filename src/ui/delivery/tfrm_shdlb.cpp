@@ -5,11 +5,11 @@
 #include "data/resultset.h"
 #include "data/session.h"
 #include "forms/datagrid.h"
-#include "forms/excelexport.h"
 #include "forms/filechooser.h"
 #include "forms/gridfooter.h"
 #include "forms/prompter.h"
 #include "masterdata/tfrmcustomerfilter.h"
+#include "report/excelexport.h"
 #include "reports/reportfiletemplate.h"
 #include "tracking/notelistquery.h"
 
