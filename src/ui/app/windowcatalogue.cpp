@@ -8,6 +8,7 @@
 #include "admin/tfrm_xtcs.h"
 #include "admin/tfrmczygl.h"
 #include "admin/tfrmlog.h"
+#include "delivery/tfrm_shdlb.h"
 #include "delivery/tfrmcustomerout.h"
 #include "delivery/tfrmquerycustomerout.h"
 #include "masterdata/tfrmbaseproduct.h"
@@ -67,10 +68,11 @@ void WindowRegistry::registerCatalogue()
     // Delivery notes and reports.
     f.insert(u"TfrmCustomerOut"_s, make<TfrmCustomerOut>());           // 10110
     f.insert(u"TfrmQueryCustomerOut"_s, make<TfrmQueryCustomerOut>());
+    f.insert(u"Tfrm_shdlb"_s, make<Tfrm_shdlb>());                     // 10120
     // Delivery-note templates; the editor's print menu opens them with its own note.
     f.insert(u"Tfrm_printselect"_s, make<Tfrm_printselect>());
     f.insert(u"Tfrm_printDesgin"_s, make<Tfrm_printDesgin>());
-    // Still to come: Tfrm_shdlb, Tfrm_hdsm,
+    // Still to come: Tfrm_hdsm,
     // Tfhmxform, Tfrmdzd, Tfrmyjd, Tfrmhzbb_cpmc, Tfrmhzbb_khmc, Tfrmhzbb_ywymc,
     // Tfrmhzbb_shchmc, Tfrmhzbb_ndtjcpmc, Tfrmhzbb_ndtjkhmc, Tfrmhzbb_ndtjywymc.
 }
