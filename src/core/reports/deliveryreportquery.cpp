@@ -282,6 +282,16 @@ QHash<QString, QVariant> DeliveryReportQuery::printVariables(const Filters &filt
             {u"Remark"_s, remark}};
 }
 
+QString DeliveryReportQuery::products()
+{
+    return u"select fCode, fName, fSpec from view_cpinfo order by fName"_s;
+}
+
+QString DeliveryReportQuery::productById()
+{
+    return u"select fCode, fName, fSpec from tproduct where fID=?"_s;
+}
+
 QStringList DeliveryReportQuery::monthlyPrintFields()
 {
     QStringList fields;

@@ -118,6 +118,11 @@ public:
     /// is none or it cannot be read).
     static QHash<QString, QVariant> printVariables(const Filters &filters, Database &db);
 
+    /// The product drop-down of the filter panels (fCode, fName, fSpec by name), and one
+    /// product by its id (one '?').
+    static QString products();
+    static QString productById();
+
     /// The columns of the monthly statement's print rows: fdh1, fje1, … fdh4, fje4.
     static QStringList monthlyPrintFields();
     /// The monthly statement's print rows: four notes side by side per row, each as its number

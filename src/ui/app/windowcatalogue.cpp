@@ -24,6 +24,9 @@
 #include "masterdata/tkhbjform.h"
 #include "reports/tfrm_printdesgin.h"
 #include "reports/tfrm_printselect.h"
+#include "reports/tfhmxform.h"
+#include "reports/tfrmdzd.h"
+#include "reports/tfrmyjd.h"
 #include "taboutbox.h"
 #include "tfrmsupport.h"
 
@@ -72,8 +75,11 @@ void WindowRegistry::registerCatalogue()
     // Delivery-note templates; the editor's print menu opens them with its own note.
     f.insert(u"Tfrm_printselect"_s, make<Tfrm_printselect>());
     f.insert(u"Tfrm_printDesgin"_s, make<Tfrm_printDesgin>());
+    f.insert(u"Tfhmxform"_s, make<Tfhmxform>());                   // 20110
+    f.insert(u"Tfrmdzd"_s, make<Tfrmdzd>());                       // 20120
+    f.insert(u"Tfrmyjd"_s, make<Tfrmyjd>());                       // 20130
     // Still to come: Tfrm_hdsm,
-    // Tfhmxform, Tfrmdzd, Tfrmyjd, Tfrmhzbb_cpmc, Tfrmhzbb_khmc, Tfrmhzbb_ywymc,
+    // Tfrmhzbb_cpmc, Tfrmhzbb_khmc, Tfrmhzbb_ywymc,
     // Tfrmhzbb_shchmc, Tfrmhzbb_ndtjcpmc, Tfrmhzbb_ndtjkhmc, Tfrmhzbb_ndtjywymc.
 }
 
