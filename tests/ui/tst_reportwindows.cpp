@@ -5,6 +5,7 @@
 #include "reports/tfrmdzd.h"
 #include "reports/tfrmyjd.h"
 
+#include "data/dataset.h"
 #include "data/home.h"
 #include "data/resultset.h"
 #include "data/session.h"
@@ -190,7 +191,7 @@ void TestReportWindows::statementNeedsItsCustomerAndPrintsTheFooters()
     setRange(&w);
     // Before the first query the report has no rows.
     QString text = printed(w.report);
-    QVERIFY2(text.contains(u"对 帐 单"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"测试公司"_s) && text.contains(u"合计"_s), qPrintable(text + m_prompter->texts().join(u"|"_s)));
     QVERIFY(!text.contains(u"SH0000"_s));
     QVERIFY(!w.QResult->isActive());
 

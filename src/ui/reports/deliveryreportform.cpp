@@ -233,6 +233,17 @@ void DeliveryReportForm::showEvent(QShowEvent *event)
     dtpStart->setDate(QDate::currentDate());
     dtpEnd->setDate(QDate::currentDate());
     openChoices();
+    setPrintVariables(filters());
+}
+
+void DeliveryReportForm::setPrintVariables(const DeliveryReportQuery::Filters &f)
+{
+    // A print before the first query names the panel's customer and days too.
+    if (!report || !Database::current())
+        return;
+    const auto variables = DeliveryReportQuery::printVariables(f, *Database::current());
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+        report->setVariable(it.key(), it.value());
 }
 
 void DeliveryReportForm::openChoices()
@@ -306,11 +317,7 @@ void DeliveryReportForm::ToolButton6Click()
         return;
     }
     q.applyTo(*QResult);
-    if (report) {
-        const auto variables = DeliveryReportQuery::printVariables(f, *Database::current());
-        for (auto it = variables.cbegin(); it != variables.cend(); ++it)
-            report->setVariable(it.key(), it.value());
-    }
+    setPrintVariables(f);
     const bool opened = QResult->open();
     dxDBGrid1->footer()->update();
     queried();

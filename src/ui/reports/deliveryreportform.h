@@ -69,6 +69,7 @@ protected:
 
 private:
     void openChoices();
+    void setPrintVariables(const DeliveryReportQuery::Filters &f);
     void fillChoices(QComboBox *box, Dataset *list, const QString &textField, const QString &dataField);
     void chooseCustomer();
     void chooseProduct();
