@@ -324,9 +324,11 @@ void Tfrm_shdlb::ToolButton6Click()
     report->setVariable(u"DateTo"_s, f.to.toString(u"yyyy-MM-dd"_s));
     if (!QNotes->open()) {
         Prompter::error(QNotes->lastError().text(), this);
+        m_linesRead = false;
         readLines();
         return;
     }
+    m_linesRead = false; // the query may have changed the lines of the same note
     dxDBGrid1->setCurrentRow(0);
     readLines();
     dxDBGrid1->footer()->update();
@@ -351,8 +353,11 @@ void Tfrm_shdlb::categoryClicked(QTreeWidgetItem *item)
         return; // before the first query there is nothing to narrow
     if (!QNotes->refresh()) {
         Prompter::error(QNotes->lastError().text(), this);
+        m_linesRead = false;
+        readLines();
         return;
     }
+    m_linesRead = false;
     dxDBGrid1->setCurrentRow(0);
     readLines();
     dxDBGrid1->footer()->update();
@@ -361,7 +366,14 @@ void Tfrm_shdlb::categoryClicked(QTreeWidgetItem *item)
 void Tfrm_shdlb::readLines()
 {
     const QVariant id = QNotes->isActive() ? dxDBGrid1->currentValue(u"fID"_s) : QVariant();
-    if (id.isNull() || id.toString().isEmpty()) {
+    const QString key = id.isNull() ? QString() : id.toString();
+    // Once per note made current (a query or a category makes the first row current, which
+    // already read its lines).
+    if (m_linesRead && key == m_linesKey)
+        return;
+    m_linesRead = true;
+    m_linesKey = key;
+    if (key.isEmpty()) {
         QLines->close();
     } else {
         const NoteListQuery::Statement s = NoteListQuery::lines(id);
