@@ -1,5 +1,6 @@
 #include "deliveryreportquery.h"
 
+#include "admin/systemparameters.h"
 #include "data/decimal.h"
 #include "data/displayformat.h"
 #include "data/sqldialect.h"
@@ -266,6 +267,19 @@ QString DeliveryReportQuery::commandName(Report report)
         return u"monthly-statement"_s;
     }
     return {};
+}
+
+QHash<QString, QVariant> DeliveryReportQuery::printVariables(const Filters &filters, Database &db)
+{
+    SystemParameters::Values values;
+    DbError error;
+    QString remark;
+    if (SystemParameters(db).load(&values, &error))
+        remark = values.remarks.value(SystemParameters::RemarkStatement).trimmed();
+    return {{u"Customer"_s, filters.customer.trimmed()},
+            {u"DateFrom"_s, reportFromDay(filters.from)},
+            {u"DateTo"_s, filters.to.isValid() ? reportToDay(filters.to) : QString()},
+            {u"Remark"_s, remark}};
 }
 
 QStringList DeliveryReportQuery::monthlyPrintFields()

@@ -3,6 +3,7 @@
 #include "data/resultset.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,8 @@
 #include <functional>
 
 namespace shd {
+
+class Database;
 
 /// The statements of the delivery detail (送货明细), the customer statement (对帐单) and the
 /// monthly statement (客户对帐单二): one builder that the report windows and `shdctl report`
@@ -109,6 +112,11 @@ public:
     static QString templateFile(Report report);
     /// The name shdctl knows the report by (detail, statement, monthly-statement).
     static QString commandName(Report report);
+
+    /// The variables a statement's template prints: Customer, DateFrom and DateTo as the panel
+    /// has them, and Remark, the statement remark of the system parameters (empty when there
+    /// is none or it cannot be read).
+    static QHash<QString, QVariant> printVariables(const Filters &filters, Database &db);
 
     /// The columns of the monthly statement's print rows: fdh1, fje1, … fdh4, fje4.
     static QStringList monthlyPrintFields();
