@@ -133,9 +133,11 @@ Tfrm_shdlb::Tfrm_shdlb(QWidget *parent)
     g->addWidget(label(u"付款方式："_s, cbxPayMode), 1, 4);
     g->addWidget(cbxPayMode, 1, 5);
     g->setColumnStretch(8, 1);
+    // The tooltip names the chosen customer's code; typed text is no chosen customer.
     connect(cbxCustomer, &QComboBox::activated, this, [this](int index) {
         cbxCustomer->setToolTip(cbxCustomer->itemData(index).toString());
     });
+    connect(cbxCustomer->lineEdit(), &QLineEdit::textEdited, this, [this] { cbxCustomer->setToolTip(QString()); });
 
     // The category tree.
     tvCategory = new QTreeWidget;
@@ -300,6 +302,8 @@ void Tfrm_shdlb::fillChoices(QComboBox *box, Dataset *list, const QString &textF
     for (int r = 0; r < list->recordCount(); ++r) {
         const QString text = list->value(r, textField).toString().trimmed();
         box->addItem(text, tipField.isEmpty() ? QVariant() : QVariant(list->value(r, tipField).toString().trimmed()));
+        if (!tipField.isEmpty())
+            box->setItemData(box->count() - 1, box->itemData(box->count() - 1), Qt::ToolTipRole);
     }
     box->setCurrentIndex(-1);
     box->setEditText(typed);
