@@ -133,9 +133,11 @@ Tfrm_shdlb::Tfrm_shdlb(QWidget *parent)
     g->addWidget(label(u"付款方式："_s, cbxPayMode), 1, 4);
     g->addWidget(cbxPayMode, 1, 5);
     g->setColumnStretch(8, 1);
+    // The tooltip names the chosen customer's code; typed text is no chosen customer.
     connect(cbxCustomer, &QComboBox::activated, this, [this](int index) {
         cbxCustomer->setToolTip(cbxCustomer->itemData(index).toString());
     });
+    connect(cbxCustomer->lineEdit(), &QLineEdit::textEdited, this, [this] { cbxCustomer->setToolTip(QString()); });
 
     // The category tree.
     tvCategory = new QTreeWidget;
@@ -300,6 +302,8 @@ void Tfrm_shdlb::fillChoices(QComboBox *box, Dataset *list, const QString &textF
     for (int r = 0; r < list->recordCount(); ++r) {
         const QString text = list->value(r, textField).toString().trimmed();
         box->addItem(text, tipField.isEmpty() ? QVariant() : QVariant(list->value(r, tipField).toString().trimmed()));
+        if (!tipField.isEmpty())
+            box->setItemData(box->count() - 1, box->itemData(box->count() - 1), Qt::ToolTipRole);
     }
     box->setCurrentIndex(-1);
     box->setEditText(typed);
@@ -324,9 +328,11 @@ void Tfrm_shdlb::ToolButton6Click()
     report->setVariable(u"DateTo"_s, f.to.toString(u"yyyy-MM-dd"_s));
     if (!QNotes->open()) {
         Prompter::error(QNotes->lastError().text(), this);
+        m_linesRead = false;
         readLines();
         return;
     }
+    m_linesRead = false; // the query may have changed the lines of the same note
     dxDBGrid1->setCurrentRow(0);
     readLines();
     dxDBGrid1->footer()->update();
@@ -351,8 +357,11 @@ void Tfrm_shdlb::categoryClicked(QTreeWidgetItem *item)
         return; // before the first query there is nothing to narrow
     if (!QNotes->refresh()) {
         Prompter::error(QNotes->lastError().text(), this);
+        m_linesRead = false;
+        readLines();
         return;
     }
+    m_linesRead = false;
     dxDBGrid1->setCurrentRow(0);
     readLines();
     dxDBGrid1->footer()->update();
@@ -361,7 +370,14 @@ void Tfrm_shdlb::categoryClicked(QTreeWidgetItem *item)
 void Tfrm_shdlb::readLines()
 {
     const QVariant id = QNotes->isActive() ? dxDBGrid1->currentValue(u"fID"_s) : QVariant();
-    if (id.isNull() || id.toString().isEmpty()) {
+    const QString key = id.isNull() ? QString() : id.toString();
+    // Once per note made current (a query or a category makes the first row current, which
+    // already read its lines).
+    if (m_linesRead && key == m_linesKey)
+        return;
+    m_linesRead = true;
+    m_linesKey = key;
+    if (key.isEmpty()) {
         QLines->close();
     } else {
         const NoteListQuery::Statement s = NoteListQuery::lines(id);

@@ -74,6 +74,8 @@ private:
     Dataset *m_vehicles;
     Dataset *m_logistics;
     Dataset *m_payModes;
+    QString m_linesKey; ///< the note whose lines QLines holds
+    bool m_linesRead = false;
     bool m_shown = false;
 };
 
