@@ -8,6 +8,7 @@
 #include "admin/tfrm_xtcs.h"
 #include "admin/tfrmczygl.h"
 #include "admin/tfrmlog.h"
+#include "delivery/tfrm_shdlb.h"
 #include "delivery/tfrmcustomerout.h"
 #include "delivery/tfrmquerycustomerout.h"
 #include "masterdata/tfrmbaseproduct.h"
@@ -23,6 +24,9 @@
 #include "masterdata/tkhbjform.h"
 #include "reports/tfrm_printdesgin.h"
 #include "reports/tfrm_printselect.h"
+#include "reports/tfhmxform.h"
+#include "reports/tfrmdzd.h"
+#include "reports/tfrmyjd.h"
 #include "taboutbox.h"
 #include "tfrmsupport.h"
 
@@ -67,11 +71,15 @@ void WindowRegistry::registerCatalogue()
     // Delivery notes and reports.
     f.insert(u"TfrmCustomerOut"_s, make<TfrmCustomerOut>());           // 10110
     f.insert(u"TfrmQueryCustomerOut"_s, make<TfrmQueryCustomerOut>());
+    f.insert(u"Tfrm_shdlb"_s, make<Tfrm_shdlb>());                     // 10120
     // Delivery-note templates; the editor's print menu opens them with its own note.
     f.insert(u"Tfrm_printselect"_s, make<Tfrm_printselect>());
     f.insert(u"Tfrm_printDesgin"_s, make<Tfrm_printDesgin>());
-    // Still to come: Tfrm_shdlb, Tfrm_hdsm,
-    // Tfhmxform, Tfrmdzd, Tfrmyjd, Tfrmhzbb_cpmc, Tfrmhzbb_khmc, Tfrmhzbb_ywymc,
+    f.insert(u"Tfhmxform"_s, make<Tfhmxform>());                   // 20110
+    f.insert(u"Tfrmdzd"_s, make<Tfrmdzd>());                       // 20120
+    f.insert(u"Tfrmyjd"_s, make<Tfrmyjd>());                       // 20130
+    // Still to come: Tfrm_hdsm,
+    // Tfrmhzbb_cpmc, Tfrmhzbb_khmc, Tfrmhzbb_ywymc,
     // Tfrmhzbb_shchmc, Tfrmhzbb_ndtjcpmc, Tfrmhzbb_ndtjkhmc, Tfrmhzbb_ndtjywymc.
 }
 

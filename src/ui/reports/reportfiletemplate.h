@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QWidget;
@@ -15,6 +16,7 @@ class QWidget;
 namespace shd {
 
 namespace report {
+class ReportDataSource;
 class ReportDesigner;
 }
 
@@ -39,6 +41,9 @@ public:
     /// A read-only result instead (the list windows): printed as its grid shows it, filters and
     /// sort applied, read page by page. Null or closed before the first query.
     void setRows(ResultSet *rows) { m_resultRows = rows; }
+    /// Rows built for each print and design instead of a result set (the monthly statement's
+    /// rows of four notes); asked again every time.
+    void setRowsSource(std::function<std::shared_ptr<report::ReportDataSource>()> source) { m_rowsSource = std::move(source); }
     /// The name the company record goes by in this window's template (rmdb_COMPANY, RMDBDataSet1).
     void setCompanySourceName(const QString &name) { m_companyName = name; }
     /// Columns the field list offers when the result set is not open yet.
@@ -70,6 +75,7 @@ private:
     QPointer<QWidget> m_window;
     QPointer<Dataset> m_rows;
     QPointer<ResultSet> m_resultRows;
+    std::function<std::shared_ptr<report::ReportDataSource>()> m_rowsSource;
     QString m_companyName;
     QStringList m_columns;
     QHash<QString, QVariant> m_variables;
