@@ -465,7 +465,8 @@ int TfrmCustomerOut::nextLineColumn(int row, int column) const
     const auto empty = [this, row](int c) {
         return QDetail->value(row, grdDetail->columns().at(c).field).toString().trimmed().isEmpty();
     };
-    if (column == code && m_cursorColumn >= 0)
+    // 默认光标位置 once the code found its product; a code that found none wants the name.
+    if (column == code && m_cursorColumn >= 0 && !empty(grdDetail->columnOf(u"FNAME"_s)))
         return m_cursorColumn;
     // The name only when the code found no product; quantity and price when not filled yet.
     for (const QString &field : {u"FNAME"_s, u"fQty"_s, u"fUnitPrice"_s}) {
