@@ -247,9 +247,9 @@ INSERT INTO trefcode (id, domain_no, parent_id, low_value, mid_value) SELECT 160
     WHERE NOT EXISTS (SELECT 1 FROM trefcode WHERE rtrim(domain_no)='系统参数' AND rtrim(parent_id)='1' AND rtrim(low_value)='送货车号来源');
 UPDATE trefcode SET mid_value='不跳出送货车号' WHERE rtrim(domain_no)='系统参数' AND rtrim(parent_id)='1' AND rtrim(low_value)='送货车号来源'
     AND (mid_value IS NULL OR rtrim(mid_value)='');
-INSERT INTO trefcode (id, domain_no, parent_id, low_value, mid_value) SELECT 161, '系统参数', '2', '送货单只可输入', coalesce((SELECT cast(frows AS TEXT) FROM tCompanyInfo ORDER BY id LIMIT 1), '50')
+INSERT INTO trefcode (id, domain_no, parent_id, low_value, mid_value) SELECT 161, '系统参数', '2', '送货单只可输入', coalesce((SELECT '' || frows FROM tCompanyInfo ORDER BY id LIMIT 1), '50')
     WHERE NOT EXISTS (SELECT 1 FROM trefcode WHERE rtrim(domain_no)='系统参数' AND rtrim(parent_id)='2' AND rtrim(low_value)='送货单只可输入');
-UPDATE trefcode SET mid_value=coalesce((SELECT cast(frows AS TEXT) FROM tCompanyInfo ORDER BY id LIMIT 1), '50') WHERE rtrim(domain_no)='系统参数' AND rtrim(parent_id)='2' AND rtrim(low_value)='送货单只可输入'
+UPDATE trefcode SET mid_value=coalesce((SELECT '' || frows FROM tCompanyInfo ORDER BY id LIMIT 1), '50') WHERE rtrim(domain_no)='系统参数' AND rtrim(parent_id)='2' AND rtrim(low_value)='送货单只可输入'
     AND (mid_value IS NULL OR rtrim(mid_value)='');
 INSERT INTO trefcode (id, domain_no, low_value) SELECT 162, '系统参数', '行'
     WHERE NOT EXISTS (SELECT 1 FROM trefcode WHERE rtrim(domain_no)='系统参数' AND parent_id IS NULL AND coalesce(rtrim(low_value), '')='行');
