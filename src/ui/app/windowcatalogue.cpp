@@ -8,7 +8,9 @@
 #include "admin/tfrm_xtcs.h"
 #include "admin/tfrmczygl.h"
 #include "admin/tfrmlog.h"
+#include "delivery/tfrm_hdsm.h"
 #include "delivery/tfrmcustomerout.h"
+#include "delivery/tfrmplcl.h"
 #include "delivery/tfrmquerycustomerout.h"
 #include "masterdata/tfrmbaseproduct.h"
 #include "masterdata/tbmszform.h"
@@ -67,10 +69,12 @@ void WindowRegistry::registerCatalogue()
     // Delivery notes and reports.
     f.insert(u"TfrmCustomerOut"_s, make<TfrmCustomerOut>());           // 10110
     f.insert(u"TfrmQueryCustomerOut"_s, make<TfrmQueryCustomerOut>());
+    f.insert(u"TfrmPLCL"_s, make<TfrmPLCL>());                        // the editor's 批量处理
+    f.insert(u"Tfrm_hdsm"_s, make<Tfrm_hdsm>());                      // 10130
     // Delivery-note templates; the editor's print menu opens them with its own note.
     f.insert(u"Tfrm_printselect"_s, make<Tfrm_printselect>());
     f.insert(u"Tfrm_printDesgin"_s, make<Tfrm_printDesgin>());
-    // Still to come: Tfrm_shdlb, Tfrm_hdsm,
+    // Still to come: Tfrm_shdlb,
     // Tfhmxform, Tfrmdzd, Tfrmyjd, Tfrmhzbb_cpmc, Tfrmhzbb_khmc, Tfrmhzbb_ywymc,
     // Tfrmhzbb_shchmc, Tfrmhzbb_ndtjcpmc, Tfrmhzbb_ndtjkhmc, Tfrmhzbb_ndtjywymc.
 }
