@@ -332,6 +332,11 @@ void DeliveryReportForm::ToolButton6Click()
         Prompter::inform(DeliveryReportQuery::noRowsMessage(), this);
 }
 
+TfrmQueryCustomerOut *DeliveryReportForm::noteView() const
+{
+    return m_noteView;
+}
+
 void DeliveryReportForm::rowActivated()
 {
     const QVariant id = dxDBGrid1->currentValue(u"fID"_s);
