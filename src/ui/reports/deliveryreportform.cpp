@@ -148,6 +148,7 @@ DeliveryReportForm::DeliveryReportForm(DeliveryReportQuery::Report report, QWidg
     dates->addWidget(dtpStart);
     dates->addWidget(new QLabel(u"到"_s, filter));
     dates->addWidget(dtpEnd);
+    dates->addStretch();
     auto *seller = new QHBoxLayout;
     seller->addWidget(cbxSeller);
     seller->addWidget(edtSeller);
