@@ -105,6 +105,8 @@ int runRestore(Context &ctx, const QStringList &args);
 int runCompact(Context &ctx, const QStringList &args);
 int runCheck(Context &ctx, const QStringList &args);
 int runMigrate(Context &ctx, const QStringList &args);
+int runReport(Context &ctx, const QStringList &args);
+int runDemo(Context &ctx, const QStringList &args);
 
 // Their help (shdctl help COMMAND [SUB]); empty when the family has no such sub-command.
 QString initHelp();
@@ -116,5 +118,7 @@ QString restoreHelp();
 QString compactHelp();
 QString checkHelp();
 QString migrateHelp();
+QString reportHelp(const QString &sub);
+QString demoHelp();
 
 } // namespace shd::cli

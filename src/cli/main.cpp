@@ -35,6 +35,10 @@ QString usage()
            "                  the note as the editor prints it, as PDF\n"
            "  template list | export NAME FILE | import NAME FILE | validate FILE\n"
            "                  the delivery-note print templates\n"
+           "  report detail|statement|monthly-statement [FILTERS] --out FILE\n"
+           "                  a report window's rows as PDF, XLSX or CSV\n"
+           "  demo [--notes N] [--years Y] [--seed S]\n"
+           "                  fill an empty database with a demo business\n"
            "  backup          a consistent copy of the database into DataBackup/ (--to DIR)\n"
            "  restore FILE    put a backup in place of the database\n"
            "  compact         back up, check, then compact the database\n"
@@ -75,6 +79,8 @@ const Command kCommands[] = {
     {u"compact", runCompact, [](const QString &sub) { return sub.isEmpty() ? compactHelp() : QString(); }},
     {u"check", runCheck, [](const QString &sub) { return sub.isEmpty() ? checkHelp() : QString(); }},
     {u"migrate", runMigrate, [](const QString &sub) { return sub.isEmpty() ? migrateHelp() : QString(); }},
+    {u"report", runReport, reportHelp},
+    {u"demo", runDemo, [](const QString &sub) { return sub.isEmpty() ? demoHelp() : QString(); }},
 };
 
 const Command *findCommand(const QString &name)
@@ -134,7 +140,8 @@ int main(int argc, char *argv[])
     // Commands that lay out pages need fonts, hence a GUI application (offscreen without a display);
     // so do the scanned pages' images.
     std::unique_ptr<QCoreApplication> application;
-    if (command == u"note"_s && (positional.value(1) == u"print"_s || positional.value(1) == u"sign"_s)) {
+    if ((command == u"note"_s && (positional.value(1) == u"print"_s || positional.value(1) == u"sign"_s))
+        || command == u"report"_s) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         application = std::make_unique<QGuiApplication>(argc, argv);

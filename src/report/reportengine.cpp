@@ -1,6 +1,7 @@
 #include "reportengine.h"
 
 #include "datasetsource.h"
+#include "resultsetsource.h"
 #include "reportrenderer.h"
 #include "templatexml.h"
 
@@ -71,6 +72,11 @@ void ReportEngine::setDataset(const QString &name, Dataset *dataset)
 void ReportEngine::setRecord(const QString &name, Dataset *dataset)
 {
     setDataSource(name, std::make_shared<DatasetSource>(dataset, DatasetSource::CurrentRecord));
+}
+
+void ReportEngine::setResultSet(const QString &name, ResultSet *rows, int currentRow)
+{
+    setDataSource(name, std::make_shared<ResultSetSource>(rows, currentRow));
 }
 
 void ReportEngine::setVariable(const QString &name, const QVariant &value)

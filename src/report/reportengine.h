@@ -14,6 +14,7 @@
 
 namespace shd {
 class Dataset;
+class ResultSet;
 }
 
 namespace shd::report {
@@ -47,6 +48,9 @@ public:
     void setDataset(const QString &name, Dataset *dataset);
     /// Only the dataset's current row (a note header, the company record).
     void setRecord(const QString &name, Dataset *dataset);
+    /// A read-only result's rows as its grid shows them (filters and sort), read page by page
+    /// (ResultSetSource); `currentRow` is the row read outside its data band.
+    void setResultSet(const QString &name, ResultSet *rows, int currentRow = 0);
     void setVariable(const QString &name, const QVariant &value);
     /// Picture bytes in memory for the picture object of this name; false when they are no picture.
     bool setPicture(const QString &objectName, const QByteArray &bytes);

@@ -2,6 +2,7 @@
 #include "reports/reportfiletemplate.h"
 
 #include "data/dataset.h"
+#include "data/resultset.h"
 #include "forms/prompter.h"
 #include "report/reportengine.h"
 #include "report/reportobject.h"
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void cleanup();
     void printShowsOnlyTheShownRows();
     void printBeforeAQueryIsEmpty();
+    void printsAResultAsItsGridShowsIt();
     void missingFileFallsBackToTheDeliveredCopy();
     void designSavesBackToTheFile();
 
@@ -122,6 +124,33 @@ void TestReportFileTemplate::printBeforeAQueryIsEmpty()
     QVERIFY(!rows.isActive()); // the report did not run the window's statement
 
     shd::ReportFileTemplate none(u"cplb.rmf"_s, home(), &m_window); // no result set at all
+    QVERIFY(preview(none).contains(u"共0项"_s));
+}
+
+void TestReportFileTemplate::printsAResultAsItsGridShowsIt()
+{
+    // A list window's read-only result: its filter is a condition of the statement, its sort
+    // an order by; the report prints those rows in that order.
+    shd::ResultSet rows(&m_db.db());
+    rows.setSql(u"select fID, fName from tproduct order by fName"_s);
+    rows.setKeyField(u"fID"_s);
+    rows.setFilter(u"category"_s, u"fName not like ?"_s, {u"%螺%"_s});
+    QVERIFY(rows.open());
+    rows.sortBy(u"fName"_s, Qt::DescendingOrder);
+    shd::ReportFileTemplate t(u"cplb.rmf"_s, home(), &m_window);
+    t.setRows(&rows);
+    const QString text = preview(t);
+    QCOMPARE(m_previews, 1);
+    QVERIFY(!text.contains(u"螺"_s));
+    const qsizetype a = text.indexOf(u"丙垫圈"_s), b = text.indexOf(u"丁铆钉"_s), c = text.indexOf(u"戊弹簧"_s);
+    QVERIFY2(a >= 0 && b >= 0 && c >= 0, qPrintable(text));
+    QVERIFY2(text.contains(u"共3项"_s), qPrintable(text));
+    // Descending in the engine's order of the names.
+    QVERIFY2(QString(u"丙垫圈"_s) > u"丁铆钉"_s ? a < b : a > b, qPrintable(text));
+
+    shd::ResultSet never(&m_db.db()); // a window that has not queried yet
+    shd::ReportFileTemplate none(u"cplb.rmf"_s, home(), &m_window);
+    none.setRows(&never);
     QVERIFY(preview(none).contains(u"共0项"_s));
 }
 

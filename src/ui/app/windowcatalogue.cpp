@@ -9,6 +9,7 @@
 #include "admin/tfrmczygl.h"
 #include "admin/tfrmlog.h"
 #include "delivery/tfrm_hdsm.h"
+#include "delivery/tfrm_shdlb.h"
 #include "delivery/tfrmcustomerout.h"
 #include "delivery/tfrmplcl.h"
 #include "delivery/tfrmquerycustomerout.h"
@@ -25,6 +26,9 @@
 #include "masterdata/tkhbjform.h"
 #include "reports/tfrm_printdesgin.h"
 #include "reports/tfrm_printselect.h"
+#include "reports/tfhmxform.h"
+#include "reports/tfrmdzd.h"
+#include "reports/tfrmyjd.h"
 #include "taboutbox.h"
 #include "tfrmsupport.h"
 
@@ -71,11 +75,14 @@ void WindowRegistry::registerCatalogue()
     f.insert(u"TfrmQueryCustomerOut"_s, make<TfrmQueryCustomerOut>());
     f.insert(u"TfrmPLCL"_s, make<TfrmPLCL>());                        // the editor's 批量处理
     f.insert(u"Tfrm_hdsm"_s, make<Tfrm_hdsm>());                      // 10130
+    f.insert(u"Tfrm_shdlb"_s, make<Tfrm_shdlb>());                     // 10120
     // Delivery-note templates; the editor's print menu opens them with its own note.
     f.insert(u"Tfrm_printselect"_s, make<Tfrm_printselect>());
     f.insert(u"Tfrm_printDesgin"_s, make<Tfrm_printDesgin>());
-    // Still to come: Tfrm_shdlb,
-    // Tfhmxform, Tfrmdzd, Tfrmyjd, Tfrmhzbb_cpmc, Tfrmhzbb_khmc, Tfrmhzbb_ywymc,
+    f.insert(u"Tfhmxform"_s, make<Tfhmxform>());                   // 20110
+    f.insert(u"Tfrmdzd"_s, make<Tfrmdzd>());                       // 20120
+    f.insert(u"Tfrmyjd"_s, make<Tfrmyjd>());                       // 20130
+    // Still to come: Tfrmhzbb_cpmc, Tfrmhzbb_khmc, Tfrmhzbb_ywymc,
     // Tfrmhzbb_shchmc, Tfrmhzbb_ndtjcpmc, Tfrmhzbb_ndtjkhmc, Tfrmhzbb_ndtjywymc.
 }
 

@@ -1,8 +1,8 @@
 #include "datagrid.h"
 
 #include "datasettablemodel.h"
-#include "displayformat.h"
-#include "excelexport.h"
+#include "data/displayformat.h"
+#include "report/excelexport.h"
 #include "frozencolumns.h"
 #include "gridfooter.h"
 #include "groupbypanel.h"

@@ -1,6 +1,6 @@
 #include "datasettablemodel.h"
 
-#include "displayformat.h"
+#include "data/displayformat.h"
 #include "formerror.h"
 #include "prompter.h"
 

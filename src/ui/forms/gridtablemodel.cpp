@@ -1,6 +1,6 @@
 #include "gridtablemodel.h"
 
-#include "displayformat.h"
+#include "data/displayformat.h"
 
 using namespace Qt::StringLiterals;
 

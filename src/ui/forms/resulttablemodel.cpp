@@ -1,6 +1,6 @@
 #include "resulttablemodel.h"
 
-#include "displayformat.h"
+#include "data/displayformat.h"
 
 #include "data/resultset.h"
 

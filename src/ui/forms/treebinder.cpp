@@ -1,6 +1,6 @@
 #include "treebinder.h"
 
-#include "displayformat.h"
+#include "data/displayformat.h"
 
 #include "data/dataset.h"
 

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/dataset.h"
+#include "data/resultset.h"
 #include "forms/prompter.h"
 #include "report/reportdatasource.h"
 #include "report/reportengine.h"
@@ -109,7 +110,12 @@ void ReportFileTemplate::showReport(const QByteArray &bytes, QWidget *parent)
     for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
         engine.setVariable(it.key(), it.value());
     // What the grid shows, filter and order as they are; before the first query, nothing.
-    if (m_rows && m_rows->isActive())
+    std::shared_ptr<report::ReportDataSource> built = m_rowsSource ? m_rowsSource() : nullptr;
+    if (built)
+        engine.setDataSource(u"rmdb_detail"_s, built);
+    else if (m_resultRows && m_resultRows->isActive())
+        engine.setResultSet(u"rmdb_detail"_s, m_resultRows);
+    else if (m_rows && m_rows->isActive())
         engine.setDataset(u"rmdb_detail"_s, m_rows);
     else
         engine.setDataSource(u"rmdb_detail"_s, std::make_shared<NoRowsSource>(m_columns));
@@ -131,7 +137,11 @@ void ReportFileTemplate::design()
         Prompter::error(error, m_window);
     designer.setWindowTitle(u"模板设计 - "_s + QFileInfo(templatePath()).fileName());
     QStringList columns = m_columns;
-    if (m_rows && m_rows->isActive())
+    if (const auto built = m_rowsSource ? m_rowsSource() : nullptr)
+        columns = built->fieldNames();
+    else if (m_resultRows && m_resultRows->isActive())
+        columns = m_resultRows->fieldNames();
+    else if (m_rows && m_rows->isActive())
         columns = m_rows->fieldNames();
     Dataset company(Database::current());
     company.setSql(DeliveryNotePrintData::companyStatement());

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QWidget;
@@ -15,10 +16,12 @@ class QWidget;
 namespace shd {
 
 namespace report {
+class ReportDataSource;
 class ReportDesigner;
 }
 
 class Dataset;
+class ResultSet;
 
 /// The print and design commands of a report window over the window's template file
 /// (report/<file> in the home): "打   印" previews the window's current rows as the grid shows
@@ -35,6 +38,12 @@ public:
 
     /// The window's result set (null or closed before the first query).
     void setRows(Dataset *rows) { m_rows = rows; }
+    /// A read-only result instead (the list windows): printed as its grid shows it, filters and
+    /// sort applied, read page by page. Null or closed before the first query.
+    void setRows(ResultSet *rows) { m_resultRows = rows; }
+    /// Rows built for each print and design instead of a result set (the monthly statement's
+    /// rows of four notes); asked again every time.
+    void setRowsSource(std::function<std::shared_ptr<report::ReportDataSource>()> source) { m_rowsSource = std::move(source); }
     /// The name the company record goes by in this window's template (rmdb_COMPANY, RMDBDataSet1).
     void setCompanySourceName(const QString &name) { m_companyName = name; }
     /// Columns the field list offers when the result set is not open yet.
@@ -65,6 +74,8 @@ private:
     QString m_home;
     QPointer<QWidget> m_window;
     QPointer<Dataset> m_rows;
+    QPointer<ResultSet> m_resultRows;
+    std::function<std::shared_ptr<report::ReportDataSource>()> m_rowsSource;
     QString m_companyName;
     QStringList m_columns;
     QHash<QString, QVariant> m_variables;

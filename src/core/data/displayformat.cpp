@@ -1,6 +1,6 @@
 #include "displayformat.h"
 
-#include "data/decimal.h"
+#include "decimal.h"
 
 #include <QDate>
 #include <QDateTime>

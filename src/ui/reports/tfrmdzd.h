@@ -1,0 +1,17 @@
+#pragma once
+
+#include "deliveryreportform.h"
+
+namespace shd {
+
+/// 对帐单: the lines of exactly one customer (its name however stored) in a range of days,
+/// narrowed by vehicle, order number, product, specification, salesman and state, printed
+/// through report/dzd.rmf with the customer, the days and the statement remark.
+class Tfrmdzd : public DeliveryReportForm
+{
+    Q_OBJECT
+public:
+    explicit Tfrmdzd(QWidget *parent = nullptr);
+};
+
+} // namespace shd
