@@ -427,6 +427,9 @@ void TestNoteTracking::signBacksListedByOperatorAndDate()
     QCOMPARE(listed(u"王五"_s, QDate(2026, 12, 14)), (QStringList{numberOf(ids.at(0)), numberOf(ids.at(1))}));
     QCOMPARE(listed(u"王五"_s, QDate(2026, 12, 15)), QStringList{numberOf(ids.at(3))});
     QCOMPARE(listed(u"赵六"_s, QDate(2026, 12, 14)), QStringList{numberOf(ids.at(2))});
+    // The grid's statement reads the index of the operator's sign-backs by day.
+    QString plan;
+    QVERIFY2(m_testDb.usesIndex(SignBackService::signBacksSql(), u"ix_tsellout_posting"_s, &plan), qPrintable(plan));
     // The operator's name as stored with trailing blanks still lists it.
     exec(u"update tsellout set fpostinguser='赵六  ' where fpostinguser='赵六'"_s);
     QCOMPARE(listed(u"赵六"_s, QDate(2026, 12, 14)), QStringList{numberOf(ids.at(2))});
