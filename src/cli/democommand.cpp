@@ -16,11 +16,12 @@ namespace {
 Help demoInfo()
 {
     return {u"demo"_s, u"[--notes N] [--years Y] [--seed S]"_s,
-            u"Fills an empty database with a demo business: regions and customers, product types\n"
-            "and products with units and prices, salesmen, vehicles, and N delivery notes (about\n"
-            "five lines each) over the last Y years in every state (未打印, 已打印, 已签回,\n"
-            "audited, voided), numbered as the program numbers them, with the customers' prices.\n"
-            "A database that already holds notes, customers or products is refused (exit 2).\n"
+            u"Fills an empty database with a demo business: regions and customers,\n"
+            "product types and products with units and prices, salesmen, vehicles,\n"
+            "and N delivery notes (about five lines each) over the last Y years in\n"
+            "every state (未打印, 已打印, 已签回, audited, voided), numbered as the\n"
+            "program numbers them, with the customers' prices. A database that\n"
+            "already holds notes, customers or products is refused (exit 2).\n"
             "The same seed gives the same business. Prints what was written.\n"_s};
 }
 

@@ -31,23 +31,30 @@ const QList<ReportSub> &reportSubs()
 {
     static const QList<ReportSub> list = {
         {R::Detail,
-         u"[--from D] [--to D] [--customer NAME] [--vehicle T] [--order NO]\n"
-         "    [--product NAME] [--spec T] [--salesman NAME] [--type CODE]\n"
-         "    [--state STATE] [--include-void] --out FILE.pdf|.xlsx|.csv"_s,
-         u"送货明细: the delivered lines, one row per line with its note. Text filters are\n"
-         "prefixes (the customer too); --type lists the lines of products whose type code\n"
-         "begins with CODE (with none given, products with a type code).\n"_s},
-        {R::Statement,
-         u"--customer NAME [--from D] [--to D] [--vehicle T] [--order NO]\n"
-         "    [--product NAME] [--spec T] [--salesman NAME] [--state STATE]\n"
-         "    [--include-void] --out FILE.pdf|.xlsx|.csv"_s,
-         u"对帐单: the lines of exactly one customer. The PDF prints through report/dzd.rmf.\n"_s},
-        {R::MonthlyStatement,
-         u"--customer NAME [--from D] [--to D] [--vehicle T] [--order NO]\n"
-         "    [--salesman NAME] [--state STATE] [--include-void]\n"
+         u"[--from D] [--to D] [--customer NAME]\n"
+         "    [--vehicle T] [--order NO] [--product NAME]\n"
+         "    [--spec T] [--salesman NAME] [--type CODE]\n"
+         "    [--state STATE] [--include-void]\n"
          "    --out FILE.pdf|.xlsx|.csv"_s,
-         u"客户对帐单二: the notes of exactly one customer, one row per note. The PDF prints\n"
-         "four notes side by side per row through report/yjd.rmf.\n"_s},
+         u"送货明细: the delivered lines, one row per line with its note.\n"
+         "Text filters are prefixes (the customer too); --type lists the lines\n"
+         "of products whose type code begins with CODE (with none given,\n"
+         "products that have a type code).\n"_s},
+        {R::Statement,
+         u"--customer NAME [--from D] [--to D]\n"
+         "    [--vehicle T] [--order NO] [--product NAME]\n"
+         "    [--spec T] [--salesman NAME] [--state STATE]\n"
+         "    [--include-void] --out FILE.pdf|.xlsx|.csv"_s,
+         u"对帐单: the lines of exactly one customer. The PDF prints through\n"
+         "report/dzd.rmf.\n"_s},
+        {R::MonthlyStatement,
+         u"--customer NAME\n"
+         "    [--from D] [--to D] [--vehicle T] [--order NO]\n"
+         "    [--salesman NAME]\n"
+         "    [--state STATE] [--include-void]\n"
+         "    --out FILE.pdf|.xlsx|.csv"_s,
+         u"客户对帐单二: the notes of exactly one customer, one row per note. The PDF\n"
+         "prints four notes side by side per row through report/yjd.rmf.\n"_s},
     };
     return list;
 }

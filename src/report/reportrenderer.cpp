@@ -376,7 +376,7 @@ QVariant RendererState::variable(const ExprNode &ref)
     if (key == u"title"_s)
         return title;
     // The filters the report windows hand over; a template may show them before a window sets them.
-    static const QStringList optional = {u"datefrom"_s, u"dateto"_s, u"customer"_s, u"salesman"_s, u"year"_s};
+    static const QStringList optional = {u"datefrom"_s, u"dateto"_s, u"customer"_s, u"salesman"_s, u"year"_s, u"remark"_s};
     if (optional.contains(key))
         return {};
     throw ExpressionError{ref.position, u"未知的名称“%1”"_s.arg(ref.name)};

@@ -107,6 +107,7 @@ private Q_SLOTS:
     void matchesIndependentReading_data();
     void matchesIndependentReading();
     void statementsNeedACustomer();
+    void blanksMakeNoOtherKey();
     void dateRangeUsesTheDateIndex();
     void monthlyRowsOfFour();
     void twoProgramsUnderOneName();
@@ -370,6 +371,25 @@ void TestDeliveryReportQuery::statementsNeedACustomer()
     QCOMPARE(DeliveryReportQuery::build(DeliveryReportQuery::Statement, f).refusal, u"对帐单客户不能为空"_s);
     QCOMPARE(DeliveryReportQuery::build(DeliveryReportQuery::MonthlyStatement, f).refusal, u"月结单客户不能为空"_s);
     QVERIFY(!DeliveryReportQuery::build(DeliveryReportQuery::Detail, f).isRefused());
+}
+
+void TestDeliveryReportQuery::blanksMakeNoOtherKey()
+{
+    // 华联 is stored with and without trailing blanks: one group, shown without them.
+    DeliveryReportQuery::Filters f;
+    f.from = QDate(2024, 3, 1);
+    f.to = QDate(2024, 3, 31);
+    f.customer = u"华联"_s;
+    ResultSet rs(&m_db.db());
+    DeliveryReportQuery::build(DeliveryReportQuery::Detail, f).applyTo(rs);
+    QVERIFY(rs.open());
+    const QList<ResultSet::Group> groups = rs.groups(u"fkhmc"_s);
+    QCOMPARE(groups.size(), 2);
+    QCOMPARE(groups.at(0).value.toString(), u"华联"_s);
+    QCOMPARE(groups.at(1).value.toString(), u"华联超市"_s);
+    QCOMPARE(groups.at(0).count + groups.at(1).count, qint64(rs.rowCount()));
+    for (int r = 0; r < rs.rowCount(); ++r)
+        QVERIFY(!rs.value(r, u"fseller"_s).toString().endsWith(u' '));
 }
 
 void TestDeliveryReportQuery::dateRangeUsesTheDateIndex()

@@ -12,6 +12,7 @@
 #include "delivery/tfrmquerycustomerout.h"
 #include "forms/datagrid.h"
 #include "forms/prompter.h"
+#include "forms/treecombobox.h"
 #include "report/reportengine.h"
 #include "report/ui/reportpresenter.h"
 #include "reports/reportfiletemplate.h"
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void detailQueryExportAndNote();
     void statementNeedsItsCustomerAndPrintsTheFooters();
     void monthlyStatementPrintsRowsOfFour();
+    void productFillsSpecAndTypeGivesItsCode();
 
 private:
     void addNote(int id, const QString &customer, int lines, const QString &state = u"未打印"_s, int cancel = 0);
@@ -95,6 +97,8 @@ void TestReportWindows::initTestCase()
     addNote(11, u"华联超市"_s, 2);
     addNote(12, u"华联"_s, 2, u"已作废"_s, -1);
     QVERIFY(q.exec(u"update tCompanyInfo set fCompanyName='测试公司'"_s));
+    QVERIFY(q.exec(u"update tproduct set fSpec='DN20  ' where fCode='P1'"_s));
+    QVERIFY(q.exec(u"insert into tProductType (fParentID, fCode, fName, fParentCode) values (1, '001002', '管材', '001')"_s));
 }
 
 void TestReportWindows::init()
@@ -256,6 +260,47 @@ void TestReportWindows::monthlyStatementPrintsRowsOfFour()
     const int amountColumn = w.dxDBGrid1->columnOf(u"famountmoney"_s);
     const QString sum = QString::number(w.dxDBGrid1->footerValue(amountColumn).toDouble(), 'f', 2);
     QVERIFY2(text.contains(u"合计金额："_s + sum), qPrintable(text));
+
+    // Another window (a second program under the same operator) prints its own customer's
+    // notes; this window's rows stay its own.
+    Tfrmyjd other;
+    setRange(&other);
+    other.cbxCustomer->setEditText(u"华联超市"_s);
+    other.ToolButton6Click();
+    printed(other.report);
+    QCOMPARE(other.printRows().size(), 1);
+    QCOMPARE(other.printRows().at(0).at(0).toString(), u"SH000011"_s);
+    printed(w.report);
+    QCOMPARE(w.printRows(), rows);
+}
+
+void TestReportWindows::productFillsSpecAndTypeGivesItsCode()
+{
+    Tfhmxform w;
+    setRange(&w);
+    const int index = w.cbxProduct->findText(u"钢管"_s);
+    QVERIFY(index >= 0);
+    w.cbxProduct->setCurrentIndex(index);
+    emit w.cbxProduct->activated(index);
+    QCOMPARE(w.edtSpec->text(), u"DN20"_s);
+    QCOMPARE(w.edtProductCode->text(), u"P1"_s);
+    w.ToolButton6Click();
+    QCOMPARE(w.QResult->rowCount(), 11); // the second line of every note is 钢管 DN20
+    w.cbxProduct->setEditText(QString());
+    QVERIFY(w.edtSpec->text().isEmpty());
+    QVERIFY(w.edtProductCode->text().isEmpty());
+
+    // A parent type lists its children's products; a type nobody has lists nothing.
+    QVERIFY(w.typeCode().isEmpty());
+    w.cbxType->setCurrentByValue(u"fCode"_s, u"001"_s);
+    QCOMPARE(w.typeCode(), u"001"_s);
+    w.ToolButton6Click();
+    QCOMPARE(w.QResult->rowCount(), 23);
+    w.cbxType->setCurrentByValue(u"fCode"_s, u"001002"_s);
+    QCOMPARE(w.typeCode(), u"001002"_s);
+    w.ToolButton6Click();
+    QCOMPARE(w.QResult->rowCount(), 0);
+    QCOMPARE(m_prompter->lastText(), u"对不起,无相应数据!"_s);
 }
 
 QTEST_MAIN(TestReportWindows)

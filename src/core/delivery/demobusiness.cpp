@@ -360,7 +360,7 @@ bool DemoBusiness::fill(const Options &o, const std::function<void(qint64, qint6
         const qint64 id = firstId + n + 1;
 
         qint64 totalCents = 0;
-        const int lineCount = 1 + pick(4) + pick(5);
+        const int lineCount = 1 + pick(5) + pick(5);
         for (int l = 0; l < lineCount; ++l) {
             const int pi = c.favourites.at(pick(int(c.favourites.size())));
             const DemoProduct &p = products.at(pi);

@@ -54,9 +54,11 @@ QString selectList(DeliveryReportQuery::Report report)
     QStringList fields;
     // The line's key first, then the note's (a double-click opens the note).
     fields << (report == DeliveryReportQuery::MonthlyStatement ? u"id"_s : u"sub_id"_s) << u"fID"_s;
+    // Text as it reads, without trailing blanks: a name stored with them groups, sorts and
+    // prints as the same name.
     for (const Col &c : DeliveryReportQuery::columns(report)) {
-        if (!fields.contains(c.field, Qt::CaseInsensitive))
-            fields << c.field;
+        const bool text = c.format.isEmpty() && c.field != u"fpostingdate"_s;
+        fields << (text ? SqlDialect::trimmed(c.field) + u" as "_s + c.field : c.field);
     }
     return fields.join(u", "_s);
 }

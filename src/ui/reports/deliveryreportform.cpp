@@ -148,6 +148,7 @@ DeliveryReportForm::DeliveryReportForm(DeliveryReportQuery::Report report, QWidg
     dates->addWidget(dtpStart);
     dates->addWidget(new QLabel(u"到"_s, filter));
     dates->addWidget(dtpEnd);
+    dates->addStretch();
     auto *seller = new QHBoxLayout;
     seller->addWidget(cbxSeller);
     seller->addWidget(edtSeller);
@@ -330,6 +331,11 @@ void DeliveryReportForm::ToolButton6Click()
     lblStatus->setText(u"共 %1 行"_s.arg(QResult->rowCount()));
     if (QResult->rowCount() == 0)
         Prompter::inform(DeliveryReportQuery::noRowsMessage(), this);
+}
+
+TfrmQueryCustomerOut *DeliveryReportForm::noteView() const
+{
+    return m_noteView;
 }
 
 void DeliveryReportForm::rowActivated()

@@ -54,7 +54,7 @@ public:
     /// The product-type code the type tree gives (empty when none is chosen).
     QString typeCode() const;
     /// The read-only note view a double-click opened (null before).
-    TfrmQueryCustomerOut *noteView() const { return m_noteView; }
+    TfrmQueryCustomerOut *noteView() const;
 
 public Q_SLOTS:
     void ToolButton6Click(); ///< "查询"
