@@ -25,9 +25,12 @@ QString usage()
            "  import customers|products FILE.csv [--dry-run]\n"
            "                  customers or products from a CSV file; one bad row stores nothing\n"
            "  note add        one delivery note: --customer CODE --line CODE:QTY[:PRICE] ...\n"
-           "  note show NO    header and lines of a note (--json)\n"
+           "  note show NO    header and lines of a note (--json, --history)\n"
            "  note audit NO   audit a note (审核)\n"
            "  note void NO    void an audited note (作废)\n"
+           "  note sign NO    sign a note back (签回, --date D)\n"
+           "  note sign --scan FILE|FOLDER\n"
+           "                  scanned receipt pages: each page's barcode signs its note back\n"
            "  note print NO --pdf FILE\n"
            "                  the note as the editor prints it, as PDF\n"
            "  template list | export NAME FILE | import NAME FILE | validate FILE\n"
@@ -134,9 +137,11 @@ int main(int argc, char *argv[])
     const QStringList positional = parser.positionalArguments();
     const QString command = positional.value(0);
 
-    // Commands that lay out pages need fonts, hence a GUI application (offscreen without a display).
+    // Commands that lay out pages need fonts, hence a GUI application (offscreen without a display);
+    // so do the scanned pages' images.
     std::unique_ptr<QCoreApplication> application;
-    if ((command == u"note"_s && positional.value(1) == u"print"_s) || command == u"report"_s) {
+    if ((command == u"note"_s && (positional.value(1) == u"print"_s || positional.value(1) == u"sign"_s))
+        || command == u"report"_s) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         application = std::make_unique<QGuiApplication>(argc, argv);

@@ -1,4 +1,5 @@
-// shdctl note: delivery notes through the editor's own services (add, show, audit, void, print).
+// shdctl note: delivery notes through the editor's own services (add, show, audit, void, print,
+// sign).
 #include "cli.h"
 
 #include "admin/operatorservice.h"
@@ -8,8 +9,12 @@
 #include "delivery/deliverynotequery.h"
 #include "masterdata/sellerquery.h"
 #include "report/deliverynoteprinter.h"
+#include "scan/receiptscan.h"
+#include "tracking/notehistory.h"
+#include "tracking/signbackservice.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,14 +56,30 @@ const QList<Sub> &subs()
                              u"one line: product code, quantity and, optionally, unit price; give --line "
                              "once per line, in the order of the note"_s,
                              u"CODE:QTY[:PRICE]"_s)}},
-        {u"show"_s, u"NO [--json]"_s,
-         u"Prints the header and the lines of note NO.\n"_s,
-         {QCommandLineOption(u"json"_s, u"one JSON object: the header's columns and \"lines\""_s)}},
+        {u"show"_s, u"NO [--json] [--history]"_s,
+         u"Prints the header and the lines of note NO; with --history also what was done to\n"
+         "it (created, saved, printed, audited, voided, signed back, batch-changed, deleted),\n"
+         "by whom, when and on which computer. The history of a deleted note is still shown.\n"_s,
+         {QCommandLineOption(u"json"_s, u"one JSON object: the header's columns and \"lines\" (and \"history\")"_s),
+          QCommandLineOption(u"history"_s, u"the note's history (单据历程), oldest first"_s)}},
         {u"audit"_s, u"NO"_s, u"Audits note NO, as the window's 审核 does. Exit 2 when it is already audited.\n"_s, {}},
         {u"void"_s, u"NO"_s,
          u"Voids note NO, as the window's 作废 does; only an audited note that is not voided yet\n"
          "can be (else exit 2, nothing changed).\n"_s,
          {}},
+        {u"sign"_s, u"NO [--date YYYY-MM-DD]\n--scan FILE|FOLDER [--date YYYY-MM-DD]"_s,
+         u"Signs note NO back, as the receipt-scanning window (回单扫描) does: state 已签回,\n"
+         "the sign-back operator and date. Blanks and line breaks around NO are ignored.\n"
+         "Exit 2 with \"单号不对或已签回!\" when no note has the number or it is signed back\n"
+         "already (nothing changed).\n"
+         "With --scan: the pages an office scanner produced (PDF, JPEG, PNG, TIFF; a folder\n"
+         "gives its files of those kinds). The Code 128 barcode the note templates print\n"
+         "names each page's note, which is signed back and keeps the page as its receipt.\n"
+         "Prints one line per page: the page, the number (- when unreadable) and 已签回,\n"
+         "此前已签回 (kept with a note signed back before), 单号不对 or 无法识别. Exit 2\n"
+         "when a page still needs its number (the other pages are stored all the same).\n"_s,
+         {QCommandLineOption(u"date"_s, u"the sign-back date (default: today)"_s, u"YYYY-MM-DD"_s),
+          QCommandLineOption(u"scan"_s, u"scanned receipt pages: a file or a folder"_s, u"FILE|FOLDER"_s)}},
         {u"print"_s, u"NO --pdf FILE [--template NAME] [--mark-printed]"_s,
          u"The note as the editor prints it, through the default delivery-note template (or the\n"
          "stored template NAME), written to FILE as PDF.\n"_s,
@@ -267,18 +288,63 @@ int noteAdd(Context &ctx, CommandParser &p)
     return Ok;
 }
 
+QJsonArray historyJson(const QList<NoteHistory::Entry> &rows)
+{
+    QJsonArray a;
+    for (const NoteHistory::Entry &e : rows)
+        a.append(QJsonObject{{u"time"_s, e.time},
+                             {u"event"_s, e.event},
+                             {u"detail"_s, e.detail},
+                             {u"operator"_s, e.operatorName},
+                             {u"computer"_s, e.computer}});
+    return a;
+}
+
+void printHistory(const QList<NoteHistory::Entry> &rows)
+{
+    out() << u"单据历程:\n"_s;
+    for (const NoteHistory::Entry &e : rows) {
+        out() << e.time << u'\t' << e.event << u'\t' << e.detail << u'\t' << e.operatorName << u'\t' << e.computer
+              << u'\n';
+    }
+}
+
 int noteShow(Context &ctx, CommandParser &p)
 {
     const QStringList pos = p.positional();
     if (pos.size() != 1)
         return p.usageError(pos.isEmpty() ? u"which note (NO)?"_s : u"unexpected argument %1"_s.arg(pos.at(1)));
+    const bool withHistory = p.isSet(u"history"_s);
     int rc = Ok;
     auto db = openDatabase(ctx, &rc);
     if (!db)
         return rc;
     NoteWork work(*db);
-    if (const int code = openNote(work, pos.first()); code >= 0)
-        return code;
+    if (!work.open(pos.first()))
+        return fail(QString(), work.master.lastError().description, failureCode(work.master.lastError()));
+    QList<NoteHistory::Entry> history;
+    if (withHistory) {
+        DbError error;
+        history = work.master.isEmpty() ? NoteHistory::ofNumber(*db, pos.first(), &error)
+                                        : NoteHistory::ofNote(*db, work.master.value(u"fID"_s).toLongLong(), &error);
+        if (error.isValid())
+            return fail(QString(), error.description, failureCode(error));
+    }
+    if (work.master.isEmpty()) {
+        // A deleted note is gone, but its history is kept.
+        if (history.isEmpty())
+            return fail(QString(), u"no note with number %1"_s.arg(pos.first()), Refused);
+        if (p.isSet(u"json"_s)) {
+            out() << QString::fromUtf8(QJsonDocument(QJsonObject{{u"fNO"_s, pos.first().trimmed()},
+                                                                 {u"deleted"_s, true},
+                                                                 {u"history"_s, historyJson(history)}})
+                                           .toJson(QJsonDocument::Indented));
+        } else {
+            out() << u"单号: "_s << pos.first().trimmed() << u"  (已删除)\n"_s;
+            printHistory(history);
+        }
+        return Ok;
+    }
     const Dataset &h = work.master;
     const Dataset &d = work.detail;
     if (p.isSet(u"json"_s)) {
@@ -294,6 +360,8 @@ int noteShow(Context &ctx, CommandParser &p)
             lines.append(line);
         }
         header.insert(u"lines"_s, lines);
+        if (withHistory)
+            header.insert(u"history"_s, historyJson(history));
         out() << QString::fromUtf8(QJsonDocument(header).toJson(QJsonDocument::Indented));
         return Ok;
     }
@@ -313,7 +381,79 @@ int noteShow(Context &ctx, CommandParser &p)
               << QString::number(d.value(i, u"fMoney"_s).toDouble(), 'f', 2) << u'\n';
     }
     out() << u"合计: "_s << QString::number(h.value(u"famountmoney"_s).toDouble(), 'f', 2) << u'\n';
+    if (withHistory)
+        printHistory(history);
     return Ok;
+}
+
+int noteSignScan(Context &ctx, CommandParser &p, const QDate &date)
+{
+    if (!p.positional().isEmpty())
+        return p.usageError(u"either a note number or --scan, not both"_s);
+    const QString path = p.value(u"scan"_s);
+    if (path.trimmed().isEmpty() || !QFileInfo::exists(path))
+        return fail(u"note sign"_s, u"no such file or folder: %1"_s.arg(path), Refused);
+    int rc = Ok;
+    auto db = openDatabase(ctx, &rc);
+    if (!db)
+        return rc;
+    scan::ReceiptScan importer(*db);
+    importer.setOperatorName(commandLineOperator(*db));
+    importer.setDate(date);
+    const QList<scan::ReceiptScan::PageResult> pages = importer.importPaths({path});
+    if (pages.isEmpty())
+        return fail(u"note sign"_s, u"no PDF, JPEG, PNG or TIFF file in %1"_s.arg(path), Refused);
+    bool unmatched = false;
+    bool failed = false;
+    for (const scan::ReceiptScan::PageResult &page : pages) {
+        out() << page.label << u'\t' << (page.number.isEmpty() ? u"-"_s : page.number) << u'\t'
+              << scan::ReceiptScan::outcomeText(page.outcome);
+        if (!page.error.isEmpty())
+            out() << u'\t' << page.error;
+        out() << u'\n';
+        unmatched = unmatched || page.needsNumber();
+        failed = failed || page.outcome == scan::ReceiptScan::Outcome::Failed;
+    }
+    return failed ? Failed : unmatched ? Refused : Ok;
+}
+
+int noteSign(Context &ctx, CommandParser &p)
+{
+    const QStringList pos = p.positional();
+    if (p.isSet(u"scan"_s)) {
+        QDate date = QDate::currentDate();
+        if (p.isSet(u"date"_s)) {
+            date = QDate::fromString(p.value(u"date"_s).trimmed(), u"yyyy-MM-dd"_s);
+            if (!date.isValid())
+                return fail(u"note sign"_s, u"the date must be YYYY-MM-DD: %1"_s.arg(p.value(u"date"_s)), Refused);
+        }
+        return noteSignScan(ctx, p, date);
+    }
+    if (pos.size() != 1)
+        return p.usageError(pos.isEmpty() ? u"which note (NO)?"_s : u"unexpected argument %1"_s.arg(pos.at(1)));
+    QDate date = QDate::currentDate();
+    if (p.isSet(u"date"_s)) {
+        date = QDate::fromString(p.value(u"date"_s).trimmed(), u"yyyy-MM-dd"_s);
+        if (!date.isValid())
+            return fail(u"note sign"_s, u"the date must be YYYY-MM-DD: %1"_s.arg(p.value(u"date"_s)), Refused);
+    }
+    int rc = Ok;
+    auto db = openDatabase(ctx, &rc);
+    if (!db)
+        return rc;
+    SignBackService service(*db);
+    service.setOperatorName(commandLineOperator(*db));
+    const SignBackService::Result r = service.signBack(pos.first(), date);
+    switch (r.outcome) {
+    case SignBackService::Outcome::Signed:
+        out() << u"已签回 "_s << r.number << u'\n';
+        return Ok;
+    case SignBackService::Outcome::Refused:
+        return fail(QString(), SignBackService::refusalText(), Refused);
+    case SignBackService::Outcome::Failed:
+        break;
+    }
+    return fail(QString(), r.error.description, failureCode(r.error));
 }
 
 int noteChange(Context &ctx, CommandParser &p, const QString &what)
@@ -424,6 +564,8 @@ int runNote(Context &ctx, const QStringList &args)
         return noteShow(ctx, p);
     if (it->name == u"print"_s)
         return notePrint(ctx, p);
+    if (it->name == u"sign"_s)
+        return noteSign(ctx, p);
     return noteChange(ctx, p, it->name);
 }
 

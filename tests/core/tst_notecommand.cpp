@@ -24,6 +24,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void addShowAuditVoid();
+    void signAndHistory();
     void badInputStoresNothing_data();
     void badInputStoresNothing();
     void commandLine_data();
@@ -124,6 +125,33 @@ void TestNoteCommand::addShowAuditVoid()
     QCOMPARE(run({u"note"_s, u"void"_s, no}), 0);
     QCOMPARE(count(u"select count(*) from tsellout where fSubmitFlag<>0 and fCancelFlag<>0 and Fstate='已作废'"_s), 1);
     QCOMPARE(run({u"note"_s, u"audit"_s, u"NOPE"_s}), 2);
+}
+
+void TestNoteCommand::signAndHistory()
+{
+    QString out, err;
+    QCOMPARE(run({u"note"_s, u"add"_s, u"--customer"_s, u"C1"_s, u"--line"_s, u"P1:1"_s}, &out, &err), 0);
+    const QString no = out.section(u' ', 0, 0).trimmed();
+    QVERIFY(!no.isEmpty());
+    QCOMPARE(run({u"note"_s, u"sign"_s, u"--date"_s, u"14/12/2026"_s, no}, nullptr, &err), 2);
+    // A scanner's input: the number and a line break.
+    QCOMPARE(run({u"note"_s, u"sign"_s, no + u"\r\n"_s, u"--date"_s, u"2026-12-14"_s}, &out, &err), 0);
+    QCOMPARE(out.trimmed(), u"已签回 "_s + no);
+    QCOMPARE(count(u"select count(*) from tsellout where Fstate='已签回' and fpostingflag=1 "
+                   "and substr(fpostingdate,1,10)='2026-12-14' and fpostinguser='admin'"_s),
+             1);
+    QCOMPARE(run({u"note"_s, u"sign"_s, no}, &out, &err), 2);
+    QVERIFY2(err.contains(u"单号不对或已签回!"_s), qPrintable(err));
+    QCOMPARE(run({u"note"_s, u"sign"_s, u"NOPE"_s}, &out, &err), 2);
+    QVERIFY2(err.contains(u"单号不对或已签回!"_s), qPrintable(err));
+
+    QCOMPARE(run({u"note"_s, u"show"_s, no, u"--history"_s}, &out), 0);
+    QVERIFY2(out.contains(u"单据历程"_s) && out.contains(u"\t新建\t"_s) && out.contains(u"\t签回\t"_s), qPrintable(out));
+    QCOMPARE(run({u"note"_s, u"show"_s, no, u"--history"_s, u"--json"_s}, &out), 0);
+    const QJsonArray history = QJsonDocument::fromJson(out.toUtf8()).object().value(u"history"_s).toArray();
+    QCOMPARE(history.size(), 2);
+    QCOMPARE(history.at(1).toObject().value(u"event"_s).toString(), u"签回"_s);
+    QCOMPARE(history.at(1).toObject().value(u"operator"_s).toString(), u"admin"_s);
 }
 
 void TestNoteCommand::badInputStoresNothing_data()

@@ -8,6 +8,7 @@
 #include "data/textrules.h"
 #include "data/transaction.h"
 #include "deliverynotequery.h"
+#include "tracking/notehistory.h"
 
 #include <QSqlError>
 #include <QThread>
@@ -465,6 +466,12 @@ RuleVerdict BillService::post()
     }
     QString notice;
     unit.addStep([this, &notice, &unpriced](DbError *error) { return storePrices(unpriced, &notice, error); });
+    // The note's history, in the same transaction.
+    unit.addStep([this, inserting, noteId](DbError *error) {
+        return NoteHistory::record(m_db, noteId.toLongLong(),
+                                   inserting ? NoteHistory::Event::Created : NoteHistory::Event::Saved, operatorName(),
+                                   QString(), error);
+    });
 
     m_detail->detachMaster();
     const auto onPostError = m_master->onPostError;
@@ -741,6 +748,9 @@ RuleVerdict BillService::remove()
         Transaction tx(m_db);
         if (!tx.isValid())
             return refusedError(u"删除失败!"_s + m_db.lastError().text());
+        // The history row first, while the note still gives its number; it outlives the note.
+        if (DbError e; !NoteHistory::record(m_db, key.toLongLong(), NoteHistory::Event::Deleted, operatorName(), QString(), &e))
+            return refusedError(u"删除失败!"_s + e.text());
         QSqlQuery q(m_db.connection());
         q.prepare(u"delete from tsellout where fID=? and coalesce(fSubmitFlag,0)=0"_s);
         q.addBindValue(key);
@@ -748,11 +758,13 @@ RuleVerdict BillService::remove()
             return refusedError(u"删除失败!"_s + DbError::fromSql(q.lastError()).text());
         if (q.numRowsAffected() != 1)
             return changedElsewhere();
-        QSqlQuery lines(m_db.connection());
-        lines.prepare(u"delete from tselloutsub where fID=?"_s);
-        lines.addBindValue(key);
-        if (!lines.exec())
-            return refusedError(u"删除失败!"_s + DbError::fromSql(lines.lastError()).text());
+        for (const QString &sql : {u"delete from tselloutsub where fID=?"_s, u"delete from tnotereceipt where fNoteID=?"_s}) {
+            QSqlQuery lines(m_db.connection());
+            lines.prepare(sql);
+            lines.addBindValue(key);
+            if (!lines.exec())
+                return refusedError(u"删除失败!"_s + DbError::fromSql(lines.lastError()).text());
+        }
         if (!tx.commit())
             return refusedError(u"删除失败!"_s + m_db.lastError().text());
     }
@@ -786,7 +798,7 @@ QString BillService::changedElsewhereText()
 }
 
 RuleVerdict BillService::changeState(const QString &assignments, const QVariantList &values, const QString &expected,
-                                     const QVariantList &expectedValues)
+                                     const QVariantList &expectedValues, int historyEvent)
 {
     const QVariant key = m_master->value(u"fID"_s);
     {
@@ -806,6 +818,9 @@ RuleVerdict BillService::changeState(const QString &assignments, const QVariantL
             return refusedError(u"操作失败！"_s + kCrLf + DbError::fromSql(q.lastError()).description);
         if (q.numRowsAffected() != 1)
             return changedElsewhere();
+        if (DbError e; !NoteHistory::record(m_db, key.toLongLong(), NoteHistory::Event(historyEvent), operatorName(),
+                                            QString(), &e))
+            return refusedError(u"操作失败！"_s + kCrLf + e.description);
         if (!tx.commit())
             return refusedError(u"操作失败！"_s + kCrLf + m_db.lastError().description);
     }
@@ -830,7 +845,7 @@ RuleVerdict BillService::audit()
         return v;
     return changeState(u"fSubmitFlag=-1, fSubmitDate=?, fSubmitUser=?"_s,
                        {today().toString(u"yyyy-MM-dd"_s), operatorName()},
-                       u"coalesce(fSubmitFlag,0)=0 and coalesce(fCancelFlag,0)=0"_s, {});
+                       u"coalesce(fSubmitFlag,0)=0 and coalesce(fCancelFlag,0)=0"_s, {}, int(NoteHistory::Event::Audited));
 }
 
 RuleVerdict BillService::checkVoid() const
@@ -849,7 +864,8 @@ RuleVerdict BillService::voidBill()
     const QString number = m_master->text(u"fNO"_s).trimmed();
     const RuleVerdict v = changeState(u"fCancelFlag=-1, fCancelDate=?, fCancelUser=?, fCancelNO=?, fBeCancel=-1, fstate=?"_s,
                                       {today().toString(u"yyyy-MM-dd"_s), operatorName(), u""_s, u"已作废"_s},
-                                      u"coalesce(fSubmitFlag,0)<>0 and coalesce(fCancelFlag,0)=0"_s, {});
+                                      u"coalesce(fSubmitFlag,0)<>0 and coalesce(fCancelFlag,0)=0"_s, {},
+                                      int(NoteHistory::Event::Voided));
     if (v.accepted)
         SysLog(&m_db).write(u"作废送货单 %1"_s.arg(number), u"作废"_s);
     return v;
@@ -863,7 +879,8 @@ RuleVerdict BillService::signBack()
     if (state == u"已签回"_s)
         return RuleVerdict::refused(u"单据号:["_s + m_master->text(u"fno"_s) + u"]已签回"_s, RuleVerdict::Plain);
     // Signed back from the state this workstation shows, not from one written since.
-    return changeState(u"fstate=?"_s, {u"已签回"_s}, u"coalesce(rtrim(fstate),'')=?"_s, {state});
+    return changeState(u"fstate=?"_s, {u"已签回"_s}, u"coalesce(rtrim(fstate),'')=?"_s, {state},
+                       int(NoteHistory::Event::SignedBack));
 }
 
 } // namespace shd

@@ -157,8 +157,9 @@ private:
     bool setHeader(const QString &field, const QVariant &value);
     /// One update of the current note's stored state, only from the state `expected` states
     /// (a condition on tsellout with its bound values); then the header is read again.
+    /// The note's history row (historyEvent: a NoteHistory::Event) is written in the same transaction.
     RuleVerdict changeState(const QString &assignments, const QVariantList &values, const QString &expected,
-                            const QVariantList &expectedValues);
+                            const QVariantList &expectedValues, int historyEvent);
     /// The refusal of a change whose expected state was no longer stored.
     RuleVerdict changedElsewhere();
 

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/transaction.h"
+#include "tracking/notehistory.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -37,7 +38,20 @@ NotePrintState::Result NotePrintState::markPrinted(Database &db, qint64 noteId, 
         return fail(u"送货单不存在（内码 %1）"_s.arg(noteId));
     const QString current = q.value(0).toString().trimmed();
     q.finish();
+    // Every print is part of the note's history, also one that keeps the state.
+    const auto history = [&db](qint64 id, const QString &detail, QString *why) {
+        DbError e;
+        if (NoteHistory::record(db, id, NoteHistory::Event::Printed, QString(), detail, &e))
+            return true;
+        if (why)
+            *why = e.description;
+        return false;
+    };
     if (keepsState(current)) {
+        if (!history(noteId, u"状态不变：%1"_s.arg(current), error))
+            return Result::Failed;
+        if (!tx.commit())
+            return fail(db.lastError().text());
         if (stateAfter)
             *stateAfter = current;
         return Result::Kept;
@@ -53,6 +67,8 @@ NotePrintState::Result NotePrintState::markPrinted(Database &db, qint64 noteId, 
         return fail(u.lastError().text());
     if (u.numRowsAffected() != 1)
         return fail(u"送货单的状态已被改变，未标记为已打印。"_s);
+    if (!history(noteId, printed(), error))
+        return Result::Failed;
     if (!tx.commit())
         return fail(db.lastError().text());
     if (stateAfter)

@@ -8,8 +8,10 @@
 #include "admin/tfrm_xtcs.h"
 #include "admin/tfrmczygl.h"
 #include "admin/tfrmlog.h"
+#include "delivery/tfrm_hdsm.h"
 #include "delivery/tfrm_shdlb.h"
 #include "delivery/tfrmcustomerout.h"
+#include "delivery/tfrmplcl.h"
 #include "delivery/tfrmquerycustomerout.h"
 #include "masterdata/tfrmbaseproduct.h"
 #include "masterdata/tbmszform.h"
@@ -71,6 +73,8 @@ void WindowRegistry::registerCatalogue()
     // Delivery notes and reports.
     f.insert(u"TfrmCustomerOut"_s, make<TfrmCustomerOut>());           // 10110
     f.insert(u"TfrmQueryCustomerOut"_s, make<TfrmQueryCustomerOut>());
+    f.insert(u"TfrmPLCL"_s, make<TfrmPLCL>());                        // the editor's 批量处理
+    f.insert(u"Tfrm_hdsm"_s, make<Tfrm_hdsm>());                      // 10130
     f.insert(u"Tfrm_shdlb"_s, make<Tfrm_shdlb>());                     // 10120
     // Delivery-note templates; the editor's print menu opens them with its own note.
     f.insert(u"Tfrm_printselect"_s, make<Tfrm_printselect>());
@@ -78,8 +82,7 @@ void WindowRegistry::registerCatalogue()
     f.insert(u"Tfhmxform"_s, make<Tfhmxform>());                   // 20110
     f.insert(u"Tfrmdzd"_s, make<Tfrmdzd>());                       // 20120
     f.insert(u"Tfrmyjd"_s, make<Tfrmyjd>());                       // 20130
-    // Still to come: Tfrm_hdsm,
-    // Tfrmhzbb_cpmc, Tfrmhzbb_khmc, Tfrmhzbb_ywymc,
+    // Still to come: Tfrmhzbb_cpmc, Tfrmhzbb_khmc, Tfrmhzbb_ywymc,
     // Tfrmhzbb_shchmc, Tfrmhzbb_ndtjcpmc, Tfrmhzbb_ndtjkhmc, Tfrmhzbb_ndtjywymc.
 }
 

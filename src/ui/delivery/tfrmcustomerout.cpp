@@ -1,5 +1,7 @@
 #include "tfrmcustomerout.h"
 
+#include "tfrmplcl.h"
+
 #include "tfrmlookupcustomerout.h"
 
 #include "app/windowregistry.h"
@@ -814,9 +816,22 @@ void TfrmCustomerOut::acplclExecute()
         m_plcl = WindowRegistry::create(u"TfrmPLCL"_s, this);
         if (!m_plcl)
             return;
+        if (auto *batch = qobject_cast<TfrmPLCL *>(m_plcl.data()))
+            connect(batch, &TfrmPLCL::batchProcessed, this, [this] { runGuarded([this] { batchProcessed(); }); });
     }
     m_plcl->show();
     m_plcl->raise();
+}
+
+void TfrmCustomerOut::batchProcessed()
+{
+    // What is being typed stays; the list follows once it is saved or cancelled.
+    if (QMaster->isEditing())
+        return;
+    if (!QMaster->refresh())
+        throw FormError(u"操作失败！\r\n"_s + QMaster->lastError().description);
+    if (!QMaster->isEmpty())
+        QMaster->last();
 }
 
 // --- printing ---------------------------------------------------------------------------------------

@@ -63,6 +63,8 @@ public Q_SLOTS:
     void acSaveExecute() override;
     void acFindExecute() override;
     void acplclExecute() override;
+    /// After the batch window stored a batch: the header list read again, on its last note.
+    void batchProcessed();
     /// The direct print: the default template, "您确定要打印吗!", a note being written is stored
     /// (and numbered) first; printed or exported pages mark it "已打印" (never a signed-back or
     /// voided one); a preview closed without printing changes nothing.
