@@ -57,9 +57,10 @@ const QList<Sub> &subs()
                              "once per line, in the order of the note"_s,
                              u"CODE:QTY[:PRICE]"_s)}},
         {u"show"_s, u"NO [--json] [--history]"_s,
-         u"Prints the header and the lines of note NO; with --history also what was done to\n"
-         "it (created, saved, printed, audited, voided, signed back, batch-changed, deleted),\n"
-         "by whom, when and on which computer. The history of a deleted note is still shown.\n"_s,
+         u"Prints the header and the lines of note NO; with --history also what was done\n"
+         "to it (created, saved, printed, audited, voided, signed back, batch-changed,\n"
+         "deleted), by whom, when and on which computer. The history of a deleted note\n"
+         "is still shown.\n"_s,
          {QCommandLineOption(u"json"_s, u"one JSON object: the header's columns and \"lines\" (and \"history\")"_s),
           QCommandLineOption(u"history"_s, u"the note's history (单据历程), oldest first"_s)}},
         {u"audit"_s, u"NO"_s, u"Audits note NO, as the window's 审核 does. Exit 2 when it is already audited.\n"_s, {}},
@@ -68,16 +69,17 @@ const QList<Sub> &subs()
          "can be (else exit 2, nothing changed).\n"_s,
          {}},
         {u"sign"_s, u"NO [--date YYYY-MM-DD]\n--scan FILE|FOLDER [--date YYYY-MM-DD]"_s,
-         u"Signs note NO back, as the receipt-scanning window (回单扫描) does: state 已签回,\n"
-         "the sign-back operator and date. Blanks and line breaks around NO are ignored.\n"
-         "Exit 2 with \"单号不对或已签回!\" when no note has the number or it is signed back\n"
-         "already (nothing changed).\n"
-         "With --scan: the pages an office scanner produced (PDF, JPEG, PNG, TIFF; a folder\n"
-         "gives its files of those kinds). The Code 128 barcode the note templates print\n"
-         "names each page's note, which is signed back and keeps the page as its receipt.\n"
-         "Prints one line per page: the page, the number (- when unreadable) and 已签回,\n"
-         "此前已签回 (kept with a note signed back before), 单号不对 or 无法识别. Exit 2\n"
-         "when a page still needs its number (the other pages are stored all the same).\n"_s,
+         u"Signs note NO back, as the receipt-scanning window (回单扫描) does: state\n"
+         "已签回, the sign-back operator and date. Blanks and line breaks around NO are\n"
+         "ignored. Exit 2 with \"单号不对或已签回!\" when no note has the number or it\n"
+         "is signed back already (nothing changed).\n"
+         "With --scan: the pages an office scanner produced (PDF, JPEG, PNG, TIFF; a\n"
+         "folder gives its files of those kinds). The Code 128 barcode the note\n"
+         "templates print names each page's note, which is signed back and keeps the\n"
+         "page as its receipt. Prints one line per page: the page, the number (- when\n"
+         "unreadable) and 已签回, 此前已签回 (kept with a note signed back before),\n"
+         "单号不对 or 无法识别. Exit 2 when a page still needs its number (the other\n"
+         "pages are stored all the same).\n"_s,
          {QCommandLineOption(u"date"_s, u"the sign-back date (default: today)"_s, u"YYYY-MM-DD"_s),
           QCommandLineOption(u"scan"_s, u"scanned receipt pages: a file or a folder"_s, u"FILE|FOLDER"_s)}},
         {u"print"_s, u"NO --pdf FILE [--template NAME] [--mark-printed]"_s,

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 namespace shd {
 
 namespace {
-enum Column { PageColumn, NumberColumn, OutcomeColumn };
+enum ReceiptPageColumn { PageColumn, NumberColumn, OutcomeColumn };
 }
 
 ReceiptImportDialog::ReceiptImportDialog(scan::ReceiptScan *scan, const QList<scan::ReceiptScan::PageResult> &pages,

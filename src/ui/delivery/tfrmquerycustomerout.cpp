@@ -58,7 +58,7 @@ TfrmQueryCustomerOut::TfrmQueryCustomerOut(QWidget *parent)
     grdHistory->setResultSet(QHistory);
     grdHistory->setColumns({{u"fTime"_s, u"时间"_s, 19},
                             {u"fEvent"_s, u"事件"_s, 8},
-                            {u"fDetail"_s, u"说明"_s, 30},
+                            {u"fDetail"_s, u"说明"_s, 48},
                             {u"fOperator"_s, u"操作员"_s, 10},
                             {u"fComputer"_s, u"计算机"_s, 14}});
     tabNote->addTab(grdHistory, u"单据历程"_s);
