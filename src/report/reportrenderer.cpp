@@ -375,8 +375,10 @@ QVariant RendererState::variable(const ExprNode &ref)
         return variables.value(key);
     if (key == u"title"_s)
         return title;
-    // The filters the report windows hand over; a template may show them before a window sets them.
-    static const QStringList optional = {u"datefrom"_s, u"dateto"_s, u"customer"_s, u"salesman"_s, u"year"_s, u"remark"_s};
+    // The filters the report windows hand over, and the remark texts of the system parameters; a
+    // template may show them before a window (or the note print) sets them.
+    static const QStringList optional = {u"datefrom"_s,   u"dateto"_s, u"customer"_s,   u"salesman"_s,
+                                         u"year"_s,       u"remark"_s, u"noteremark"_s, u"colourremark"_s};
     if (optional.contains(key))
         return {};
     throw ExpressionError{ref.position, u"未知的名称“%1”"_s.arg(ref.name)};

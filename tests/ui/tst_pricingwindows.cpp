@@ -93,7 +93,7 @@ void TestPricingWindows::parametersSaveReloadAndHideEditorFields()
         QCOMPARE(w.windowTitle(), u"系统参数设置"_s);
         QCOMPARE(w.checkBoxes.size(), 49);
         QCOMPARE(w.cbxPrinter->currentText(), u"仓库打印机"_s);
-        QCOMPARE(w.inputFields.value(166)->text(), u"90"_s);
+        QCOMPARE(w.inputFields.value(166)->text(), u"30"_s); // the editor's 30 days
         for (int code = 127; code <= 134; ++code)
             w.checkBoxes.value(code)->setChecked(code != 127 && code != 133); // hide 合同号 and 运费
         w.checkBoxes.value(101)->setChecked(true); // a caption ending with a blank
