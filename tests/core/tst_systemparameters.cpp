@@ -122,6 +122,9 @@ void TestSystemParameters::loadFindsCaptionsByTrimmedText()
     QVERIFY(v.checked.value(114));
     QVERIFY(!v.checked.value(100));
     QCOMPARE(v.printer, u"仓库打印机"_s);
+    // 送货单只可输入 is the company's line limit, whatever a row says.
+    exec(u"update tCompanyInfo set frows=30"_s);
+    QVERIFY(SystemParameters(m_testDb.db()).load(&v, &error));
     QCOMPARE(v.texts.value(161), u"30"_s);
     QCOMPARE(v.texts.value(166), u"30"_s); // its own row: the default (the editor's 30 days)
     QCOMPARE(v.remarks.value(SystemParameters::RemarkStatement), u"请核对"_s);

@@ -232,7 +232,8 @@ void TestNoteOptions::option()
         newNoteWithALine(w);
         w->acAddLine->trigger();
         QCOMPARE(w->QDetail->recordCount(), 1);
-        QCOMPARE(m_prompter->lastText(), u"送货单只可输入1行！"_s);
+        QCOMPARE(m_prompter->lastText(), u"超过每张最多开单数！"_s);
+        QCOMPARE(text(u"select frows from tCompanyInfo"_s), u"1"_s); // one limit, the company's
         break;
     }
     case Check::PriceNone:

@@ -60,7 +60,6 @@ NoteOptions NoteOptions::read(Database &db)
     o.cursorCaption = cursor.isEmpty() ? u"数量"_s : cursor;
     o.afterStart = AfterStart(std::clamp(entryOf(v, 157, 0), 0, 3));
     o.afterSave = AfterSave(std::clamp(entryOf(v, 158, 2), 0, 3));
-    o.maxLines = numberOf(v, 161, 0);
     o.dateAddDays = numberOf(v, 163, 0);
     const QString qty = v.texts.value(165).trimmed();
     bool isNumber = false;

@@ -28,7 +28,6 @@ struct NoteOptions
     AfterStart afterStart = AfterStart::Nothing;
     AfterSave afterSave = AfterSave::AskPrint;
 
-    int maxLines = 0;       ///< 送货单只可输入 N 行 (161); 0 = no limit of its own
     int dateAddDays = 0;    ///< 送货单日期增加 N 天 (163)
     QString defaultQty;     ///< 开单时默认数量 (165); empty when none (0 counts as none)
     int recentDays = 30;    ///< 送货单默认显示 N 天以内的单 (166)

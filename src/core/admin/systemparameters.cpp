@@ -169,6 +169,10 @@ bool SystemParameters::load(Values *into, DbError *error) const
                 into->remarks.insert(l.kind, parameterText(q.value(3)));
         }
     }
+    // 送货单只可输入 N 行 is the company's line limit (每张最多开单数): one number, shown in both windows.
+    QSqlQuery rows(m_db.connection());
+    if (rows.exec(u"select frows from tCompanyInfo order by id limit 1"_s) && rows.next() && !rows.value(0).isNull())
+        into->texts.insert(kLineLimit, rows.value(0).toString().trimmed());
     return true;
 }
 
@@ -238,6 +242,18 @@ bool SystemParameters::save(const Values &values, DbError *error)
         if (!ok)
             return false;
         ++id;
+    }
+    // The line limit is the company's: a whole number of lines goes there too.
+    bool isNumber = false;
+    const int lines = values.texts.value(kLineLimit).trimmed().toInt(&isNumber);
+    if (isNumber && lines > 0) {
+        QSqlQuery limit(m_db.connection());
+        limit.prepare(u"update tCompanyInfo set frows=?"_s);
+        limit.addBindValue(lines);
+        if (!limit.exec()) {
+            *error = DbError::fromSql(limit.lastError());
+            return false;
+        }
     }
     if (!tx.commit()) {
         *error = m_db.lastError();

@@ -18,6 +18,8 @@ class SystemParameters
 {
 public:
     static const QString kDomain; ///< "系统参数"
+    /// 送货单只可输入 N 行: the company's line limit (tCompanyInfo.frows), loaded from and saved there.
+    static constexpr int kLineLimit = 161;
 
     struct CheckBox
     {

@@ -245,8 +245,6 @@ RuleVerdict BillService::checkLineCount(int lines) const
         return refusedError(u"每张最多开单数不是有效的整数"_s);
     if (lines > rows)
         return refusedError(u"超过每张最多开单数！"_s);
-    if (m_options.maxLines > 0 && lines > m_options.maxLines)
-        return refusedError(u"送货单只可输入%1行！"_s.arg(m_options.maxLines));
     return RuleVerdict::ok();
 }
 

@@ -58,8 +58,8 @@ public:
     QVariantHash customerById(const QVariant &id) const;
 
     // --- lines -------------------------------------------------------------------------------
-    /// Refuses a line beyond the company's line limit ("超过每张最多开单数！"), or beyond the
-    /// option 送货单只可输入 N 行 when that is lower ("送货单只可输入N行！").
+    /// Refuses a line beyond the company's line limit ("超过每张最多开单数！"), which the option
+    /// 送货单只可输入 N 行 sets as well.
     RuleVerdict checkLineLimit() const;
     /// Refuses a note of `lines` lines when that passes the company's line limit.
     RuleVerdict checkLineCount(int lines) const;
