@@ -190,6 +190,14 @@ void TestNoteOptions::option()
         w->acNew->trigger();
         QCOMPARE(w->QMaster->text(u"fseller"_s), u"张三"_s);
         QCOMPARE(w->QMaster->text(u"fsellercode"_s).trimmed(), u"01"_s);
+        // A name the salesman list does not hold is not put onto a note (the drop-down could not show it).
+        w->acCancel->trigger();
+        setOptions([](SystemParameters::Values &v) { v.texts[170] = u"无此人"_s; });
+        QApplication::setActiveWindow(w);
+        QEvent activation(QEvent::ActivationChange);
+        QCoreApplication::sendEvent(w, &activation);
+        w->acNew->trigger();
+        QVERIFY(w->QMaster->value(u"fseller"_s).isNull());
         break;
     }
     case Check::LockPrinted: {
@@ -258,14 +266,14 @@ void TestNoteOptions::option()
     case Check::SalesmanFromLastNote: {
         auto *first = openEditor();
         newNoteWithALine(first);
-        first->QMaster->setValue(u"fseller"_s, u"李四"_s);
+        first->QMaster->setValue(u"fseller"_s, u"张三"_s);
         m_prompter->answer(Prompter::Cancel);
         first->acSave->trigger();
         delete first;
         setOptions([](SystemParameters::Values &v) { v.texts[150] = u"自动跳出客户上次业务员"_s; });
         auto *w = openEditor();
         newNoteWithALine(w);
-        QCOMPARE(w->QMaster->text(u"fseller"_s), u"李四"_s);
+        QCOMPARE(w->QMaster->text(u"fseller"_s), u"张三"_s);
         break;
     }
     case Check::ListHidesPrinted: {

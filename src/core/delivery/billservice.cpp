@@ -204,11 +204,14 @@ bool BillService::fillCustomer(const QVariantHash &customer, bool setCode)
 
 void BillService::setSalesman(const QString &name)
 {
-    setHeader(u"fseller"_s, name);
-    const QVariantHash seller = firstRow(m_db, u"select fcode from tseller where rtrim(fname)=? order by fcode limit 1"_s,
+    // Only a salesman of the list: the header's drop-down shows no other, and a name the clerk
+    // cannot see must not go onto the note.
+    const QVariantHash seller = firstRow(m_db, u"select fcode, fname from tseller where rtrim(fname)=? order by fcode limit 1"_s,
                                          {name.trimmed()});
-    if (!seller.isEmpty())
-        setHeader(u"fsellercode"_s, orNull(seller.value(u"fcode"_s)));
+    if (seller.isEmpty())
+        return;
+    setHeader(u"fseller"_s, seller.value(u"fname"_s));
+    setHeader(u"fsellercode"_s, orNull(seller.value(u"fcode"_s)));
 }
 
 QString BillService::lastHeaderValue(const QString &field, NoteOptions::LastValue from) const

@@ -162,7 +162,7 @@ private:
     QString lastHeaderValue(const QString &field, NoteOptions::LastValue from) const;
     /// The price for the current line from the source the options name; null when none.
     QVariant optionPrice(DbError *error) const;
-    /// The salesman by name, with his code when the salesman list has him.
+    /// The salesman by name, with his code, when the salesman list has him (else nothing).
     void setSalesman(const QString &name);
     /// A new line's default quantity and unit (options 165, 173).
     void applyLineDefaults();
