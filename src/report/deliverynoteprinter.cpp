@@ -59,19 +59,6 @@ void applyNotePlaces(ReportTemplate &layout, const NotePlaces &places)
         }
     }
 }
-// The warehouse copy (送货单不显示单价与金额): every text that shows a price or an amount of the
-// note prints blank; the captions of those columns stay.
-void blankPricesAndAmounts(ReportTemplate &layout)
-{
-    static const QRegularExpression money(uR"(\[[^\[\]]*\b(fUnitPrice|fMoney|famountmoney|fPaySum|Fcurrentmoney)\b[^\[\]]*\])"_s,
-                                          QRegularExpression::CaseInsensitiveOption);
-    for (ReportBand *band : layout.bands()) {
-        for (ReportObject *o : band->objects()) {
-            if (o->kind() == ReportObject::Text && money.match(o->text()).hasMatch())
-                o->setText(QString());
-        }
-    }
-}
 } // namespace
 
 DeliveryNotePrinter::DeliveryNotePrinter(Database &db)
@@ -181,8 +168,10 @@ bool DeliveryNotePrinter::bind(QString *error)
     m_engine.setPrintActualRows(m_actualRows);
     applyNotePlaces(m_engine.layout(), NotePlaces::read(m_db));
     const NoteOptions options = NoteOptions::read(m_db);
+    // The warehouse copy (送货单不显示单价与金额): no price or amount of the note prints.
     if (options.noteWithoutPrices)
-        blankPricesAndAmounts(m_engine.layout());
+        blankTextsShowing(m_engine.layout(), {u"fUnitPrice"_s, u"fMoney"_s, u"famountmoney"_s, u"fPaySum"_s,
+                                              u"Fcurrentmoney"_s});
     // The remark texts of the system parameters, where the template has a place for them.
     m_engine.setVariable(u"NoteRemark"_s, options.noteRemark);
     m_engine.setVariable(u"ColourRemark"_s, options.colourRemark);

@@ -1,5 +1,9 @@
 #include "reporttemplate.h"
 
+#include "reportobject.h"
+
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 
 namespace shd::report {
@@ -97,6 +101,23 @@ void ReportTemplate::clear()
     unknownPageAttributes.clear();
     unknownChildren.clear();
     m_loadedBytes.clear();
+}
+
+void blankTextsShowing(ReportTemplate &layout, const QStringList &fields)
+{
+    if (fields.isEmpty())
+        return;
+    QStringList escaped;
+    for (const QString &f : fields)
+        escaped << QRegularExpression::escape(f);
+    const QRegularExpression shows(u"\\[[^\\[\\]]*\\b("_s + escaped.join(u'|') + u")\\b[^\\[\\]]*\\]"_s,
+                                   QRegularExpression::CaseInsensitiveOption);
+    for (ReportBand *band : layout.bands()) {
+        for (ReportObject *o : band->objects()) {
+            if (o->kind() == ReportObject::Text && shows.match(o->text()).hasMatch())
+                o->setText(QString());
+        }
+    }
 }
 
 } // namespace shd::report

@@ -7,6 +7,7 @@
 #include <QMarginsF>
 #include <QObject>
 #include <QSizeF>
+#include <QStringList>
 #include <QVector>
 
 namespace shd::report {
@@ -117,5 +118,9 @@ private:
     bool m_modified = false;
     QByteArray m_loadedBytes;
 };
+
+/// Every text object whose expression names one of `fields` (any source, any case) prints
+/// nothing: the copy that leaves out prices and amounts. Captions without an expression stay.
+void blankTextsShowing(ReportTemplate &layout, const QStringList &fields);
 
 } // namespace shd::report

@@ -2,6 +2,8 @@
 #include "forms/datagrid.h"
 #include "forms/datasettablemodel.h"
 #include "forms/prompter.h"
+#include "reports/reportfiletemplate.h"
+#include "reports/tfrmdzd.h"
 
 #include "admin/systemparameters.h"
 #include "data/database.h"
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QSqlQuery>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -37,6 +40,7 @@ private Q_SLOTS:
     void option();
     void changeCountsOnceTheEditorIsActivated();
     void warehouseCopyLeavesPricesBlank();
+    void statementWithoutPrices();
 
 private:
     void setOptions(const std::function<void(SystemParameters::Values &)> &change);
@@ -379,6 +383,40 @@ void TestNoteOptions::warehouseCopyLeavesPricesBlank()
     QVERIFY2(blank.contains(number) && blank.contains(u"钉子"_s) && blank.contains(u"2.00"_s), qPrintable(blank));
     QVERIFY2(blank.contains(u"收货后三日内核对"_s), qPrintable(blank)); // the note's remark text
     QVERIFY2(!blank.contains(u"3.00"_s) && !blank.contains(u"6.00"_s) && !blank.contains(u"陆元"_s), qPrintable(blank));
+}
+
+void TestNoteOptions::statementWithoutPrices()
+{
+    auto *w = openEditor();
+    newNoteWithALine(w);
+    m_prompter->answer(Prompter::Cancel);
+    w->acSave->trigger();
+    delete w;
+    shd::Tfrmdzd statement;
+    statement.show();
+    statement.dtpStart->setDate(QDate::currentDate().addDays(-1));
+    statement.dtpEnd->setDate(QDate::currentDate());
+    statement.cbxCustomer->setEditText(u"甲公司"_s);
+    statement.ToolButton6Click();
+    QTemporaryDir dir;
+    const auto printed = [&](const QString &name) {
+        const QString pdf = dir.filePath(name);
+        shd::report::ReportPresenter::setPreviewFunction(
+            [&](shd::report::ReportEngine &e, QWidget *, QString *err) { return e.exportPdf(pdf, err); });
+        statement.report->printAction()->trigger();
+        shd::report::ReportPresenter::setPreviewFunction({});
+        QProcess p;
+        p.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString full = printed(u"full.pdf"_s);
+    QVERIFY2(full.contains(u"钉子"_s) && full.contains(u"3.00"_s) && full.contains(u"6.00"_s), qPrintable(full));
+    // 对帐单不显示单价与金额, set while the window is open: the next print leaves them out.
+    setOptions([](SystemParameters::Values &v) { v.checked[148] = true; });
+    const QString blank = printed(u"blank.pdf"_s);
+    QVERIFY2(blank.contains(u"钉子"_s) && blank.contains(u"2.00"_s), qPrintable(blank));
+    QVERIFY2(!blank.contains(u"3.00"_s) && !blank.contains(u"6.00"_s), qPrintable(blank));
 }
 
 QTEST_MAIN(TestNoteOptions)

@@ -1,5 +1,6 @@
 #include "deliveryreportform.h"
 
+#include "admin/noteoptions.h"
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/resultset.h"
@@ -63,6 +64,14 @@ DeliveryReportForm::DeliveryReportForm(DeliveryReportQuery::Report report, QWidg
         this->report = new ReportFileTemplate(R::templateFile(report), Session::instance().programFolder, this);
         this->report->setRows(QResult);
         this->report->setTitle(R::title(report));
+        // 对帐单不显示单价与金额: the customer statement's copy without prices and amounts.
+        if (report == DeliveryReportQuery::Statement) {
+            this->report->blankFields = [] {
+                Database *db = Database::current();
+                return db && NoteOptions::read(*db).statementWithoutPrices ? QStringList{u"funitprice"_s, u"fMoney"_s}
+                                                                           : QStringList();
+            };
+        }
         QStringList columns;
         for (const R::Column &c : R::columns(report))
             columns << c.field;

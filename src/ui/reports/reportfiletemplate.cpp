@@ -1,5 +1,7 @@
 #include "reportfiletemplate.h"
 
+#include "report/reporttemplate.h"
+
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/resultset.h"
@@ -107,6 +109,8 @@ void ReportFileTemplate::showReport(const QByteArray &bytes, QWidget *parent)
     }
     if (!m_title.isEmpty())
         engine.setTitle(m_title);
+    if (blankFields)
+        report::blankTextsShowing(engine.layout(), blankFields());
     for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
         engine.setVariable(it.key(), it.value());
     // What the grid shows, filter and order as they are; before the first query, nothing.

@@ -50,6 +50,9 @@ public:
     void setColumns(const QStringList &columns) { m_columns = columns; }
     void setVariable(const QString &name, const QVariant &value) { m_variables.insert(name, value); }
     void setTitle(const QString &title) { m_title = title; }
+    /// Fields whose texts print blank (the statement without prices and amounts); asked at
+    /// every print, so a changed option counts at once.
+    std::function<QStringList()> blankFields;
 
     /// "打   印" and the design command, ready for the window's toolbar.
     QAction *printAction() const { return m_print; }
