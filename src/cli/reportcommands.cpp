@@ -73,7 +73,7 @@ QList<QCommandLineOption> reportOptions(R::Report report)
     };
     if (report != R::MonthlyStatement) {
         list << QCommandLineOption(u"product"_s, u"the product's name (品名)"_s, u"NAME"_s)
-             << QCommandLineOption(u"spec"_s, u"the specification (规格)"_s, u"TEXT"_s);
+             << QCommandLineOption(u"spec"_s, u"the product's size or model (规格)"_s, u"TEXT"_s);
     }
     list << QCommandLineOption(u"salesman"_s, u"the salesman's name (业务员)"_s, u"NAME"_s);
     if (report == R::Detail)

@@ -24,7 +24,7 @@ class Database;
 /// The filters read as the windows' panels are typed: every text is trimmed; the stored side is
 /// right-trimmed, so a value stored with trailing blanks is the same value; a text filter is a
 /// prefix match (a '%' typed keeps its meaning as a wildcard) and an empty one matches
-/// everything; an empty vehicle, order number, product name, specification or salesman in the
+/// everything; an empty vehicle, order number, product name, 规格 (size or model) or salesman in the
 /// database reads "0". Both dates are included, compared as the note's day (its first ten
 /// characters, the date index). Every value is bound.
 class DeliveryReportQuery
@@ -46,7 +46,7 @@ public:
         QString vehicle;
         QString orderNo;
         QString product;  ///< product name (not the monthly statement)
-        QString spec;     ///< specification (not the monthly statement)
+        QString spec;     ///< 规格, the size or model (not the monthly statement)
         QString salesman; ///< the salesman's name
         /// Detail only: a product-type code; a line is listed only when a product of its name
         /// has a type code that begins with it (so with none chosen, a product that has no

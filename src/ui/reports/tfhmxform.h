@@ -5,7 +5,7 @@
 namespace shd {
 
 /// 送货明细: the delivered lines with their notes' data, filtered by customer (a prefix),
-/// vehicle, order number, product, specification, salesman, days, product type and state;
+/// vehicle, order number, product, 规格 (size or model), salesman, days, product type and state;
 /// grouped and totalled in the grid, exported, and each opened on its note with a double-click.
 /// It only reads and has no template print.
 class Tfhmxform : public DeliveryReportForm
