@@ -17,6 +17,7 @@ mirror=$(sed -n 's/^URIs:[[:space:]]*//p' /etc/apt/sources.list.d/debian.sources
 [ -n "$mirror" ] || fail "no Debian archive in this machine's apt sources"
 
 root=$(mktemp -d /var/tmp/shd-apt.XXXXXX)
+chmod 755 "$root" # the system's root folder: every user passes through it
 cleanup() {
   mountpoint -q "$root/proc" && umount "$root/proc"
   rm -rf "$root"
@@ -25,11 +26,16 @@ trap cleanup EXIT
 echo "debootstrap bookworm into $root"
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 || { tail -n 30 "$root.log"; fail debootstrap; }
 rm -f "$root.log"
-[ -f /etc/apt/sources.list.d/debian.sources ] && cp /etc/apt/sources.list.d/debian.sources "$root/etc/apt/sources.list.d/"
+# The machine's own sources (with its security updates) in place of debootstrap's one line.
+if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+  cp /etc/apt/sources.list.d/debian.sources "$root/etc/apt/sources.list.d/"
+  rm -f "$root/etc/apt/sources.list"
+fi
 mount -t proc proc "$root/proc"
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
 
 cp "$deb" "$root/tmp/"
+chmod 644 "$root/tmp/$(basename "$deb")"
 in_root apt-get update -qq
 echo "apt install $(basename "$deb")"
 in_root apt-get install -y -qq "/tmp/$(basename "$deb")" >"$root/tmp/apt.log" 2>&1 || { tail -n 30 "$root/tmp/apt.log"; fail "apt install"; }
