@@ -93,3 +93,15 @@ function(shd_unity_build target)
   set_source_files_properties(${generated} TARGET_DIRECTORY ${target} PROPERTIES SKIP_AUTOGEN ON)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
+
+# --- linker -------------------------------------------------------------------------------------
+# Some ninety executables link the same large static libraries with debug information; LLVM's
+# linker does that in about a third of the time of the default one (scripts/setup-deps installs it).
+option(SHD_LLD "Link with lld when it is installed" ON)
+if(SHD_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" SHD_HAS_LLD)
+  if(SHD_HAS_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()

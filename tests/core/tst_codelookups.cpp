@@ -10,6 +10,7 @@
 #include "masterdata/productrules.h"
 #include "testdatabase.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
