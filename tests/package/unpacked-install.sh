@@ -49,6 +49,9 @@ no=${added%% *}
 [ -n "$no" ] || fail "note add printed no number"
 run "$root/usr/bin/shdctl" note show "$no" | grep -q '合计: 7.50' || fail "note $no does not show its total 7.50"
 run "$root/usr/bin/shdctl" check | grep -qx ok || fail "shdctl check"
+# A command that lays out pages (the program that has the report engine, beside shdctl).
+run "$root/usr/bin/shdctl" note print "$no" --pdf "$work/note.pdf" >/dev/null || fail "note print"
+[ -s "$work/note.pdf" ] || fail "note print wrote no PDF"
 
 # The menu entry's command, for another new user: the program starts with its home in that
 # user's data folder (it creates the database there, then waits for the sign-in).
