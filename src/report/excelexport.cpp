@@ -32,9 +32,10 @@ ExcelExport::~ExcelExport()
         workbook_close(m_stream->wb);
 }
 
-void ExcelExport::addColumn(const QString &title, Kind kind, const QString &numberFormat, int widthChars)
+void ExcelExport::addColumn(const QString &title, Kind kind, const QString &numberFormat, int widthChars,
+                            const QString &band)
 {
-    m_columns.append({title, kind, numberFormat, widthChars});
+    m_columns.append({title, kind, numberFormat, widthChars, band});
 }
 
 void ExcelExport::addRow(const QVariantList &values)
@@ -90,8 +91,39 @@ bool ExcelExport::begin(const QString &path, QString *error)
         const double width = col.width > 0 ? col.width * 1.1 : qMax(8.0, col.title.size() * 2.2);
         s.check(worksheet_set_column(s.ws, lxw_col_t(c), lxw_col_t(c), width, nullptr));
     }
-    for (int c = 0; c < m_columns.size(); ++c)
-        s.check(worksheet_write_string(s.ws, 0, lxw_col_t(c), m_columns.at(c).title.toUtf8().constData(), titleFormat));
+    const bool banded = std::any_of(m_columns.cbegin(), m_columns.cend(), [](const Column &c) { return !c.band.isEmpty(); });
+    if (!banded) {
+        for (int c = 0; c < m_columns.size(); ++c)
+            s.check(worksheet_write_string(s.ws, 0, lxw_col_t(c), m_columns.at(c).title.toUtf8().constData(), titleFormat));
+        return true;
+    }
+    // Two rows of titles, written row by row (the file is written as it goes): the first row
+    // with each band merged over its columns, then the second.
+    format_set_align(titleFormat, LXW_ALIGN_CENTER);
+    format_set_align(titleFormat, LXW_ALIGN_VERTICAL_CENTER);
+    for (int c = 0; c < m_columns.size();) {
+        const QString &band = m_columns.at(c).band;
+        int last = c;
+        while (!band.isEmpty() && last + 1 < m_columns.size() && m_columns.at(last + 1).band == band)
+            ++last;
+        const QByteArray text = (band.isEmpty() ? m_columns.at(c).title : band).toUtf8();
+        if (last > c)
+            s.check(worksheet_merge_range(s.ws, 0, lxw_col_t(c), 0, lxw_col_t(last), text.constData(), titleFormat));
+        else
+            s.check(worksheet_write_string(s.ws, 0, lxw_col_t(c), text.constData(), titleFormat));
+        c = last + 1;
+    }
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const QByteArray title = m_columns.at(c).title.toUtf8();
+        if (!m_columns.at(c).band.isEmpty()) {
+            s.check(worksheet_write_string(s.ws, 1, lxw_col_t(c), title.constData(), titleFormat));
+        } else {
+            // The title is in the first row already; the merge over both rows is recorded
+            // (its write into the first row, already out, is passed over).
+            worksheet_merge_range(s.ws, 0, lxw_col_t(c), 1, lxw_col_t(c), title.constData(), titleFormat);
+        }
+    }
+    m_written = 1;
     return true;
 }
 

@@ -26,7 +26,11 @@ public:
     ExcelExport(const ExcelExport &) = delete;
     ExcelExport &operator=(const ExcelExport &) = delete;
 
-    void addColumn(const QString &title, Kind kind = Text, const QString &numberFormat = {}, int widthChars = 0);
+    /// A column; with a `band`, the titles take two rows: the band over the columns beside each
+    /// other that share it, merged, and each title below (a column without one is merged over
+    /// both rows).
+    void addColumn(const QString &title, Kind kind = Text, const QString &numberFormat = {}, int widthChars = 0,
+                   const QString &band = {});
     void addRow(const QVariantList &values);
     int rowCount() const { return int(m_rows.size()); }
     /// Writes the file; false and *error when it cannot.
@@ -50,6 +54,7 @@ private:
         Kind kind;
         QString format;
         int width;
+        QString band;
     };
     QList<Column> m_columns;
     QList<QVariantList> m_rows;

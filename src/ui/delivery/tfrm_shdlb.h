@@ -13,6 +13,7 @@ namespace shd {
 
 class Dataset;
 class ReportFileTemplate;
+class ReportFilterPanel;
 class ResultSet;
 
 /// The delivery-note list (送货单列表): notes found by customer, order number, salesman,
@@ -60,15 +61,13 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void openChoices();
-    void fillChoices(QComboBox *box, Dataset *list, const QString &textField, const QString &tipField);
     void categoryClicked(QTreeWidgetItem *item);
     void readLines();
-    void chooseCustomer();
 
+    ReportFilterPanel *m_panel;
     Dataset *m_customers;
     Dataset *m_sellers;
     Dataset *m_vehicles;

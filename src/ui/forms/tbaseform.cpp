@@ -5,6 +5,7 @@
 #include "prompter.h"
 #include "tfrmbase.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
@@ -72,6 +73,26 @@ Tbaseform::Tbaseform(QWidget *parent)
 
     connect(ToolButton4, &QToolButton::clicked, this, [this] { ToolButton4Click(); });
     connect(ToolButton9, &QToolButton::clicked, this, [this] { ToolButton9Click(); });
+}
+
+void Tbaseform::useReportToolbar(const QList<QAction *> &extra)
+{
+    const QList<QAction *> actions = ToolBar1->actions();
+    QAction *closeAction = nullptr;
+    for (int i = 0; i < actions.size(); ++i) {
+        QWidget *w = ToolBar1->widgetForAction(actions.at(i));
+        if (w == ToolButton1 || w == ToolButton2 || w == ToolButton3 || w == ToolButton5) {
+            actions.at(i)->setVisible(false);
+            if (i > 0 && actions.at(i - 1)->isSeparator())
+                actions.at(i - 1)->setVisible(false);
+        }
+        if (w == ToolButton9)
+            closeAction = i > 0 && actions.at(i - 1)->isSeparator() ? actions.at(i - 1) : actions.at(i);
+    }
+    for (QAction *a : extra) {
+        ToolBar1->insertSeparator(closeAction);
+        ToolBar1->insertAction(closeAction, a);
+    }
 }
 
 QString Tbaseform::askExportFileName()

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QFrame;
 class QToolBar;
 class QToolButton;
@@ -26,6 +27,10 @@ public:
     QFrame *Panel1;
     QFrame *Panel3;
     DataGrid *dxDBGrid1;
+
+    /// The toolbar of the list and report windows: 查询, 导出EXCEL, then `actions` (each after a
+    /// separator: the template's print and design), then 关闭.
+    void useReportToolbar(const QList<QAction *> &actions);
 
 public Q_SLOTS:
     /// Exports every row of the grid to the .xlsx file the user names.
