@@ -11,6 +11,7 @@
 #include "report/ui/reportpresenter.h"
 #include "reports/reportfiletemplate.h"
 #include "testdatabase.h"
+#include "testhome.h"
 #include "xlsxsheet.h"
 
 #include <QAction>
@@ -72,9 +73,7 @@ void TestNoteList::initTestCase()
 {
     QString err;
     QVERIFY2(m_db.create(&err), qPrintable(err));
-    const QString home = m_db.filePath(u"home"_s);
-    QVERIFY2(Home::installDeliveredFiles(home, &err), qPrintable(err));
-    Session::instance().programFolder = home + u'/';
+    QVERIFY2(installTestHome(m_db, &err), qPrintable(err));
     addNote(1, u"SH-A"_s, u"甲公司"_s, u"未打印"_s);
     addNote(2, u"SH-B"_s, u"甲公司"_s, u"已打印"_s, 12);
     addNote(3, u"SH-C"_s, u"乙商行"_s, u"已签回"_s, 0, u"王签收"_s);

@@ -11,16 +11,14 @@
 #include "reports/tfrmhzbb_ywymc.h"
 
 #include "data/dataset.h"
-#include "data/home.h"
-#include "data/session.h"
 #include "forms/bandedheader.h"
 #include "forms/datagrid.h"
 #include "forms/frozencolumns.h"
 #include "forms/prompter.h"
-#include "report/reportengine.h"
-#include "report/ui/reportpresenter.h"
 #include "reports/reportfiletemplate.h"
+#include "printedreport.h"
 #include "testdatabase.h"
+#include "testhome.h"
 #include "xlsxsheet.h"
 
 #include <QAction>
@@ -85,7 +83,6 @@ private:
     void addNote(int id, const QString &code, const QString &customer, const QVariant &salesman, const QString &day,
                  int cancel, const QList<std::tuple<QString, QString, double, double>> &lines);
     std::unique_ptr<SummaryReportForm> queried(SQ::Report r);
-    QString printed(ReportFileTemplate *report, QString *images = nullptr);
     double footer(SummaryReportForm &w, const QString &field) const
     {
         return w.dxDBGrid1->footerValue(w.dxDBGrid1->columnOf(field)).toDouble();
@@ -120,9 +117,7 @@ void TestSummaryWindows::initTestCase()
 {
     QString err;
     QVERIFY2(m_db.create(&err), qPrintable(err));
-    const QString home = m_db.filePath(u"home"_s);
-    QVERIFY2(Home::installDeliveredFiles(home, &err), qPrintable(err));
-    Session::instance().programFolder = home + u'/';
+    QVERIFY2(installTestHome(m_db, &err), qPrintable(err));
     QSqlQuery q(m_db.db().connection());
     QVERIFY(q.exec(u"update tCompanyInfo set fCompanyName='测试公司'"_s));
     const QVariant nobody(QMetaType::fromType<QString>());
@@ -155,26 +150,6 @@ std::unique_ptr<SummaryReportForm> TestSummaryWindows::queried(SQ::Report r)
     }
     w->ToolButton6Click();
     return w;
-}
-
-QString TestSummaryWindows::printed(ReportFileTemplate *report, QString *images)
-{
-    const QString pdf = m_db.filePath(u"summary.pdf"_s);
-    QFile::remove(pdf);
-    report::ReportPresenter::setPreviewFunction(
-        [&](report::ReportEngine &e, QWidget *, QString *err) { return e.exportPdf(pdf, err); });
-    report->printAction()->trigger();
-    report::ReportPresenter::setPreviewFunction({});
-    QProcess p;
-    p.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
-    p.waitForFinished(30000);
-    if (images) {
-        QProcess i;
-        i.start(u"pdfimages"_s, {u"-list"_s, pdf});
-        i.waitForFinished(30000);
-        *images = QString::fromUtf8(i.readAllStandardOutput());
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 void TestSummaryWindows::windowShowsItsReport_data()
@@ -354,7 +329,7 @@ void TestSummaryWindows::printedTotalsAreTheFooters()
     QFETCH(SummaryReportQuery::Report, report);
     auto w = queried(report);
     QString images;
-    const QString text = printed(w->report, &images).simplified();
+    const QString text = printedText(w->report, m_db.filePath(u"summary.pdf"_s), &images).simplified();
     QVERIFY2(text.contains(u"测试公司"_s), qPrintable(text));
     QStringList footers;
     for (const SQ::Column &c : SQ::columns(report)) {

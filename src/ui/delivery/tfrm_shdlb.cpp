@@ -330,16 +330,8 @@ void Tfrm_shdlb::refreshAgeing()
 
 void Tfrm_shdlb::ToolButton4Click()
 {
-    const QString before = QDir::currentPath();
-    QString name = askExportFileName();
-    QDir::setCurrent(before);
-    if (name.trimmed().isEmpty())
-        return;
-    if (!name.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
-        name += u".xlsx"_s;
-    QString error;
-    if (!exportTo(name, &error))
-        Prompter::error(u"操作失败！"_s + u"\n"_s + error, this);
+    saveTo([this] { return askExportFileName(); }, u".xlsx"_s,
+           [this](const QString &path, QString *error) { return exportTo(path, error); });
 }
 
 bool Tfrm_shdlb::exportTo(const QString &path, QString *error)

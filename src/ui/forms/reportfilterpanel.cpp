@@ -4,6 +4,8 @@
 #include "data/dataset.h"
 #include "data/session.h"
 #include "masterdata/tfrmcustomerfilter.h"
+#include "masterdata/tfrmproductfilter.h"
+#include "reports/deliveryreportquery.h"
 #include "prompter.h"
 #include "tracking/notelistquery.h"
 
@@ -134,6 +136,17 @@ bool ReportFilterPanel::fill(QComboBox *box, Dataset *list, const QString &textF
     return true;
 }
 
+bool ReportFilterPanel::readChosen(Dataset &one, const QString &sql, qint64 id)
+{
+    one.setSql(sql);
+    one.setParams({id});
+    if (!one.open()) {
+        Prompter::error(one.lastError().text(), window());
+        return false;
+    }
+    return one.recordCount() > 0;
+}
+
 bool ReportFilterPanel::chooseCustomer(QComboBox *box)
 {
     // The customer search reports the chosen id; 0 after 取消.
@@ -142,16 +155,27 @@ bool ReportFilterPanel::chooseCustomer(QComboBox *box)
     if (id <= 0)
         return false;
     Dataset one(Database::current());
-    one.setSql(NoteListQuery::customerById());
-    one.setParams({id});
-    if (!one.open()) {
-        Prompter::error(one.lastError().text(), window());
-        return false;
-    }
-    if (one.recordCount() == 0)
+    if (!readChosen(one, NoteListQuery::customerById(), id))
         return false;
     box->setEditText(one.value(0, u"fname"_s).toString().trimmed());
     box->setToolTip(one.value(0, u"fcode"_s).toString().trimmed());
+    return true;
+}
+
+bool ReportFilterPanel::chooseProduct(QString *code, QString *name, QString *spec)
+{
+    Session::instance().selectedId = 0;
+    auto *search = new TfrmProductFilter(window());
+    search->exec();
+    const qint64 id = Session::instance().selectedId;
+    if (id <= 0)
+        return false;
+    Dataset one(Database::current());
+    if (!readChosen(one, DeliveryReportQuery::productById(), id))
+        return false;
+    *code = one.value(0, u"fCode"_s).toString().trimmed();
+    *name = one.value(0, u"fName"_s).toString().trimmed();
+    *spec = one.value(0, u"fSpec"_s).toString().trimmed();
     return true;
 }
 

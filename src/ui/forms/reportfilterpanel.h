@@ -52,6 +52,9 @@ public:
     /// The customer search: the chosen customer's name into the box, its code into the
     /// tooltip. False when nothing was chosen.
     bool chooseCustomer(QComboBox *box);
+    /// The product search: the chosen product's fCode, fName and fSpec, trimmed. False when
+    /// nothing was chosen.
+    bool chooseProduct(QString *code, QString *name, QString *spec);
 
 Q_SIGNALS:
     /// Enter in a date picker.
@@ -61,6 +64,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    /// The record a search chose (by its id), read with `sql`; false when it is not there.
+    bool readChosen(Dataset &one, const QString &sql, qint64 id);
+
     QGridLayout *m_grid;
     QList<QDateEdit *> m_dates;
     QComboBox *m_customer = nullptr;

@@ -100,19 +100,26 @@ QString Tbaseform::askExportFileName()
     return FileChooser::saveFile(this, QString(), u"Excel文件 (*.xlsx)"_s, FileChooser::Documents);
 }
 
-void Tbaseform::ToolButton4Click()
+void Tbaseform::saveTo(const std::function<QString()> &ask, const QString &suffix,
+                       const std::function<bool(const QString &, QString *)> &write)
 {
     const QString before = QDir::currentPath();
-    QString name = askExportFileName();
+    QString name = ask();
     // The dialog may have moved the current folder; relative paths of the program rely on it.
     QDir::setCurrent(before);
     if (name.trimmed().isEmpty())
         return;
-    if (!name.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
-        name += u".xlsx"_s;
+    if (!name.endsWith(suffix, Qt::CaseInsensitive))
+        name += suffix;
     QString error;
-    if (!dxDBGrid1->exportToXlsx(name, &error))
+    if (!write(name, &error))
         Prompter::error(u"操作失败！"_s + u"\n"_s + error, this);
+}
+
+void Tbaseform::ToolButton4Click()
+{
+    saveTo([this] { return askExportFileName(); }, u".xlsx"_s,
+           [this](const QString &path, QString *error) { return dxDBGrid1->exportToXlsx(path, error); });
 }
 
 void Tbaseform::ToolButton9Click()

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QFrame;
 class QToolBar;
@@ -40,6 +42,11 @@ public Q_SLOTS:
 protected:
     /// The save dialog ("Excel文件 (*.xlsx)"); an empty answer exports nothing.
     virtual QString askExportFileName();
+    /// Asks for a file with `ask` (the program's current folder kept), adds `suffix` when the
+    /// name lacks it and hands it to `write`; a failed write is shown as "操作失败！" and why.
+    /// Nothing when no file is named.
+    void saveTo(const std::function<QString()> &ask, const QString &suffix,
+                const std::function<bool(const QString &path, QString *error)> &write);
     virtual void FormClose(CloseAction &action);
     void closeEvent(QCloseEvent *event) override;
 };

@@ -12,7 +12,6 @@
 #include "forms/reportfilterpanel.h"
 #include "forms/treecombobox.h"
 #include "masterdata/productquery.h"
-#include "masterdata/tfrmproductfilter.h"
 #include "reportfiletemplate.h"
 #include "tracking/notelistquery.h"
 
@@ -264,24 +263,12 @@ void DeliveryReportForm::rowActivated()
 
 void DeliveryReportForm::chooseProduct()
 {
-    Session::instance().selectedId = 0;
-    auto *search = new TfrmProductFilter(this);
-    search->exec();
-    const qint64 id = Session::instance().selectedId;
-    if (id <= 0)
+    QString code, name, spec;
+    if (!m_panel->chooseProduct(&code, &name, &spec))
         return;
-    Dataset one(Database::current());
-    one.setSql(DeliveryReportQuery::productById());
-    one.setParams({id});
-    if (!one.open()) {
-        Prompter::error(one.lastError().text(), this);
-        return;
-    }
-    if (one.recordCount() == 0)
-        return;
-    edtProductCode->setText(one.value(0, u"fCode"_s).toString().trimmed());
-    cbxProduct->setEditText(one.value(0, u"fName"_s).toString().trimmed());
-    edtSpec->setText(one.value(0, u"fSpec"_s).toString().trimmed());
+    edtProductCode->setText(code);
+    cbxProduct->setEditText(name);
+    edtSpec->setText(spec);
 }
 
 void DeliveryReportForm::productChosen(int index)

@@ -9,7 +9,6 @@
 #include "forms/gridtablemodel.h"
 #include "forms/prompter.h"
 #include "forms/reportfilterpanel.h"
-#include "masterdata/tfrmproductfilter.h"
 #include "reportfiletemplate.h"
 #include "tracking/notelistquery.h"
 
@@ -188,16 +187,8 @@ SummaryReportForm::SummaryReportForm(SummaryReportQuery::Report kind, QWidget *p
     connect(copy, &QAction::triggered, this, [this] { copyChart(); });
     auto *save = new QAction(u"保存图表(PNG)..."_s, chartView);
     connect(save, &QAction::triggered, this, [this] {
-        const QString before = QDir::currentPath();
-        QString name = askChartFileName();
-        QDir::setCurrent(before);
-        if (name.trimmed().isEmpty())
-            return;
-        if (!name.endsWith(u".png"_s, Qt::CaseInsensitive))
-            name += u".png"_s;
-        QString error;
-        if (!saveChart(name, &error))
-            Prompter::error(u"操作失败！"_s + u"\n"_s + error, this);
+        saveTo([this] { return askChartFileName(); }, u".png"_s,
+               [this](const QString &path, QString *error) { return saveChart(path, error); });
     });
     chartView->addActions({copy, save});
     chartView->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -262,23 +253,11 @@ bool SummaryReportForm::eventFilter(QObject *watched, QEvent *event)
 
 void SummaryReportForm::chooseProduct()
 {
-    Session::instance().selectedId = 0;
-    auto *search = new TfrmProductFilter(this);
-    search->exec();
-    const qint64 id = Session::instance().selectedId;
-    if (id <= 0)
+    QString code, name, spec;
+    if (!m_panel->chooseProduct(&code, &name, &spec))
         return;
-    Dataset one(Database::current());
-    one.setSql(DeliveryReportQuery::productById());
-    one.setParams({id});
-    if (!one.open()) {
-        Prompter::error(one.lastError().text(), this);
-        return;
-    }
-    if (one.recordCount() == 0)
-        return;
-    cbxProduct->setEditText(one.value(0, u"fName"_s).toString().trimmed());
-    cbxProduct->setToolTip(one.value(0, u"fCode"_s).toString().trimmed());
+    cbxProduct->setEditText(name);
+    cbxProduct->setToolTip(code);
 }
 
 SummaryReportQuery::Filters SummaryReportForm::filters() const

@@ -4,18 +4,19 @@
 #include "report/barchart.h"
 #include "reports/summaryreportquery.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+
 class QChartView;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
 
 namespace shd {
 
 class Dataset;
-class ReportFilterPanel;
 class ReportFileTemplate;
+class ReportFilterPanel;
 
 /// What the summaries (送货汇总 by goods, customer, salesman, vehicle) and the annual summaries
 /// (送货年度统计 by goods, customer, salesman) share: the filter panel (days, or the year; the
@@ -30,8 +31,6 @@ class SummaryReportForm : public Tbaseform
     Q_OBJECT
 public:
     SummaryReportForm(SummaryReportQuery::Report report, QWidget *parent = nullptr);
-
-    SummaryReportQuery::Report reportKind() const { return m_report; }
 
     QDateEdit *dtpStart = nullptr;   ///< the summaries' days
     QDateEdit *dtpEnd = nullptr;
