@@ -72,6 +72,7 @@ void showChart(QChartView *view, const report::BarChart &data)
     chart->addSeries(series);
     auto *axisX = new QBarCategoryAxis;
     axisX->append(data.labels);
+    axisX->setTruncateLabels(false);
     if (data.labels.size() > 12)
         axisX->setLabelsAngle(-60);
     chart->addAxis(axisX, Qt::AlignBottom);
