@@ -56,7 +56,7 @@ bool ReportRowsExport::writeCsv(const ResultSet &rows, const Columns &columns, c
     QByteArray buffer("\xEF\xBB\xBF");
     QStringList cells;
     for (const VisibleColumn &c : cols)
-        cells << csvField(c.column->caption);
+        cells << csvField(c.column->heading());
     buffer += cells.join(u',').toUtf8() + "\r\n";
     const bool read = rows.forEachRow([&](const QVector<QVariant> &row) {
         cells.clear();
@@ -90,7 +90,7 @@ bool ReportRowsExport::writeXlsx(const ResultSet &rows, const Columns &columns, 
     for (const VisibleColumn &c : cols) {
         const bool number = c.field >= 0 && rows.field(c.field).isNumeric;
         numeric << number;
-        xls.addColumn(c.column->caption, number ? ExcelExport::Number : ExcelExport::Text,
+        xls.addColumn(c.column->heading(), number ? ExcelExport::Number : ExcelExport::Text,
                       number && DisplayFormat::isNumeric(c.column->format) ? c.column->format : QString(), c.column->width);
     }
     if (!xls.begin(path, error))
@@ -169,7 +169,7 @@ QByteArray ReportRowsExport::listTemplate(const QString &title, const Columns &c
     band(u"columnHeader"_s, 6, {});
     double x = 0;
     for (const DeliveryReportQuery::Column *c : cols) {
-        text(x, widthOf(c), 6, c->caption,
+        text(x, widthOf(c), 6, c->heading(),
              {u"bold"_s, u"1"_s, u"align"_s, u"center"_s, u"frames"_s, u"LTRB"_s, u"fill"_s, u"#eeeeee"_s});
         x += widthOf(c);
     }

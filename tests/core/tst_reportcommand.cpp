@@ -3,9 +3,12 @@
 #include "data/database.h"
 #include "data/resultset.h"
 #include "reports/deliveryreportquery.h"
+#include "reports/summaryreportquery.h"
 #include "testdatabase.h"
+#include "xlsxsheet.h"
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -13,8 +16,10 @@
 
 using namespace Qt::StringLiterals;
 using shd::DeliveryReportQuery;
+using shd::SummaryReportQuery;
 
 Q_DECLARE_METATYPE(DeliveryReportQuery::Report)
+Q_DECLARE_METATYPE(SummaryReportQuery::Report)
 
 class TestReportCommand : public QObject
 {
@@ -28,6 +33,9 @@ private Q_SLOTS:
     void refusals();
     void csvHasTheGridsRows_data();
     void csvHasTheGridsRows();
+    void summariesHaveTheWindowsRows_data();
+    void summariesHaveTheWindowsRows();
+    void annualPdfTotalsAndEmptyMonths();
 
 private:
     int run(const QStringList &args, QString *out = nullptr, QString *err = nullptr) const;
@@ -135,6 +143,10 @@ void TestReportCommand::refusals_data()
     QTest::newRow("bad date") << QStringList{u"report"_s, u"detail"_s, u"--from"_s, u"2024-13-01"_s, u"--out"_s, csv}
                               << u"YYYY-MM-DD"_s;
     QTest::newRow("unknown report") << QStringList{u"report"_s, u"ledger"_s} << u"unknown sub-command"_s;
+    QTest::newRow("year not four digits")
+        << QStringList{u"report"_s, u"annual-goods"_s, u"--year"_s, u"24"_s, u"--out"_s, csv} << u"请输入正确的年份!"_s;
+    QTest::newRow("chart not a picture")
+        << QStringList{u"report"_s, u"goods"_s, u"--out"_s, csv, u"--chart"_s, u"x.pdf"_s} << u".png"_s;
 }
 
 void TestReportCommand::refusals()
@@ -200,6 +212,118 @@ void TestReportCommand::csvHasTheGridsRows()
             cells << c.text(rs.value(r, c.field));
         QCOMPARE(lines.at(r), cells.join(u','));
     }
+}
+
+void TestReportCommand::summariesHaveTheWindowsRows_data()
+{
+    QTest::addColumn<SummaryReportQuery::Report>("report");
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("goods") << SummaryReportQuery::Goods << QStringList();
+    QTest::newRow("goods, zero and voided too")
+        << SummaryReportQuery::Goods << QStringList{u"--include-zero"_s, u"--include-void"_s};
+    QTest::newRow("customers") << SummaryReportQuery::Customers << QStringList{u"--salesman"_s, u"张"_s};
+    QTest::newRow("salesmen") << SummaryReportQuery::Salesmen << QStringList{u"--customer"_s, u"华联"_s};
+    QTest::newRow("vehicles") << SummaryReportQuery::Vehicles << QStringList();
+    QTest::newRow("annual goods") << SummaryReportQuery::AnnualGoods << QStringList{u"--customer"_s, u"华联"_s};
+    QTest::newRow("annual customers") << SummaryReportQuery::AnnualCustomers << QStringList{u"--include-void"_s};
+    QTest::newRow("annual salesmen") << SummaryReportQuery::AnnualSalesmen << QStringList();
+}
+
+// The CSV is the service's rows as the grid shows them (captions, and for the months "1月份数量"),
+// and --chart writes a picture.
+void TestReportCommand::summariesHaveTheWindowsRows()
+{
+    QFETCH(SummaryReportQuery::Report, report);
+    QFETCH(QStringList, args);
+    const QString path = m_home.filePath(u"summary.csv"_s);
+    const QString chart = m_home.filePath(u"summary.png"_s);
+    QFile::remove(chart);
+    const QStringList period = SummaryReportQuery::isAnnual(report)
+                                   ? QStringList{u"--year"_s, m_year}
+                                   : QStringList{u"--from"_s, m_year + u"-01-01"_s, u"--to"_s, m_year + u"-12-31"_s};
+    QString err;
+    QCOMPARE(run(QStringList{u"report"_s, SummaryReportQuery::commandName(report), u"--out"_s, path, u"--chart"_s, chart}
+                     + period + args,
+                 nullptr, &err),
+             0);
+    QVERIFY(QImage(chart).width() > 0);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(f.readAll().mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+
+    SummaryReportQuery::Filters filters;
+    filters.from = QDate(m_year.toInt(), 1, 1);
+    filters.to = QDate(m_year.toInt(), 12, 31);
+    filters.year = m_year;
+    filters.customer = args.contains(u"--customer"_s) ? u"华联"_s : QString();
+    filters.salesman = args.contains(u"--salesman"_s) ? u"张"_s : QString();
+    filters.hideVoided = !args.contains(u"--include-void"_s);
+    filters.hideZero = !args.contains(u"--include-zero"_s);
+    shd::Database db;
+    QVERIFY(db.open(m_target));
+    shd::ResultSet rs(&db);
+    SummaryReportQuery::build(report, filters).applyTo(rs);
+    QVERIFY(rs.open());
+    QStringList captions;
+    QList<SummaryReportQuery::Column> visible;
+    for (const SummaryReportQuery::Column &c : SummaryReportQuery::columns(report)) {
+        if (c.visible) {
+            captions << c.band + c.caption;
+            visible << c;
+        }
+    }
+    QCOMPARE(lines.takeFirst(), captions.join(u','));
+    QVERIFY(rs.rowCount() > 1);
+    QCOMPARE(lines.size(), rs.rowCount());
+    for (int r = 0; r < rs.rowCount(); r += 3) {
+        QStringList cells;
+        for (const SummaryReportQuery::Column &c : visible)
+            cells << c.text(rs.value(r, c.field));
+        QCOMPARE(lines.at(r), cells.join(u','));
+    }
+}
+
+// The annual goods summary's PDF ends with the grid's footers, and an empty month is an empty
+// cell in the XLSX, not 0.
+void TestReportCommand::annualPdfTotalsAndEmptyMonths()
+{
+    // A month without deliveries: the demo has none in the year before its first.
+    const QString emptyYear = QString::number(m_year.toInt() - 5);
+    const QString xlsx = m_home.filePath(u"annual.xlsx"_s);
+    QString err;
+    // A salesman nobody has: every product of the year, every month empty.
+    QCOMPARE(run({u"report"_s, u"annual-goods"_s, u"--year"_s, m_year, u"--salesman"_s, u"无此人"_s, u"--out"_s, xlsx},
+                 nullptr, &err),
+             0);
+    const shd::XlsxSheet sheet = shd::XlsxSheet::read(xlsx);
+    QVERIFY(sheet.rows.size() > 1);
+    QCOMPARE(sheet.rows.at(0).value(5), u"1月份数量"_s);
+    for (const QStringList &row : sheet.rows.mid(1)) {
+        QVERIFY(!row.value(1).isEmpty());
+        QCOMPARE(row.mid(5).join(QString()), QString());
+    }
+    QCOMPARE(run({u"report"_s, u"annual-goods"_s, u"--year"_s, emptyYear, u"--out"_s, xlsx}, nullptr, &err), 0);
+    QVERIFY2(err.contains(u"对不起,无相应数据!"_s), qPrintable(err));
+
+    const QString pdf = m_home.filePath(u"annual.pdf"_s);
+    QCOMPARE(run({u"report"_s, u"annual-customers"_s, u"--year"_s, m_year, u"--out"_s, pdf}, nullptr, &err), 0);
+    QProcess text;
+    text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    QVERIFY(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    shd::Database db;
+    QVERIFY(db.open(m_target));
+    shd::ResultSet rs(&db);
+    SummaryReportQuery::Filters f;
+    f.year = m_year;
+    SummaryReportQuery::build(SummaryReportQuery::AnnualCustomers, f).applyTo(rs);
+    QVERIFY(rs.open());
+    // The footers: the row count, then the sum of every month.
+    QCOMPARE(rs.aggregate(0).toInt(), rs.rowCount());
+    QStringList sums;
+    for (int m = 1; m <= 12; ++m)
+        sums << QString::number(rs.aggregate(m).toDouble(), 'f', 2);
+    QVERIFY2(printed.simplified().contains(sums.join(u' ')), qPrintable(sums.join(u' ') + u"\n"_s + printed.right(2000)));
 }
 
 QTEST_GUILESS_MAIN(TestReportCommand)

@@ -421,10 +421,11 @@ ServerBackup::Run ServerBackup::restoreThroughPsql(const QString &file, const QS
         r.error = messages.errorString();
         return r;
     }
-    QStringList psqlArgs{u"--no-psqlrc"_s, u"--quiet"_s, u"--set=ON_ERROR_STOP=1"_s, u"--single-transaction"_s};
-    if (!first.isEmpty())
-        psqlArgs << u"--command="_s + first;
-    psqlArgs << u"--file=-"_s;
+    // The transaction is opened and committed by what is written to psql, not by
+    // --single-transaction: psql commits that one when its input ends, and its input also ends
+    // when this program is killed half-way through the archive. Input that ends without our
+    // COMMIT leaves the transaction open, and the server rolls it back when psql goes.
+    QStringList psqlArgs{u"--no-psqlrc"_s, u"--quiet"_s, u"--set=ON_ERROR_STOP=1"_s, u"--file=-"_s};
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!connectionFor(&psqlArgs, &env, &r.error))
         return r;
@@ -442,12 +443,12 @@ ServerBackup::Run ServerBackup::restoreThroughPsql(const QString &file, const QS
         r.error = QObject::tr("无法运行 %1: %2").arg(psqlProgram, psql.errorString());
         return r;
     }
+    psql.write("BEGIN;\n" + first.toUtf8() + '\n');
     QProcess sql; // the archive as statements; it reads the file only
     sql.setReadChannel(QProcess::StandardOutput);
     sql.setStandardErrorFile(messages.filePath(u"pg_restore.err"_s));
     sql.start(restoreProgram, restoreArgs + QStringList{u"--file=-"_s, file});
-    // psql ends its transaction with a commit when its input ends; ended any other way (killed
-    // before its input was closed) it leaves the server to roll everything back.
+    // psql killed, or its input ended before the COMMIT: the server rolls everything back.
     auto rollBack = [&]() {
         psql.kill();
         psql.waitForFinished(30000);
@@ -511,8 +512,9 @@ ServerBackup::Run ServerBackup::restoreThroughPsql(const QString &file, const QS
             r.error = QObject::tr("%1 运行失败 (%2)").arg(u"pg_restore"_s, sql.errorString());
         return r;
     }
-    // All of it written: psql commits at the end of its input. From here on it is not stopped,
-    // so the result says truly whether the commit happened.
+    // All of it written: now the commit. From here on psql is not stopped, so the result says
+    // truly whether the commit happened.
+    psql.write("COMMIT;\n");
     psql.closeWriteChannel();
     while (!psql.waitForFinished(100) && psql.state() != QProcess::NotRunning) {
         if (progress)

@@ -214,17 +214,31 @@ DeliveryReportQuery::Query DeliveryReportQuery::build(Report report, const Filte
     return q;
 }
 
+namespace {
+
+struct DeliveryReportInfo
+{
+    QString title;
+    QString templateFile;
+    QString command;
+    QString missingCustomer;
+};
+
+const DeliveryReportInfo &deliveryReportInfo(DeliveryReportQuery::Report report)
+{
+    static const DeliveryReportInfo infos[] = {
+        {u"送货明细"_s, {}, u"detail"_s, {}},
+        {u"对帐单"_s, u"dzd.rmf"_s, u"statement"_s, u"对帐单客户不能为空"_s},
+        {u"客户对帐单二"_s, u"yjd.rmf"_s, u"monthly-statement"_s, u"月结单客户不能为空"_s},
+    };
+    return infos[int(report)];
+}
+
+} // namespace
+
 QString DeliveryReportQuery::missingCustomerMessage(Report report)
 {
-    switch (report) {
-    case Statement:
-        return u"对帐单客户不能为空"_s;
-    case MonthlyStatement:
-        return u"月结单客户不能为空"_s;
-    case Detail:
-        break;
-    }
-    return {};
+    return deliveryReportInfo(report).missingCustomer;
 }
 
 QString DeliveryReportQuery::noRowsMessage()
@@ -234,41 +248,17 @@ QString DeliveryReportQuery::noRowsMessage()
 
 QString DeliveryReportQuery::title(Report report)
 {
-    switch (report) {
-    case Detail:
-        return u"送货明细"_s;
-    case Statement:
-        return u"对帐单"_s;
-    case MonthlyStatement:
-        return u"客户对帐单二"_s;
-    }
-    return {};
+    return deliveryReportInfo(report).title;
 }
 
 QString DeliveryReportQuery::templateFile(Report report)
 {
-    switch (report) {
-    case Statement:
-        return u"dzd.rmf"_s;
-    case MonthlyStatement:
-        return u"yjd.rmf"_s;
-    case Detail:
-        break;
-    }
-    return {};
+    return deliveryReportInfo(report).templateFile;
 }
 
 QString DeliveryReportQuery::commandName(Report report)
 {
-    switch (report) {
-    case Detail:
-        return u"detail"_s;
-    case Statement:
-        return u"statement"_s;
-    case MonthlyStatement:
-        return u"monthly-statement"_s;
-    }
-    return {};
+    return deliveryReportInfo(report).command;
 }
 
 QHash<QString, QVariant> DeliveryReportQuery::printVariables(const Filters &filters, Database &db)

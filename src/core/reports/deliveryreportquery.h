@@ -83,6 +83,11 @@ public:
         Footer footer = NoFooter;
         int scale = 2;    ///< places a Sum footer is exact to
         bool visible = true;
+        /// The upper line of a two-line title, shared by the columns beside it that carry the
+        /// same text (the month over 数量 and 金额); empty for a one-line title.
+        QString band;
+        /// The title on one line: the band, then the caption ("1月份数量").
+        QString heading() const { return band + caption; }
         bool isNumber() const { return format.startsWith(u'0'); }
         /// The value as the grid shows it (numbers to the format's places, a date as its day).
         QString text(const QVariant &value) const;
