@@ -1,6 +1,7 @@
 // shd: the desktop program.
 #include "app/applicationsetup.h"
 #include "app/databaseopening.h"
+#include "admin/tenter_f.h"
 #include "app/tfrmmain.h"
 #include "forms/prompter.h"
 #include "data/argumentscrub.h"
@@ -78,9 +79,21 @@ int main(int argc, char *argv[])
     // What the upgrade found that the user should hear about once (duplicate note numbers).
     for (const QString &notice : db.notices())
         shd::Prompter::inform(notice);
+    shd::Database::setCurrent(&db);
+
+    // The sign-in comes first and needs nothing but the operators: the main window, its menus and
+    // icons and the shared datasets are made once someone has signed in, so the dialog is there
+    // the moment the program starts. Cancelling it ends the program.
+    {
+        shd::TEnter_F signIn;
+        if (signIn.exec() != QDialog::Accepted || !signIn.isSignedIn()) {
+            shd::Database::setCurrent(nullptr);
+            return 0;
+        }
+    }
+
     // Delivered files added in later versions reach existing homes too; existing files are kept.
     shd::Home::installDeliveredFiles(home, &error);
-    shd::Database::setCurrent(&db);
     // The shared datasets the windows reach by name; the company record is read once at start.
     shd::TDM dm(db);
     shd::TdmClient dmClient(db);
@@ -93,8 +106,7 @@ int main(int argc, char *argv[])
         if (const QScreen *screen = QGuiApplication::primaryScreen())
             frmmain.setGeometry(screen->availableGeometry());
         frmmain.showMaximized();
-        // The sign-in runs inside the event loop, so that cancelling it can end the loop.
-        QTimer::singleShot(0, &frmmain, [&frmmain] { frmmain.startSession(); });
+        QTimer::singleShot(0, &frmmain, [&frmmain] { frmmain.beginSession(); });
         result = app.exec();
     }
     shd::Database::setCurrent(nullptr);

@@ -1,10 +1,12 @@
 #include "cli.h"
 
+#include "admin/operatorservice.h"
 #include "data/databaseurl.h"
 #include "data/home.h"
 #include "data/sqldialect.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -218,6 +220,55 @@ std::unique_ptr<Database> openDatabase(const Context &ctx, int *code)
     Database::setCurrent(db.get());
     *code = Ok;
     return db;
+}
+
+namespace {
+QList<QByteArray> &argumentsAsGiven()
+{
+    static QList<QByteArray> list;
+    return list;
+}
+} // namespace
+
+void keepArguments(int argc, char **argv)
+{
+    argumentsAsGiven().clear();
+    for (int i = 0; i < argc; ++i)
+        argumentsAsGiven() << QByteArray(argv[i]);
+}
+
+QList<QByteArray> keptArguments()
+{
+    return argumentsAsGiven();
+}
+
+QStringList takeHandedOverArguments()
+{
+    const QByteArray fdText = qgetenv(kHandedOverArguments);
+    if (fdText.isEmpty())
+        return {};
+    qunsetenv(kHandedOverArguments);
+    bool ok = false;
+    const int fd = fdText.toInt(&ok);
+    if (!ok || fd < 0)
+        return {};
+    QFile in;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return {};
+    QStringList args;
+    const QByteArray all = in.readAll();
+    for (const QByteArray &a : all.split('\0'))
+        args << QString::fromLocal8Bit(a);
+    if (!args.isEmpty())
+        args.removeLast(); // each argument ends with a NUL
+    return args;
+}
+
+/// Notes written from the command line carry the delivered administrator (operator 001) as maker.
+QString commandLineOperator(Database &db)
+{
+    const auto op = OperatorService(&db).findByCode(u"001"_s);
+    return op ? op->name.trimmed() : u"001"_s;
 }
 
 } // namespace shd::cli

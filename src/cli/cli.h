@@ -2,7 +2,9 @@
 
 #include "data/database.h"
 
+#include <QByteArray>
 #include <QCommandLineParser>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -91,11 +93,28 @@ int fail(const QString &command, const QString &message, int code);
 /// server gave up on a conflict).
 int failureCode(const DbError &error);
 
+/// The operator the command line works as: the delivered administrator (operator 001).
+QString commandLineOperator(Database &db);
+
 /// The database of the home, opened for a command; nullptr, the message printed and *code set
 /// when it cannot be opened.
 std::unique_ptr<Database> openDatabase(const Context &ctx, int *code);
 
+/// The arguments exactly as the process got them (before a password is taken out of argv), for
+/// handing a command over to shdctl-pages.
+void keepArguments(int argc, char **argv);
+QList<QByteArray> keptArguments();
+/// In shdctl-pages: the arguments shdctl handed over (through a memory file named by the
+/// environment, never on the command line, where a URL's password would show again); empty
+/// when the program was started directly.
+QStringList takeHandedOverArguments();
+/// The environment variable naming the descriptor of the handed-over arguments.
+inline constexpr char kHandedOverArguments[] = "SHDCTL_ARGUMENTS_FD";
+
 // The command families: each takes the arguments after its name.
+// Commands that lay out or read pages (report, template, note print, note sign --scan) need the
+// GUI libraries; they are built into shdctl-pages only. In shdctl, pageforward.cpp stands in for
+// them and hands the whole command line over to shdctl-pages, so shdctl itself loads no GUI library.
 int runInit(Context &ctx, const QStringList &args);
 int runImport(Context &ctx, const QStringList &args);
 int runNote(Context &ctx, const QStringList &args);
@@ -120,5 +139,9 @@ QString checkHelp();
 QString migrateHelp();
 QString reportHelp(const QString &sub);
 QString demoHelp();
+
+// The note commands that work on pages (notepagecommands.cpp), past the parsing of `note`.
+int runNotePrint(Context &ctx, CommandParser &p);
+int runNoteSignScan(Context &ctx, CommandParser &p, const QDate &date);
 
 } // namespace shd::cli

@@ -6,7 +6,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#ifdef SHD_CLI_PAGES
 #include <QGuiApplication>
+#endif
 
 #include <memory>
 
@@ -123,8 +125,14 @@ int main(int argc, char *argv[])
 {
     // A password in a server URL is taken out of the visible command line before Qt copies it;
     // the commands go on with the arguments as given.
+    keepArguments(argc, argv);
     bool hadPassword = false;
-    const QStringList args = shd::ArgumentScrub::run(argc, argv, &hadPassword).mid(1);
+    QStringList args = shd::ArgumentScrub::run(argc, argv, &hadPassword).mid(1);
+#ifdef SHD_CLI_PAGES
+    // Started by shdctl: the arguments as given come from it (shdctl said the warning already).
+    if (const QStringList handed = takeHandedOverArguments(); !handed.isEmpty())
+        args = handed.mid(1);
+#endif
 
     // The options before the command; the command's own parser reads the rest (--home and
     // --database may also follow the command).
@@ -141,15 +149,18 @@ int main(int argc, char *argv[])
 
     // Commands that lay out pages need fonts, hence a GUI application (offscreen without a display);
     // so do the scanned pages' images.
+    // shdctl itself has no GUI library: it hands those commands over to shdctl-pages.
     std::unique_ptr<QCoreApplication> application;
+#ifdef SHD_CLI_PAGES
     if ((command == u"note"_s && (positional.value(1) == u"print"_s || positional.value(1) == u"sign"_s))
         || command == u"report"_s) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         application = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        application = std::make_unique<QCoreApplication>(argc, argv);
     }
+#endif
+    if (!application)
+        application = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(u"shd"_s);
     QCoreApplication::setOrganizationName(u"shd"_s);
     if (hadPassword) {

@@ -1,15 +1,14 @@
-// shdctl note: delivery notes through the editor's own services (add, show, audit, void, print,
-// sign).
+// shdctl note: delivery notes through the editor's own services (add, show, audit, void, sign;
+// print and sign --scan, which lay out or read pages, are in notepagecommands.cpp).
 #include "cli.h"
 
 #include "admin/operatorservice.h"
 #include "data/dataset.h"
 #include "data/sqldialect.h"
+#include "data/transaction.h"
 #include "delivery/billservice.h"
 #include "delivery/deliverynotequery.h"
 #include "masterdata/sellerquery.h"
-#include "report/deliverynoteprinter.h"
-#include "scan/receiptscan.h"
 #include "tracking/notehistory.h"
 #include "tracking/signbackservice.h"
 
@@ -116,13 +115,6 @@ QString familyHelp()
     text += u"\nshdctl help note SUBCOMMAND (or shdctl note SUBCOMMAND --help) shows its options.\n\n"_s
             + exitStatusText();
     return text;
-}
-
-/// Notes written from the command line carry the delivered administrator (operator 001) as maker.
-QString commandLineOperator(Database &db)
-{
-    const auto op = OperatorService(&db).findByCode(u"001"_s);
-    return op ? op->name.trimmed() : u"001"_s;
 }
 
 struct NoteLine
@@ -242,6 +234,12 @@ int noteAdd(Context &ctx, CommandParser &p)
             return fail(u"note add"_s, why, Refused);
     }
 
+    // One note, one transaction and one commit: the numbers drawn for it, the note, its prices,
+    // its history and the master-data upkeep. Whatever fails stores none of it.
+    Transaction tx(*db);
+    if (!tx.isValid())
+        return fail(QString(), db->lastError().description, failureCode(db->lastError()));
+    svc.setDrawsInCallersTransaction(true);
     RuleVerdict v = svc.newBill();
     if (!v.accepted)
         return fail(QString(), v.message, Failed);
@@ -278,16 +276,14 @@ int noteAdd(Context &ctx, CommandParser &p)
     }
     v = svc.save();
     const qint64 saved = svc.savedNoteId();
-    if (saved == 0) {
+    if (saved == 0 || !v.accepted) {
+        const DbError e = db->lastError();
         if (work.master.isEditing())
             svc.cancel();
-        return fail(QString(), v.message, Failed);
+        return fail(QString(), v.message + u"\nnothing was stored."_s, e.isValid() ? failureCode(e) : Failed);
     }
-    // Stored: the outcome is success (running it again would deliver twice); what failed after
-    // the commit is a warning.
-    if (!v.accepted)
-        err() << u"shdctl note add: warning: the note is stored, but what follows the save failed: "_s << v.message
-              << u'\n';
+    if (!tx.commit())
+        return fail(QString(), db->lastError().description + u"\nnothing was stored."_s, failureCode(db->lastError()));
     if (!svc.priceNotice().isEmpty())
         err() << u"shdctl note add: "_s << svc.priceNotice() << u'\n';
     Dataset stored(db.get());
@@ -396,37 +392,6 @@ int noteShow(Context &ctx, CommandParser &p)
     return Ok;
 }
 
-int noteSignScan(Context &ctx, CommandParser &p, const QDate &date)
-{
-    if (!p.positional().isEmpty())
-        return p.usageError(u"either a note number or --scan, not both"_s);
-    const QString path = p.value(u"scan"_s);
-    if (path.trimmed().isEmpty() || !QFileInfo::exists(path))
-        return fail(u"note sign"_s, u"no such file or folder: %1"_s.arg(path), Refused);
-    int rc = Ok;
-    auto db = openDatabase(ctx, &rc);
-    if (!db)
-        return rc;
-    scan::ReceiptScan importer(*db);
-    importer.setOperatorName(commandLineOperator(*db));
-    importer.setDate(date);
-    const QList<scan::ReceiptScan::PageResult> pages = importer.importPaths({path});
-    if (pages.isEmpty())
-        return fail(u"note sign"_s, u"no PDF, JPEG, PNG or TIFF file in %1"_s.arg(path), Refused);
-    bool unmatched = false;
-    bool failed = false;
-    for (const scan::ReceiptScan::PageResult &page : pages) {
-        out() << page.label << u'\t' << (page.number.isEmpty() ? u"-"_s : page.number) << u'\t'
-              << scan::ReceiptScan::outcomeText(page.outcome);
-        if (!page.error.isEmpty())
-            out() << u'\t' << page.error;
-        out() << u'\n';
-        unmatched = unmatched || page.needsNumber();
-        failed = failed || page.outcome == scan::ReceiptScan::Outcome::Failed;
-    }
-    return failed ? Failed : unmatched ? Refused : Ok;
-}
-
 int noteSign(Context &ctx, CommandParser &p)
 {
     const QStringList pos = p.positional();
@@ -437,7 +402,7 @@ int noteSign(Context &ctx, CommandParser &p)
             if (!date.isValid())
                 return fail(u"note sign"_s, u"the date must be YYYY-MM-DD: %1"_s.arg(p.value(u"date"_s)), Refused);
         }
-        return noteSignScan(ctx, p, date);
+        return runNoteSignScan(ctx, p, date);
     }
     if (pos.size() != 1)
         return p.usageError(pos.isEmpty() ? u"which note (NO)?"_s : u"unexpected argument %1"_s.arg(pos.at(1)));
@@ -489,57 +454,6 @@ int noteChange(Context &ctx, CommandParser &p, const QString &what)
     return Ok;
 }
 
-int notePrint(Context &ctx, CommandParser &p)
-{
-    const QStringList pos = p.positional();
-    const QString pdf = p.value(u"pdf"_s);
-    if (pos.size() != 1 || pdf.isEmpty())
-        return p.usageError(pos.size() > 1 ? u"unexpected argument %1"_s.arg(pos.at(1))
-                                           : u"give the note number and --pdf FILE"_s);
-    const QString no = pos.first();
-    const QString templateName = p.value(u"template"_s);
-    if (p.isSet(u"template"_s) && templateName.trimmed().isEmpty())
-        return p.usageError(u"--template needs a name"_s);
-    const bool mark = p.isSet(u"mark-printed"_s);
-    int rc = Ok;
-    auto db = openDatabase(ctx, &rc);
-    if (!db)
-        return rc;
-    report::DeliveryNotePrinter printer(*db);
-    QString error;
-    if (!printer.setNoteNumber(no, &error))
-        return fail(QString(), error, Refused);
-    if (!templateName.isEmpty()) {
-        if (!printer.useTemplate(templateName, &error))
-            return fail(QString(), error, Refused);
-    } else if (!printer.useDefaultTemplate(&error)) {
-        return fail(QString(), error, Failed);
-    }
-    // Blank rows as the editor prints them when it opens: the company's "按实际行数打印" setting.
-    Dataset options;
-    options.setSql(DeliveryNoteQuery::printOptions());
-    if (!options.open())
-        return fail(QString(), options.lastError().description, failureCode(options.lastError()));
-    printer.setPrintActualRows(options.toBool(u"fsjxs"_s));
-    const auto r = printer.print(
-        [&pdf](report::ReportEngine &engine, QString *why) {
-            return engine.exportPdf(pdf, why) ? report::PrintOutcome::Exported : report::PrintOutcome::Failed;
-        },
-        mark);
-    if (r.outcome == report::PrintOutcome::Failed)
-        return fail(QString(), u"cannot print %1: %2"_s.arg(no.trimmed(), r.error), Failed);
-    out() << QDir::toNativeSeparators(pdf) << u'\n';
-    if (!mark)
-        return Ok;
-    if (!r.error.isEmpty())
-        return fail(QString(), r.error, Failed);
-    if (r.marked)
-        out() << u"已打印 "_s << no.trimmed() << u'\n';
-    else
-        out() << u"状态不变："_s << r.state << u' ' << no.trimmed() << u'\n';
-    return Ok;
-}
-
 } // namespace
 
 QString noteHelp(const QString &sub)
@@ -573,7 +487,7 @@ int runNote(Context &ctx, const QStringList &args)
     if (it->name == u"show"_s)
         return noteShow(ctx, p);
     if (it->name == u"print"_s)
-        return notePrint(ctx, p);
+        return runNotePrint(ctx, p);
     if (it->name == u"sign"_s)
         return noteSign(ctx, p);
     return noteChange(ctx, p, it->name);

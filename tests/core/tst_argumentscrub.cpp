@@ -57,6 +57,8 @@ void TestArgumentScrub::runningProgramsShowNoPassword_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("args");
     QTest::newRow("shdctl") << QStringLiteral(SHDCTL_BIN) << QStringList{u"check"_s};
+    // Handed over to the program that lays out pages, with the arguments as given.
+    QTest::newRow("shdctl, a page command") << QStringLiteral(SHDCTL_BIN) << QStringList{u"template"_s, u"list"_s};
     QTest::newRow("shd") << QStringLiteral(SHD_BIN) << QStringList();
 }
 

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlError>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void concurrentProcesses();
     void concurrentNotesStoreOnePrice();
     void killedClientLeavesNoHalfNote();
+    void failedSaveStoresNothing();
 
 private:
     int run(const QStringList &args, QString *out = nullptr, QString *err = nullptr) const;
@@ -412,6 +414,36 @@ void TestNoteCommand::killedClientLeavesNoHalfNote()
              0);
     // And the next save works as usual.
     QCOMPARE(run({u"note"_s, u"add"_s, u"--customer"_s, u"C2"_s, u"--line"_s, u"P1:1:1"_s}), 0);
+}
+
+// One note is one transaction: a step of the save that fails (here its history row) leaves
+// nothing behind, not even the numbers drawn for it.
+void TestNoteCommand::failedSaveStoresNothing()
+{
+    {
+        shd::Database db;
+        QVERIFY(db.open(m_target));
+        QSqlQuery q(db.connection());
+        if (shd::TestDatabase::onServer()) {
+            QVERIFY2(q.exec(u"create function refuse_history() returns trigger language plpgsql as "
+                            "$$ begin raise exception 'history refused'; end $$"_s),
+                     qPrintable(q.lastError().text()));
+            QVERIFY2(q.exec(u"create trigger refuse_history before insert on tnotehistory "
+                            "for each row execute function refuse_history()"_s),
+                     qPrintable(q.lastError().text()));
+        } else {
+            QVERIFY2(q.exec(u"create trigger refuse_history before insert on tnotehistory "
+                            "begin select raise(abort, 'history refused'); end"_s),
+                     qPrintable(q.lastError().text()));
+        }
+    }
+    QString err;
+    QCOMPARE(run({u"note"_s, u"add"_s, u"--customer"_s, u"C1"_s, u"--line"_s, u"P1:2:1.5"_s}, nullptr, &err), 1);
+    QVERIFY2(err.contains(u"nothing was stored"_s), qPrintable(err));
+    QCOMPARE(count(u"select count(*) from tsellout"_s), 0);
+    QCOMPARE(count(u"select count(*) from tselloutsub"_s), 0);
+    QCOMPARE(count(u"select finnumber + foutnumber from tbilltype"_s), 0);
+    QCOMPARE(count(u"select count(*) from tbillcounter"_s), 0);
 }
 
 QTEST_GUILESS_MAIN(TestNoteCommand)

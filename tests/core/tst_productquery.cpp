@@ -24,6 +24,8 @@ private Q_SLOTS:
     void search_data();
     void search();
     void selection();
+    void listsSeekByIndex_data();
+    void listsSeekByIndex();
 
 private:
     void product(const QString &code, const QVariant &typeCode, const QVariant &name, const QVariant &spec = {},
@@ -198,3 +200,32 @@ void TestProductQuery::selection()
 
 QTEST_GUILESS_MAIN(TestProductQuery)
 #include "tst_productquery.moc"
+
+void TestProductQuery::listsSeekByIndex_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<bool>("onServerToo");
+    // As the list windows run them: the count over the statement, a page in the list's order.
+    QTest::newRow("count of a type's products")
+        << u"select count(*) from ("_s + ProductQuery::productList(u"A01"_s).sql + u") q"_s
+        << u"ix_tproduct_ftypecode_nocase"_s << false;
+    QTest::newRow("count in the lookup by type")
+        << u"select count(*) from ("_s + ProductQuery::lookupFilter(u"A01"_s, {}, {}).sql + u") q"_s
+        << u"ix_tproduct_ftypecode_nocase"_s << false;
+    QTest::newRow("part picker's first page")
+        << u"select * from ("_s + ProductQuery::partsSql() + u") q order by fCode asc nulls first, fID asc nulls first limit 40"_s
+        << u"ix_tproduct_fcode_order"_s << true;
+}
+
+void TestProductQuery::listsSeekByIndex()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, index);
+    QFETCH(bool, onServerToo);
+    if (shd::TestDatabase::onServer() && !onServerToo)
+        QSKIP("the server matches the type code with ilike, which a plain index does not serve");
+    QString plan;
+    QVERIFY2(m_testDb.usesIndex(sql, index, &plan), qPrintable(plan));
+    QVERIFY2(!plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
+}

@@ -137,6 +137,49 @@ private Q_SLOTS:
         QCOMPARE(rs.statementsRun(), statements); // still cached
     }
 
+    void jumpsReadTheRowsOfThePlainStatement_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("plainTail");
+        QTest::newRow("the statement's order") << QString() << 0 << QString() << u"order by lineId"_s;
+        QTest::newRow("amount up, ties and nulls")
+            << u"fMoney"_s << int(Qt::AscendingOrder) << QString() << u"order by fMoney asc nulls first, lineId asc"_s;
+        QTest::newRow("amount down, ties and nulls")
+            << u"fMoney"_s << int(Qt::DescendingOrder) << QString() << u"order by fMoney desc nulls last, lineId desc"_s;
+        QTest::newRow("customer, one year")
+            << u"fkhmc"_s << int(Qt::DescendingOrder) << u"2025"_s
+            << u"where substr(fDate,1,4) = '2025' order by fkhmc desc nulls last, lineId desc"_s;
+    }
+    void jumpsReadTheRowsOfThePlainStatement()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, order);
+        QFETCH(QString, filter);
+        QFETCH(QString, plainTail);
+        ResultSet rs(&m_db.db());
+        if (!filter.isEmpty())
+            rs.setFilter(u"year"_s, u"substr(fDate,1,4) = ?"_s, {filter});
+        open(rs, 7);
+        rs.setCachedPages(1); // every jump a fresh seek
+        if (!field.isEmpty())
+            rs.sortBy(field, Qt::SortOrder(order));
+        const QList<QVariantList> expected = plain(plainTail);
+        QCOMPARE(rs.rowCount(), expected.size());
+        const int n = rs.rowCount();
+        // The end first (as Ctrl+End), the start, then the middle and jumps back and forth:
+        // each jump reads one page and nothing else.
+        for (int r : {n - 1, 0, n / 2, n / 3, 2 * n / 3 + 1, 8, n - 9, n / 2 - 1, 7 * 11, n - 7 * 11 - 3}) {
+            rs.resetCounters();
+            QCOMPARE(rowOf(rs, r), expected.at(r));
+            QVERIFY2(rs.rowsFetched() <= rs.pageSize(), qPrintable(u"row %1: %2 rows read"_s.arg(r).arg(rs.rowsFetched())));
+            // The rows around it are the statement's too (read from that page or its neighbour).
+            for (int k = qMax(0, r - 3); k < qMin(n, r + 4); ++k)
+                QCOMPARE(rowOf(rs, k), expected.at(k));
+        }
+    }
+
     void sortKeepsCurrentRow_data()
     {
         QTest::addColumn<QString>("field");

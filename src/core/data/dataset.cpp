@@ -88,9 +88,100 @@ struct Dataset::BatchStatements
     };
     QHash<QString, Statement> prepared;
     QHash<QByteArray, QString> insertSql; ///< an insert's statement by the fields it writes
-    bool defaultsRead = false;
-    bool defaultsKnown = false;
-    QSet<QString> defaulted; ///< lower-case names of the target's columns with a default
+
+    /// What the target's catalogue says about a column left empty in a new row.
+    struct Default
+    {
+        bool constant = false; ///< a literal: its stored value is known without reading it back
+        QVariant value;        ///< that value, as the engine stores and reads it
+    };
+    bool catalogueRead = false;
+    bool catalogueKnown = false; ///< false: another engine's catalogue, every default read back
+    bool rowidKey = false;       ///< the key is the row id: a new row's key is the last insert id
+    QHash<QString, Default> defaults; ///< lower-case names of the target's columns with a default
+
+    /// Reads the target's column defaults once per batch (the embedded engine's catalogue).
+    void readCatalogue(const QSqlDatabase &db, const QString &table, const QString &keyColumn)
+    {
+        if (catalogueRead)
+            return;
+        catalogueRead = true;
+        if (SqlDialect::engine() != SqlDialect::SQLite)
+            return;
+        QSqlQuery q(db);
+        if (!q.exec(u"pragma table_info(\"%1\")"_s.arg(QString(table).replace(u'"', u"\"\""_s))))
+            return;
+        catalogueKnown = true;
+        int keys = 0;
+        bool integerKey = false;
+        while (q.next()) {
+            const QString name = q.value(1).toString();
+            const QString type = q.value(2).toString().trimmed().toUpper();
+            if (q.value(5).toInt() > 0) {
+                ++keys;
+                integerKey = type == u"INTEGER"_s && name.compare(keyColumn, Qt::CaseInsensitive) == 0;
+            }
+            if (!q.value(4).isNull())
+                defaults.insert(name.toLower(), literalDefault(q.value(4).toString(), type));
+        }
+        // Only "integer primary key" names the row id; another key type is a column of its own.
+        rowidKey = keys == 1 && integerKey;
+    }
+
+    /// Whether a column left empty in a new row must be read back: it has a default that is not
+    /// a literal (a time, an expression). Unknown catalogues read back every such column.
+    bool mustReadBack(const QString &column) const
+    {
+        if (!catalogueKnown)
+            return true;
+        const auto it = defaults.constFind(column.toLower());
+        return it != defaults.cend() && !it->constant;
+    }
+
+    /// A literal default as the engine stores it in a column of this declared type (the column's
+    /// affinity applied); not constant when the default is an expression.
+    static Default literalDefault(const QString &sql, const QString &type)
+    {
+        static const QRegularExpression number(u"^\\(?\\s*([-+]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][-+]?\\d+)?)\\s*\\)?$"_s);
+        static const QRegularExpression text(u"^'((?:[^']|'')*)'$"_s);
+        const QString t = sql.trimmed();
+        QVariant v;
+        if (t.compare(u"null"_s, Qt::CaseInsensitive) == 0)
+            return {true, QVariant()};
+        if (const auto m = number.match(t); m.hasMatch()) {
+            bool isInt = false;
+            const qlonglong n = m.captured(1).toLongLong(&isInt);
+            v = isInt ? QVariant(n) : QVariant(m.captured(1).toDouble());
+        } else if (const auto m = text.match(t); m.hasMatch()) {
+            v = m.captured(1).replace(u"''"_s, u"'"_s);
+        } else {
+            return {}; // an expression: read back
+        }
+        // The column's affinity, by the engine's own rules on the declared type.
+        if (type.contains(u"INT"_s) || !(type.contains(u"CHAR"_s) || type.contains(u"CLOB"_s) || type.contains(u"TEXT"_s)
+                                         || type.contains(u"BLOB"_s) || type.isEmpty())) {
+            const bool real = !type.contains(u"INT"_s)
+                              && (type.contains(u"REAL"_s) || type.contains(u"FLOA"_s) || type.contains(u"DOUB"_s));
+            bool ok = false;
+            const double d = v.toString().trimmed().toDouble(&ok);
+            if (v.typeId() == QMetaType::QString && !ok)
+                return {true, v}; // text that is no number stays text
+            if (real)
+                return {true, QVariant(d)};
+            if (v.typeId() == QMetaType::LongLong)
+                return {true, v};
+            bool whole = false;
+            const qlonglong n = v.toString().trimmed().toLongLong(&whole);
+            if (whole)
+                return {true, QVariant(n)};
+            if (d == double(qlonglong(d)) && std::abs(d) < 9.2e18)
+                return {true, QVariant(qlonglong(d))};
+            return {true, QVariant(d)};
+        }
+        if (type.contains(u"CHAR"_s) || type.contains(u"CLOB"_s) || type.contains(u"TEXT"_s))
+            return {true, QVariant(v.toString())};
+        return {true, v};
+    }
 
     /// The statement prepared on the first use in the batch; null when it cannot be prepared
     /// (*err says why).
@@ -108,24 +199,6 @@ struct Dataset::BatchStatements
         return &it.value();
     }
 
-    /// Whether a column left empty in a new row can come back other than empty. Unknown
-    /// defaults (another engine's catalogue) count as filled.
-    bool mayBeFilled(const QSqlDatabase &db, const QString &table, const QString &column)
-    {
-        if (!defaultsRead) {
-            defaultsRead = true;
-            QSqlQuery q(db);
-            if (SqlDialect::engine() == SqlDialect::SQLite
-                && q.exec(u"pragma table_info(\"%1\")"_s.arg(QString(table).replace(u'"', u"\"\""_s)))) {
-                defaultsKnown = true;
-                while (q.next()) {
-                    if (!q.value(4).isNull())
-                        defaulted.insert(q.value(1).toString().toLower());
-                }
-            }
-        }
-        return !defaultsKnown || defaulted.contains(column.toLower());
-    }
 };
 
 Dataset::Dataset(QObject *parent)
@@ -813,6 +886,7 @@ bool Dataset::writeRow(Row &row, DbError *err, BatchStatements *batch)
         return false;
     }
     if (row.status == Inserted) {
+        statements.readCatalogue(db, m_targetTable, m_keyColumn);
         const bool returning = SqlDialect::hasReturning(db);
         // Rows of one batch mostly leave the same columns empty: their statement is made once.
         QString &sql = statements.insertSql[shape];
@@ -825,19 +899,22 @@ bool Dataset::writeRow(Row &row, DbError *err, BatchStatements *batch)
                     marks.append(u"?"_s);
                 sql = u"insert into \"%1\" (%2) values (%3)"_s.arg(m_targetTable, cols.join(u','), marks.join(u','));
             }
-            // What the database fills comes back: the key and the defaults of the columns left
-            // empty. The values given are already as the columns store them.
+            // What the database fills comes back: the key, unless the row id gives it, and the
+            // defaults of the columns left empty that are not literals known from the catalogue.
+            // The values given are already as the columns store them.
             if (returning) {
-                QStringList back{u'"' + m_keyColumn + u'"'};
+                QStringList back;
+                if (!statements.rowidKey)
+                    back.append(u'"' + m_keyColumn + u'"');
                 for (int i = 0; i < m_fields.size(); ++i) {
                     const DatasetField &f = m_fields.at(i);
                     if (shape.at(i) == '1' || f.hidden || f.declaredType.isEmpty()
-                        || f.name.compare(m_keyColumn, Qt::CaseInsensitive) == 0
-                        || !statements.mayBeFilled(db, m_targetTable, f.name))
+                        || f.name.compare(m_keyColumn, Qt::CaseInsensitive) == 0 || !statements.mustReadBack(f.name))
                         continue;
                     back.append(u'"' + f.name + u'"');
                 }
-                sql += u" returning "_s + back.join(u',');
+                if (!back.isEmpty())
+                    sql += u" returning "_s + back.join(u',');
             }
         }
         BatchStatements::Statement *st = statements.get(db, sql, err);
@@ -850,7 +927,32 @@ bool Dataset::writeRow(Row &row, DbError *err, BatchStatements *batch)
             *err = DbError::fromSql(q.lastError());
             return false;
         }
-        if (returning) {
+        // The literal defaults of the columns left empty, as the catalogue gives them.
+        if (statements.catalogueKnown) {
+            for (int i = 0; i < m_fields.size(); ++i) {
+                const DatasetField &f = m_fields.at(i);
+                if (shape.at(i) == '1' || f.hidden || f.declaredType.isEmpty())
+                    continue;
+                const auto d = statements.defaults.constFind(f.name.toLower());
+                if (d != statements.defaults.cend() && d->constant)
+                    row.values[i] = d->value;
+            }
+        }
+        const bool readBack = returning && sql.contains(u" returning "_s);
+        if (returning && !readBack) {
+            // Nothing to read back: the key is the value given, else the row id.
+            const QVariant newKey = row.values.at(key).isNull() ? q.lastInsertId() : row.values.at(key);
+            q.finish();
+            row.values[key] = newKey;
+            if (const int hidden = fieldIndex(kKeyField); hidden >= 0)
+                row.values[hidden] = newKey;
+        } else if (returning) {
+            if (statements.rowidKey) {
+                const QVariant newKey = row.values.at(key).isNull() ? q.lastInsertId() : row.values.at(key);
+                row.values[key] = newKey;
+                if (const int hidden = fieldIndex(kKeyField); hidden >= 0)
+                    row.values[hidden] = newKey;
+            }
             if (q.next()) {
                 if (!st->mapped) {
                     // Where each returned column goes, worked out once per statement.

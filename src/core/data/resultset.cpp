@@ -550,7 +550,9 @@ const QVector<QVariant> *ResultSet::rowAt(int r) const
         return row;
     // Next to a page already read, the rows are found from its edge values (keyset: the
     // engine reads only a page's worth in order, at any depth); near the end, backwards from
-    // the last row; elsewhere by OFFSET.
+    // the last row (the reversed order's first page); elsewhere the order's values at the
+    // page's first row are found first, reading only the order's columns from the nearer end,
+    // and the page is read from there as a keyset.
     const QList<Term> terms = orderTerms();
     const bool keyed = !m_keyField.isEmpty() && fieldIndex(m_keyField) >= 0;
     const Page *got = nullptr;
@@ -571,6 +573,12 @@ const QVector<QVariant> *ResultSet::rowAt(int r) const
             const int start = m_rowCount - m_pageSize;
             got = fetch(start, m_pageSize, {}, true);
         }
+        if (!got && r >= m_pageSize) {
+            const int start = r - r % m_pageSize;
+            QVariantList at;
+            if (orderValuesAt(terms, start, &at))
+                got = fetch(start, qMin(m_pageSize, m_rowCount - start), relativeTo(terms, at, AtOrAfter), false);
+        }
     }
     if (!got) {
         const int start = r - r % m_pageSize;
@@ -579,6 +587,27 @@ const QVector<QVariant> *ResultSet::rowAt(int r) const
     if (!got)
         return nullptr;
     return cachedRow(r);
+}
+
+bool ResultSet::orderValuesAt(const QList<Term> &terms, int r, QVariantList *at) const
+{
+    // Only the order's columns are read (an index holding them serves the step), counted from
+    // whichever end is nearer.
+    const bool fromEnd = r >= m_rowCount / 2;
+    QStringList cols;
+    for (const Term &t : terms)
+        cols.append(quoted(resolvedField(t.field)));
+    QVariantList values;
+    const QString sql = u"select "_s + cols.join(u", "_s) + fromWhere(&values)
+                        + (fromEnd ? reversedOrderBy(terms) : orderBy()) + u" limit 1 offset ?"_s;
+    values << (fromEnd ? m_rowCount - 1 - r : r);
+    QSqlQuery q(database()->connection());
+    if (!exec(q, sql, values) || !q.next())
+        return false;
+    at->clear();
+    for (int i = 0; i < terms.size(); ++i)
+        at->append(SqlDialect::value(q, i));
+    return true;
 }
 
 QVector<QVariant> ResultSet::row(int r) const

@@ -188,6 +188,8 @@ private:
     Condition relativeTo(const QList<Term> &terms, const QVariantList &at, Side side) const;
     QVariantList orderValues(const QList<Term> &terms, const QVector<QVariant> &row) const;
     QString reversedOrderBy(const QList<Term> &terms) const;
+    /// The order's values of row r, read without its other columns; false when not found.
+    bool orderValuesAt(const QList<Term> &terms, int r, QVariantList *at) const;
     const Page *fetch(int start, int count, const Condition &cond, bool reversed, qint64 offset = 0) const;
     const QVector<QVariant> *cachedRow(int r) const;
     const QVector<QVariant> *rowAt(int r) const;

@@ -498,7 +498,9 @@ RuleVerdict BillService::post()
         // save itself is.
         BillNumbering numbering(m_db, m_billTypeId);
         QString no;
-        for (int attempt = 1; !m_db.inTransaction(); ++attempt) {
+        if (m_drawsInCallersTransaction && m_db.inTransaction())
+            no = numbering.drawBillNumber(today());
+        for (int attempt = 1; no.isEmpty() && !m_db.inTransaction(); ++attempt) {
             no = numbering.drawBillNumber(today());
             if (!no.isEmpty() || attempt == HeaderLinesSave::kAttempts
                 || !SqlDialect::isRetryable(numbering.lastDbError().nativeCode))
@@ -507,7 +509,8 @@ RuleVerdict BillService::post()
         }
         if (no.isEmpty())
             return refusedError(u"取单据号失败！"_s + kCrLf
-                                + (m_db.inTransaction() ? u"保存前有未结束的事务"_s : numbering.lastError()));
+                                + (m_db.inTransaction() && !m_drawsInCallersTransaction ? u"保存前有未结束的事务"_s
+                                                                                         : numbering.lastError()));
         setHeader(u"fNO"_s, no);
     }
 

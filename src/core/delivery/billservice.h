@@ -34,6 +34,12 @@ public:
     Dataset *detail() const { return m_detail; }
     /// The name stamped into fMaker, fSubmitUser and fCancelUser (the signed-in operator's by default).
     void setOperatorName(const QString &name) { m_operator = name; }
+    /// For a caller that writes a whole note in one transaction of its own (the command line):
+    /// the note's number is drawn inside it, so the note is stored by one commit, and nothing of
+    /// it (the drawn numbers included) is stored when it rolls back. A window never does this:
+    /// its numbers are drawn in short transactions of their own, so that an open editor never
+    /// holds the numbering.
+    void setDrawsInCallersTransaction(bool on) { m_drawsInCallersTransaction = on; }
     QString operatorName() const;
     /// The day the service works on; today unless set (tests).
     void setToday(const QDate &d) { m_today = d; }
@@ -191,6 +197,7 @@ private:
     Database &m_db;
     NoteOptions m_options;
     bool m_inDefaults = false;
+    bool m_drawsInCallersTransaction = false;
     Dataset *m_master;
     Dataset *m_detail;
     int m_billTypeId;

@@ -16,6 +16,21 @@ QString emptyWhenNull(const QString &column)
     return SqlDialect::trimmed(u"coalesce(%1,'')"_s.arg(column));
 }
 
+/// The products under a type: the trimmed type code begins with the node's code. On the
+/// embedded engine the stored code is matched untrimmed as well: whatever the trimmed code
+/// matches, the code with its trailing blanks matches too, and that form is what an index on the
+/// code (without regard to case, as like compares) serves, so the list and its count seek
+/// instead of reading every product.
+QString typePrefixCondition(QVariantList *params, const QString &typeCode)
+{
+    const QString value = SqlDialect::prefixValue(typeCode);
+    params->append(value);
+    if (SqlDialect::engine() != SqlDialect::SQLite)
+        return SqlDialect::prefixLike(u"fTypeCode"_s);
+    params->append(value);
+    return SqlDialect::prefixLike(u"fTypeCode"_s) + u" and fTypeCode like ?"_s;
+}
+
 } // namespace
 
 void ProductQuery::Statement::applyTo(Dataset &ds) const
@@ -41,8 +56,9 @@ QString ProductQuery::recordSql()
 
 ProductQuery::Statement ProductQuery::productList(const QString &typeCode)
 {
-    return {baseSql() + u" Where "_s + SqlDialect::prefixLike(u"fTypeCode"_s),
-            {SqlDialect::prefixValue(typeCode)}};
+    QVariantList params;
+    const QString condition = typePrefixCondition(&params, typeCode);
+    return {baseSql() + u" Where "_s + condition, params};
 }
 
 ProductQuery::Statement ProductQuery::lookupFilter(const QString &typeCode, const QString &code, const QString &name)
@@ -50,8 +66,7 @@ ProductQuery::Statement ProductQuery::lookupFilter(const QString &typeCode, cons
     QStringList conditions;
     QVariantList params;
     if (!typeCode.trimmed().isEmpty()) {
-        conditions.append(SqlDialect::prefixLike(u"fTypeCode"_s));
-        params.append(SqlDialect::prefixValue(typeCode));
+        conditions.append(typePrefixCondition(&params, typeCode));
     }
     // A box holding "%" is a pattern; otherwise the value must match exactly (like the
     // pattern, without regard to case).
@@ -83,17 +98,18 @@ ProductQuery::Statement ProductQuery::search(const SearchCriteria &c)
 {
     // fName and fTypeCode are matched as stored, so a null in either never matches; the
     // optional columns count null as empty text and so match an empty box.
+    QVariantList params;
     const QString sql = u"Select fid,fCode,fTypeCode,fName,fSpec,fColor,fUnitsName,fretailprice,fbarcode from vProduct"
                         " Where "_s
-                        + SqlDialect::prefixLike(u"fTypeCode"_s)
+                        + typePrefixCondition(&params, c.typeCode)
                         + u" and "_s + SqlDialect::like(u"fName"_s)
                         + u" and "_s + SqlDialect::like(emptyWhenNull(u"fspec"_s))
                         + u" and "_s + SqlDialect::like(emptyWhenNull(u"fcolor"_s))
                         + u" and "_s + SqlDialect::like(emptyWhenNull(u"fbarcode"_s))
                         + u" order by fcode,fname"_s;
-    return {sql,
-            {SqlDialect::prefixValue(c.typeCode), SqlDialect::containsValue(c.name), SqlDialect::containsValue(c.spec), SqlDialect::containsValue(c.color),
-             SqlDialect::containsValue(c.barcode)}};
+    params << SqlDialect::containsValue(c.name) << SqlDialect::containsValue(c.spec) << SqlDialect::containsValue(c.color)
+           << SqlDialect::containsValue(c.barcode);
+    return {sql, params};
 }
 
 QString ProductQuery::typeTreeSql()

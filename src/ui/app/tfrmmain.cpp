@@ -468,6 +468,14 @@ bool Tfrmmain::startSession()
     std::unique_ptr<TEnter_F> dlg(newSignInDialog());
     if (dlg->exec() != QDialog::Accepted || !dlg->isSignedIn())
         return false;
+    beginSession();
+    return true;
+}
+
+void Tfrmmain::beginSession()
+{
+    applyRights();
+    showOperator();
     goHome();
     runAutoBackup(false);
     // 打开软件后: the delivery-note window, a new note in it, or the note list, where the
@@ -494,7 +502,6 @@ bool Tfrmmain::startSession()
             });
         }
     }
-    return true;
 }
 
 void Tfrmmain::runAutoBackup(bool leaving)

@@ -31,9 +31,13 @@ public:
     explicit Tfrmmain(const QString &home, QWidget *parent = nullptr);
     ~Tfrmmain() override;
 
-    /// The show step: the modal sign-in, then the navigation page. Returns false when the
-    /// sign-in was cancelled (the program is ending).
+    /// The show step: the modal sign-in, then beginSession(). Returns false when the sign-in
+    /// was cancelled (the program is ending).
     bool startSession();
+    /// What follows a sign-in at start: the rights and the operator shown, the navigation page,
+    /// the daily backup and the window chosen to open after start. The program signs in before
+    /// this window is built, so the sign-in dialog shows at once.
+    void beginSession();
     /// A sign-in dialog wired to apply the rights when it succeeds (owned by this window).
     TEnter_F *newSignInDialog();
 
