@@ -1,6 +1,8 @@
-// Backup and restore of a large database against `cp` of the same file, side by side.
-// Run by hand: build/bin/bench_backup [size in MB, default 1024] [work folder, default /tmp/shd-bench-backup]
-// [rounds, default 5]; each figure is the median of the rounds, each round times cp just before ours.
+// Backup and restore of a large database against `cp` of the same warm file, side by side: the
+// backup against cp + sync, the restore against cp + sync + quick_check (goals: within 1.3
+// times). Run by hand: build/bin/bench_backup [size in MB, default 1024] [work folder, default
+// /tmp/shd-bench-backup] [rounds, default 5]; each figure is the median of the rounds, and the
+// rounds alternate which of the two goes first.
 // The generated database is kept in the work folder and reused by the next run.
 #include "admin/databasebackup.h"
 #include "admin/databaserestore.h"
@@ -11,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QThread>
@@ -51,7 +54,7 @@ bool generate(const QString &path, qint64 bytes)
         const bool ok = q.exec(uR"(
             with recursive n(x) as (select %1 union all select x + 1 from n where x < %1 + 99999)
             insert into tsellout (fID, fNO, fkhbh, fkhmc, fDate, fRemarks)
-            select x, 'XS' || printf('%010d', x), 'C' || (x % 5000), '客户' || (x % 5000),
+            select x, 'XS' || (1000000000 + x), 'C' || (x % 5000), '客户' || (x % 5000),
                    date('2020-01-01', '+' || (x % 2000) || ' days'), hex(randomblob(30)) from n)"_s.arg(first + 1))
             && q.exec(uR"(
             with recursive n(x) as (select %1 union all select x + 1 from n where x < %1 + 999999)
@@ -60,7 +63,7 @@ bool generate(const QString &path, qint64 bytes)
                    12.5, hex(randomblob(20)) from n)"_s.arg(0).arg(first + 1));
         db.connection().commit();
         if (!ok) {
-            out << "cannot fill the database\n";
+            out << "cannot fill the database: " << q.lastError().text() << "\n";
             return false;
         }
     }
@@ -91,10 +94,19 @@ void settle()
     QThread::msleep(300);
 }
 
-CpTimes timeCp(const QString &from, const QString &to)
+/// Reads a file once so that it sits in the page cache: ours and the baseline both start warm.
+void warm(const QString &file)
+{
+    QProcess::execute(u"sh"_s, {u"-c"_s, u"cat '%1' > /dev/null"_s.arg(file)});
+}
+
+/// cp and sync of a warm file; with check, then the copy's quick_check, as a restore checks the
+/// file it puts in place.
+CpTimes timeCp(const QString &from, const QString &to, bool check = false)
 {
     CpTimes times;
     QFile::remove(to);
+    warm(from);
     settle();
     const qint64 cpuBefore = cpuMsOf(RUSAGE_CHILDREN);
     QElapsedTimer t;
@@ -102,6 +114,8 @@ CpTimes timeCp(const QString &from, const QString &to)
     QProcess::execute(u"cp"_s, {from, to});
     times.cp = t.elapsed();
     QProcess::execute(u"sync"_s, {to});
+    if (check)
+        QProcess::execute(u"sqlite3"_s, {to, u"pragma quick_check"_s});
     times.synced = t.elapsed();
     times.cpuMs = cpuMsOf(RUSAGE_CHILDREN) - cpuBefore;
     QFile::remove(to);
@@ -132,11 +146,12 @@ struct Figures
         oursCpu.append(oCpu);
         cpCpu.append(c.cpuMs);
     }
-    void print(const QString &what) const
+    void print(const QString &what, const QString &baseline) const
     {
         const qint64 o = median(ours), c = median(cp), s = median(synced);
-        out << what << " (median of " << ours.size() << "): " << o << " ms | cp + sync " << s << " ms, ratio "
-            << ratio(o, s) << (double(o) <= 1.3 * double(s) ? " (goal <= 1.30 met)" : " (goal <= 1.30 NOT met)")
+        out << what << " (median of " << ours.size() << "): ours " << o << " ms | " << baseline << " " << s
+            << " ms, ratio " << ratio(o, s)
+            << (double(o) <= 1.3 * double(s) ? " (goal <= 1.30 met)" : " (goal <= 1.30 NOT met)")
             << " | bare cp " << c << " ms, ratio " << ratio(o, c) << "\n"
             << "  processor time (user + system, median): ours " << median(oursCpu) << " ms, cp + sync "
             << median(cpCpu) << " ms\n";
@@ -172,8 +187,13 @@ int main(int argc, char *argv[])
     }
     Figures backup, restore;
     QElapsedTimer t;
+    // Each round alternates which goes first, ours or the baseline; both copy a warm file.
     for (int round = 1; round <= rounds; ++round) {
-        const CpTimes cpLive = timeCp(live, cpTarget);
+        const bool oursFirst = round % 2 == 0;
+        CpTimes cpLive;
+        if (!oursFirst)
+            cpLive = timeCp(live, cpTarget);
+        warm(live);
         settle();
         qint64 cpu = cpuMsOf(RUSAGE_SELF);
         t.start();
@@ -184,9 +204,14 @@ int main(int argc, char *argv[])
             out << "backup failed: " << b.error << "\n";
             return 1;
         }
+        if (oursFirst)
+            cpLive = timeCp(live, cpTarget);
         backup.add(backupMs, backupCpu, cpLive);
 
-        const CpTimes cpBackup = timeCp(b.filePath, cpTarget);
+        CpTimes cpBackup;
+        if (!oursFirst)
+            cpBackup = timeCp(b.filePath, cpTarget, true);
+        warm(b.filePath);
         settle();
         cpu = cpuMsOf(RUSAGE_SELF);
         t.restart();
@@ -197,16 +222,18 @@ int main(int argc, char *argv[])
             out << "restore failed: " << r.error << "\n";
             return 1;
         }
+        if (oursFirst)
+            cpBackup = timeCp(b.filePath, cpTarget, true);
         restore.add(restoreMs, restoreCpu, cpBackup);
         out << "round " << round << ": backup " << backupMs << " ms (cp " << cpLive.cp << ", cp + sync "
-            << cpLive.synced << "); restore " << restoreMs << " ms (cp " << cpBackup.cp << ", cp + sync "
+            << cpLive.synced << "); restore " << restoreMs << " ms (cp " << cpBackup.cp << ", cp + sync + quick_check "
             << cpBackup.synced << ")\n";
         out.flush();
         // Keep the work folder small: the backups of this round go.
         QFile::remove(b.filePath);
         QFile::remove(r.previousBackup);
     }
-    backup.print(u"backup"_s);
-    restore.print(u"restore"_s);
+    backup.print(u"backup"_s, u"cp + sync"_s);
+    restore.print(u"restore"_s, u"cp + sync + quick_check"_s);
     return 0;
 }

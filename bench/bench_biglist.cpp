@@ -1,11 +1,14 @@
 // The delivery-line list of one year on a generated database of 2,000,000 lines: open it with
 // its footers, sort it by amount, group it by customer and export it, each against the bare
-// statements (and the bare libxlsxwriter loop) that do the same work.
+// statements (and the bare libxlsxwriter loop) that do the same work: the same rows, columns
+// and exact-cent sums. Then any page against the first: the last page (Ctrl+End) and pages in
+// the middle, each read afresh.
 // Run by hand: build/bin/bench_biglist [notes, default 200000] — the database is generated once
 // (SQL alone, a minute or so) and kept in build/bench-data.
 #include "benchsupport.h"
 
 #include "data/resultset.h"
+#include "data/sqldialect.h"
 #include "forms/datagrid.h"
 #include "forms/gridfooter.h"
 #include "forms/resultgroupmodel.h"
@@ -43,32 +46,15 @@ QList<shd::GridColumn> columns()
             {u"fMoney"_s, u"金额"_s, 10, u"0.00"_s, GridColumn::FooterSum}};
 }
 
-// A bare statement read to the end; answers the rows read.
+// A bare statement read to the end over the year's lines.
 int bare(const QSqlDatabase &c, const QString &sql, const QVariantList &values = kYearValues)
 {
-    QSqlQuery q(c);
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        return -1;
-    }
-    int rows = 0;
-    const int cols = q.record().count();
-    while (q.next()) {
-        for (int i = 0; i < cols; ++i)
-            q.value(i);
-        ++rows;
-    }
-    return rows;
+    return bench::readAll(c, sql, values);
 }
 
 void settle()
 {
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    bench::settle();
 }
 
 } // namespace
@@ -106,32 +92,45 @@ int main(int argc, char *argv[])
     grid.setColumns(columns());
     grid.show();
 
-    // 1. Open with the footer totals and show the first screen.
-    const double bareOpen = bench::bestOf(3, [&] {
-        bare(c, u"select "_s + kColumns + kFrom + where + u" order by s.id limit "_s + QString::number(kScreen));
-        bare(c, u"select count(*), sum(s.fQty), sum(s.fMoney)"_s + kFrom + where);
-    });
-    const double oursOpen = bench::bestOf(3, [&] {
-        rs.open();
-        settle();
-    });
+    // 1. Open with the footer totals and show the first screen: ours reads a page and the
+    //    count with the footers' exact sums; the bare statements read the same page and sums.
+    rs.open();
+    settle();
+    QString sums;
+    for (const shd::ResultSet::Aggregate &a : rs.aggregates()) {
+        const QString column = a.field.compare(u"fMoney"_s, Qt::CaseInsensitive) == 0 ? u"s.fMoney"_s : u"s.fQty"_s;
+        sums += a.kind == shd::ResultSet::Aggregate::Count ? u", count(*)"_s : u", "_s + shd::SqlDialect::sumUnits(column, a.scale);
+    }
+    const QString page = QString::number(rs.pageSize());
+    const bench::Pair open = bench::alternate(
+        5,
+        [&] {
+            rs.open();
+            settle();
+        },
+        [&] {
+            bare(c, u"select "_s + kColumns + kFrom + where + u" order by s.id limit "_s + page);
+            bare(c, u"select count(*)"_s + sums + kFrom + where);
+        });
     bench::out() << "  " << rs.rowCount() << " rows, total " << grid.footer()->text(8) << ", "
-                 << rs.rowsFetched() / 3 << " rows read per open" << Qt::endl;
-    allWithin &= bench::report(u"open with footers, first screen"_s, oursOpen, bareOpen, 1.5);
+                 << rs.rowsFetched() / 7 << " rows read per open" << Qt::endl;
+    allWithin &= bench::report(u"open with footers, first screen"_s, open, 1.5);
 
     // 2. Sort by amount, the current record kept (the first row, as after opening; then a
     //    record further down, which needs its place counted).
     const int amount = grid.columnOf(u"fMoney"_s);
-    const double bareSort = bench::bestOf(3, [&] {
-        bare(c, u"select "_s + kColumns + kFrom + where + u" order by s.fMoney desc, s.id desc limit "_s
-                    + QString::number(kScreen));
-    });
-    // As after opening: no current record yet.
-    const double oursSort = bench::bestOf(3, [&] {
-        grid.setCurrentRow(-1);
-        grid.sortByColumn(amount, Qt::DescendingOrder);
-        settle();
-    });
+    const bench::Pair sort = bench::alternate(
+        5,
+        [&] {
+            // As after opening: no current record yet.
+            grid.setCurrentRow(-1);
+            grid.sortByColumn(amount, Qt::DescendingOrder);
+            settle();
+        },
+        [&] {
+            bare(c, u"select "_s + kColumns + kFrom + where + u" order by s.fMoney desc, s.id desc limit "_s + page);
+        });
+    const double oursSort = sort.ours, bareSort = sort.bare;
     allWithin &= bench::report(u"sort by amount"_s, oursSort, bareSort, 1.5);
     // A current record that lands deep in the sorted list: the sorted first screen is painted
     // first; then the record's place is counted and its page read.
@@ -162,14 +161,15 @@ int main(int argc, char *argv[])
 
     // 3. Group by customer.
     const int customer = grid.columnOf(u"fkhmc"_s);
-    const double bareGroup = bench::bestOf(3, [&] {
-        bare(c, u"select h.fkhmc, count(*), sum(s.fQty), sum(s.fMoney)"_s + kFrom + where + u" group by h.fkhmc"_s);
-    });
-    const double oursGroup = bench::bestOf(3, [&] {
-        grid.clearGrouping();
-        grid.groupBy(customer);
-        settle();
-    });
+    const bench::Pair group = bench::alternate(
+        5,
+        [&] {
+            grid.clearGrouping();
+            grid.groupBy(customer);
+            settle();
+        },
+        [&] { bare(c, u"select h.fkhmc, count(*)"_s + sums + kFrom + where + u" group by h.fkhmc"_s); });
+    const double oursGroup = group.ours, bareGroup = group.bare;
     bench::out() << "  " << grid.groupView()->model()->rowCount() << " customers" << Qt::endl;
     allWithin &= bench::report(u"group by customer"_s, oursGroup, bareGroup, 1.5);
     grid.clearGrouping();
@@ -221,6 +221,26 @@ int main(int argc, char *argv[])
     grid.tableView()->scrollToTop();
     settle();
     bench::out() << "  scrolled to the end and back: " << rs.rowsFetched() << " rows read" << Qt::endl;
+
+    // 6. Any page against the first: each read afresh (the result opened again, no page kept),
+    //    the last page as Ctrl+End asks for it, then pages in the middle.
+    const auto pageRead = [&](int row) {
+        QList<double> ms;
+        for (int i = 0; i < 5; ++i) {
+            rs.open();
+            QElapsedTimer t;
+            t.start();
+            rs.value(row, 0);
+            ms << t.nsecsElapsed() / 1e6;
+        }
+        return bench::median(ms);
+    };
+    const int n = rs.rowCount();
+    const double firstPage = pageRead(0);
+    allWithin &= bench::report(u"last page (Ctrl+End) (bare: first page)"_s, pageRead(n - 1), firstPage, 2.0);
+    allWithin &= bench::report(u"middle page (bare: first page)"_s, pageRead(n / 2), firstPage, 2.0);
+    allWithin &= bench::report(u"page at a third (bare: first page)"_s, pageRead(n / 3), firstPage, 2.0);
+    allWithin &= bench::report(u"page at three quarters (bare: first page)"_s, pageRead(3 * n / 4), firstPage, 2.0);
 
     const double peak = bench::residentMb("VmHWM:");
     bench::out() << "resident memory of the whole program: " << QString::number(bench::residentMb(), 'f', 0)

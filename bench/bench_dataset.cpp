@@ -1,7 +1,9 @@
 // Opens a note with many lines, edits every line and writes the batch: the work a clerk's save does.
-// Each step beside its bare baseline (one prepared insert in one transaction; a bare query read to
-// the end), with the ratio. Run it by hand (build/bin/bench_dataset [lines]); the batch's goal is
-// within 2x the prepared insert.
+// Each step beside its bare baseline (one prepared insert of the same rows in one transaction; a
+// bare query read to the end), with the ratio. Run it by hand (build/bin/bench_dataset [lines]);
+// the batch's goal is within 1.3 times the prepared insert, the two alternating (medians).
+#include "benchsupport.h"
+
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/decimal.h"
@@ -27,50 +29,70 @@ int main(int argc, char *argv[])
     shd::Database db;
     if (!db.open(path, &err))
         return 1;
-    QTextStream out(stdout);
+    QTextStream &out = bench::out();
     QElapsedTimer t;
 
+    // A batch of new lines appended to a cached dataset (not timed), then written.
+    int note = 0;
     shd::Dataset ds(&db);
     ds.setSql(u"select * from tselloutsub where fID=?"_s);
-    ds.setParams({1});
     ds.setCachedUpdates(true);
-    ds.open();
-    t.start();
-    for (int i = 0; i < lines; ++i) {
-        ds.append();
-        ds.setValue(u"fID"_s, 1);
-        ds.setValue(u"fcode"_s, u"P%1"_s.arg(i));
-        ds.setValue(u"fQty"_s, 3);
-        ds.setValue(u"fUnitPrice"_s, 1.25);
-        ds.setValue(u"fMoney"_s, shd::dec::multiply(3, 1.25));
-        ds.post();
-    }
-    out << "append " << lines << " lines: " << t.elapsed() << " ms\n";
-    t.restart();
-    ds.applyUpdates();
-    const qint64 batchMs = t.elapsed();
-
-    // The same rows through one prepared insert, in one transaction, into note 2.
-    t.restart();
-    db.connection().transaction();
-    {
-        QSqlQuery q(db.connection());
-        q.prepare(u"insert into tselloutsub (fID, fcode, fQty, fUnitPrice, fMoney) values (?, ?, ?, ?, ?)"_s);
+    const auto append = [&] {
+        ++note;
+        ds.setParams({note});
+        ds.open();
         for (int i = 0; i < lines; ++i) {
-            q.bindValue(0, 2);
-            q.bindValue(1, u"P%1"_s.arg(i));
-            q.bindValue(2, 3);
-            q.bindValue(3, 1.25);
-            q.bindValue(4, shd::dec::multiply(3, 1.25));
-            q.exec();
+            ds.append();
+            ds.setValue(u"fID"_s, note);
+            ds.setValue(u"fcode"_s, u"P%1"_s.arg(i));
+            ds.setValue(u"fQty"_s, 3);
+            ds.setValue(u"fUnitPrice"_s, 1.25);
+            ds.setValue(u"fMoney"_s, shd::dec::multiply(3, 1.25));
+            ds.post();
+        }
+    };
+    t.start();
+    append();
+    out << "append " << lines << " lines: " << t.elapsed() << " ms\n";
+    // The same rows through one prepared insert, in one transaction, into a note of their own.
+    const auto bare = [&] {
+        ++note;
+        db.connection().transaction();
+        {
+            QSqlQuery q(db.connection());
+            q.prepare(u"insert into tselloutsub (fID, fcode, fQty, fUnitPrice, fMoney) values (?, ?, ?, ?, ?)"_s);
+            for (int i = 0; i < lines; ++i) {
+                q.bindValue(0, note);
+                q.bindValue(1, u"P%1"_s.arg(i));
+                q.bindValue(2, 3);
+                q.bindValue(3, 1.25);
+                q.bindValue(4, shd::dec::multiply(3, 1.25));
+                q.exec();
+            }
+        }
+        db.connection().commit();
+    };
+    QList<double> oursMs, bareMs;
+    for (int round = 0; round < 7; ++round) {
+        for (int k = 0; k < 2; ++k) {
+            if ((round + k) % 2 == 0) {
+                if (round > 0)
+                    append();
+                t.restart();
+                ds.applyUpdates();
+                oursMs << t.nsecsElapsed() / 1e6;
+            } else {
+                t.restart();
+                bare();
+                bareMs << t.nsecsElapsed() / 1e6;
+            }
         }
     }
-    db.connection().commit();
-    const qint64 bareMs = t.elapsed();
+    bench::report(u"write batch of %1 lines (bare: prepared insert)"_s.arg(lines), bench::median(oursMs),
+                  bench::median(bareMs), 1.3);
     auto ratio = [](qint64 ours, qint64 bare) { return QString::number(double(ours) / double(qMax<qint64>(1, bare)), 'f', 2); };
-    out << "write batch of " << lines << " lines: " << batchMs << " ms; one prepared insert " << bareMs << " ms; ratio "
-        << ratio(batchMs, bareMs) << " (goal <= 2)\n";
 
+    ds.setParams({1});
     t.restart();
     ds.open();
     const qint64 openMs = t.elapsed();

@@ -1,8 +1,8 @@
-// The product window ("产品基础资料") opened on 50,000 products, against the bare query of its
-// product list read to the end (the goal), and for information against a bare Qt table of the
-// list and the list's first screen with its row count; then the BOM part picker dropped down
-// over every product against a bare Qt drop-down. Run by hand:
-// build/bin/bench_productwindow [products].
+// The product window ("产品基础资料") opened on 50,000 products, against a bare Qt program doing
+// the same work: the list's two statements (its row count, and its first page in the list's
+// order) shown in a bare QTableView (goal: within 1.3 times). Then the BOM part picker dropped
+// down, against a bare QComboBox with a table list over the same page of the picker's statement
+// and its row count (goal: within 1.5 times). Run by hand: build/bin/bench_productwindow [products].
 #include "benchsupport.h"
 
 #include "forms/datagrid.h"
@@ -14,6 +14,8 @@
 
 #include "data/dataset.h"
 #include "data/resultset.h"
+
+#include <memory>
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,50 +46,23 @@ int main(int argc, char *argv[])
     shd::ScriptedPrompter prompter;
 
     const shd::ProductQuery::Statement list = shd::ProductQuery::productList(u"001"_s);
-    int rows = 0;
-    const double bare = bench::bestOf(3, [&] {
-        QSqlQuery q(db.connection());
-        q.setForwardOnly(true);
-        q.prepare(list.sql);
-        for (const QVariant &v : list.params)
-            q.addBindValue(v);
-        q.exec();
-        const int cols = q.record().count();
-        rows = 0;
-        while (q.next()) {
-            for (int i = 0; i < cols; ++i)
-                q.value(i);
-            ++rows;
-        }
-    });
-    // The first screen of the same statement and its row count, as a paged list reads them.
-    const int screen = 40;
-    const double bareScreen = bench::bestOf(3, [&] {
+    // The page the window's list reads, as a bare program would read and show it.
+    const int page = shd::ResultSet().pageSize();
+    const auto countOf = [&](const QString &sql, const QVariantList &params) {
         QSqlQuery n(db.connection());
-        n.prepare(u"select count(*) from ("_s + list.sql + u") q"_s);
-        for (const QVariant &v : list.params)
+        n.prepare(u"select count(*) from ("_s + sql + u") q"_s);
+        for (const QVariant &v : params)
             n.addBindValue(v);
         n.exec();
-        n.next();
-        QSqlQuery q(db.connection());
-        q.setForwardOnly(true);
-        q.prepare(list.sql + u" order by fID limit "_s + QString::number(screen));
-        for (const QVariant &v : list.params)
-            q.addBindValue(v);
-        q.exec();
-        const int cols = q.record().count();
-        while (q.next()) {
-            for (int i = 0; i < cols; ++i)
-                q.value(i);
-        }
-    });
-    // A bare Qt program showing the same list: a QTableView over a QSqlQueryModel (which reads
-    // its first 256 rows; it does not know the row count).
-    const double bareView = bench::bestOf(3, [&] {
+        return n.next() ? n.value(0).toInt() : -1;
+    };
+    int rows = 0;
+    const auto bareWindow = [&] {
+        rows = countOf(list.sql, list.params);
         QTableView view;
         auto *model = new QSqlQueryModel(&view);
         QSqlQuery q(db.connection());
-        q.prepare(list.sql);
+        q.prepare(list.sql + u" order by fID limit "_s + QString::number(page));
         for (const QVariant &v : list.params)
             q.addBindValue(v);
         q.exec();
@@ -95,43 +70,38 @@ int main(int argc, char *argv[])
         view.setModel(model);
         view.resize(1100, 720);
         view.show();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    });
+        bench::settle();
+    };
     int shown = 0;
     bool pickerRead = true;
     int statements = 0;
     qint64 fetched = 0;
-    const double ours = bench::bestOf(3, [&] {
+    const auto oursWindow = [&] {
         auto *w = new shd::TfrmBaseProduct;
         w->resize(1100, 720);
         w->show();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        bench::settle();
         shown = w->grdList->gridModel()->rowCount();
         pickerRead = w->QProducts->isActive();
         statements = w->QBaseList->statementsRun();
         fetched = w->QBaseList->rowsFetched();
         delete w;
-    });
+    };
+    const bench::Pair window = bench::alternate(5, oursWindow, bareWindow);
     bench::out() << "products: " << rows << " by the bare query, " << shown << " in the window's list ("
                  << statements << " statements, " << fetched << " rows read); the part picker "
                  << (pickerRead ? "was read too (a second fetch)" : "was not read (one fetch)") << Qt::endl;
-    const bool within = bench::report(u"product window, list shown (bare: whole list)"_s, ours, bare, 1.3);
-    // For information: the whole window (toolbar, six pages of controls, the type tree, the
-    // record and its lines, the list's row count) against a bare table of the list, and against
-    // just the list's two statements.
-    bench::inform(u"  (bare: a QTableView over QSqlQueryModel)"_s, ours, bareView);
-    bench::inform(u"  (bare: first screen + count statements)"_s, ours, bareScreen);
+    bool within = bench::report(u"product window, list shown (bare: QTableView)"_s, window, 1.3);
 
-    // The BOM part picker dropped down over every product, against a bare Qt drop-down: a
-    // QComboBox with a table list over a QSqlQueryModel of the same statement (which reads its
-    // first 256 rows and measures them). Ours reads the pages it shows and knows the row count.
+    // The BOM part picker dropped down over every product, against a bare Qt drop-down doing the
+    // same work: the row count of the picker's statement, and a QComboBox with a table list over
+    // a QSqlQueryModel of its first page.
     const QString pickerSql = shd::ProductQuery::partPickerSql();
-    const double barePicker = bench::bestOf(3, [&] {
+    const auto barePicker = [&] {
+        countOf(pickerSql, {});
         QComboBox combo;
         auto *model = new QSqlQueryModel(&combo);
-        model->setQuery(pickerSql, db.connection());
+        model->setQuery(pickerSql + u" limit "_s + QString::number(page), db.connection());
         combo.setModel(model);
         combo.setModelColumn(1);
         auto *view = new QTableView(&combo);
@@ -141,7 +111,7 @@ int main(int argc, char *argv[])
         combo.showPopup();
         QCoreApplication::processEvents();
         combo.hidePopup();
-    });
+    };
     qint64 pickerRows = 0;
     int pickerShown = 0;
     auto *pw = new shd::TfrmBaseProduct;
@@ -153,7 +123,7 @@ int main(int argc, char *argv[])
     pw->acAddLine->trigger();
     QTableView *bom = pw->grdBom->tableView();
     const QModelIndex cell = bom->model()->index(qMax(0, bom->model()->rowCount() - 1), 0);
-    const double oursPicker = bench::bestOf(3, [&] {
+    const auto oursPicker = [&] {
         pw->QProducts->close();
         pw->QProducts->resetCounters();
         std::unique_ptr<QWidget> editor(bom->itemDelegateForColumn(0)->createEditor(bom->viewport(), QStyleOptionViewItem(), cell));
@@ -164,12 +134,13 @@ int main(int argc, char *argv[])
         pickerShown = combo->count();
         pickerRows = pw->QProducts->rowsFetched();
         combo->hidePopup();
-    });
+    };
+    const bench::Pair picker = bench::alternate(5, oursPicker, barePicker);
     pw->acCancel->trigger();
     delete pw;
     bench::out() << "part picker: " << pickerShown << " products listed, " << pickerRows << " rows read" << Qt::endl;
-    bench::report(u"part picker dropped down (bare: QComboBox)"_s, oursPicker, barePicker, 1.5);
+    within &= bench::report(u"part picker dropped down (bare: QComboBox)"_s, picker, 1.5);
     bench::out() << "resident memory: " << QString::number(bench::residentMb(), 'f', 0) << " MB" << Qt::endl;
-    Q_UNUSED(within)
+    bench::out() << (within ? "all ratios within their goals" : "some ratios over their goals") << Qt::endl;
     return 0;
 }

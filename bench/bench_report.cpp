@@ -1,5 +1,11 @@
-// A 10,000-row customer statement to PDF through the report engine, side by side with Qt's own
-// QTextDocument printing the same table to PDF.
+// A 10,000-row customer statement to PDF through the report engine (layout and painting),
+// against a bare QPainter loop drawing the same pages to a QPdfWriter: every text, line and cell
+// frame of the laid-out pages (goal: within 1.0 times). Both alternate, each the median of its
+// runs.
+// Run by hand: build/bin/bench_report [rows, default 10000]
+#include "benchsupport.h"
+
+#include "report/reportdocument.h"
 #include "report/reportengine.h"
 #include "report/tablesource.h"
 
@@ -9,8 +15,8 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QPainter>
 #include <QTemporaryDir>
-#include <QTextDocument>
 
 #include <cstdio>
 
@@ -52,45 +58,65 @@ int main(int argc, char **argv)
                                                                           QVector<QVariantList>{{u"睿帆测试贸易有限公司"_s}}));
     engine.setVariable(u"Customer"_s, u"东方五金店"_s);
 
-    QElapsedTimer t;
-    t.start();
-    if (!engine.exportPdf(dir.filePath(u"engine.pdf"_s), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    const qint64 ours = t.elapsed();
-    const int pages = engine.document().pageCount();
-
-    // The baseline: the same rows as an HTML table, laid out and printed by QTextDocument.
-    t.restart();
-    QString html = u"<h2 align=center>对 帐 单</h2><table border=1 cellspacing=0 cellpadding=2 width=100%><tr>"_s;
-    for (const QString &c : {u"送货单号"_s, u"订单号"_s, u"日期"_s, u"名称"_s, u"规格"_s, u"单位"_s, u"数量"_s,
-                             u"单价"_s, u"金额"_s, u"备注"_s})
-        html += u"<th>"_s + c + u"</th>"_s;
-    html += u"</tr>"_s;
-    for (int r = 0; r < rows; ++r) {
-        html += u"<tr>"_s;
-        for (int c = 0; c < fields.size(); ++c) {
-            const QVariant v = data->value(r, c);
-            html += u"<td>"_s
-                    + (c >= 6 && c <= 8 ? QString::number(v.toDouble(), 'f', c == 7 ? 4 : 2) : v.toString())
-                    + u"</td>"_s;
+    bool failed = false;
+    int pages = 0;
+    const auto ours = [&] {
+        if (!engine.exportPdf(dir.filePath(u"engine.pdf"_s), &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            failed = true;
         }
-        html += u"</tr>"_s;
-    }
-    html += u"</table>"_s;
-    QTextDocument doc;
-    doc.setDefaultFont(QFont(u"WenQuanYi Micro Hei"_s, 9));
-    doc.setHtml(html);
-    QPdfWriter writer(dir.filePath(u"qtextdocument.pdf"_s));
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
-                                     QPageLayout::Millimeter));
-    doc.print(&writer);
-    const qint64 baseline = t.elapsed();
+        pages = engine.document().pageCount();
+    };
+    ours();
 
-    std::printf("rows: %d, report pages: %d\n", rows, pages);
-    std::printf("report engine to PDF:   %lld ms\n", static_cast<long long>(ours));
-    std::printf("QTextDocument to PDF:   %lld ms\n", static_cast<long long>(baseline));
-    std::printf("ratio engine/baseline:  %.2f\n", baseline > 0 ? double(ours) / double(baseline) : 0.0);
+    // The baseline: the same pages drawn by a bare loop onto a QPdfWriter: every text in its
+    // box with its font and alignment, every line, box and cell frame where the pages have them
+    // (taken from the laid-out pages, so both draw exactly the same).
+    const ReportDocument laidOut = engine.document();
+    const auto bare = [&] {
+        QPdfWriter writer(dir.filePath(u"painter.pdf"_s));
+        writer.setPageSize(QPageSize(laidOut.pageSize(), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        const double sx = writer.logicalDpiX() / 25.4, sy = writer.logicalDpiY() / 25.4;
+        for (int page = 0; page < laidOut.pageCount(); ++page) {
+            if (page > 0)
+                writer.newPage();
+            for (const DisplayItem &item : laidOut.items(page)) {
+                const ItemStyle &st = laidOut.style(item.style);
+                const QRectF r(item.rect.x() * sx, item.rect.y() * sy, item.rect.width() * sx, item.rect.height() * sy);
+                painter.setPen(QPen(st.color, qMax(1.0, st.frameWidth * sx)));
+                if (item.kind == DisplayItem::Line) {
+                    painter.drawLine(r.topLeft(), r.bottomRight());
+                    continue;
+                }
+                if (item.kind == DisplayItem::Rect) {
+                    painter.drawRect(r);
+                    continue;
+                }
+                if (item.kind == DisplayItem::Text && !item.text.isEmpty()) {
+                    const int h = st.hAlign == 1 ? Qt::AlignHCenter : st.hAlign == 2 ? Qt::AlignRight : Qt::AlignLeft;
+                    const int v = st.vAlign == 0 ? Qt::AlignTop : st.vAlign == 2 ? Qt::AlignBottom : Qt::AlignVCenter;
+                    painter.setFont(st.font);
+                    painter.drawText(r.adjusted(0.5 * sx, 0, -0.5 * sx, 0), h | v | (st.wordWrap ? Qt::TextWordWrap : 0),
+                                     item.text);
+                }
+                if (st.frames & 1)
+                    painter.drawLine(r.topLeft(), r.bottomLeft());
+                if (st.frames & 2)
+                    painter.drawLine(r.topLeft(), r.topRight());
+                if (st.frames & 4)
+                    painter.drawLine(r.topRight(), r.bottomRight());
+                if (st.frames & 8)
+                    painter.drawLine(r.bottomLeft(), r.bottomRight());
+            }
+        }
+    };
+    const bench::Pair p = bench::alternate(3, ours, bare);
+    if (failed)
+        return 1;
+    bench::out() << "rows: " << rows << ", report pages: " << pages << Qt::endl;
+    const bool within = bench::report(u"statement to PDF (bare: QPainter loop)"_s, p, 1.0);
+    bench::out() << (within ? "all ratios within their goals" : "some ratios over their goals") << Qt::endl;
     return 0;
 }

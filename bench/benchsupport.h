@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTextStream>
 
 #include <algorithm>
@@ -206,15 +207,90 @@ inline void resetPeak()
         f.write("5");
 }
 
+/// The median of the figures (0 for none).
+inline double median(QList<double> figures)
+{
+    if (figures.isEmpty())
+        return 0;
+    std::sort(figures.begin(), figures.end());
+    const qsizetype n = figures.size();
+    return n % 2 ? figures.at(n / 2) : (figures.at(n / 2 - 1) + figures.at(n / 2)) / 2;
+}
+
+/// Our figure and the baseline's, each the median of its runs.
+struct Pair
+{
+    double ours = 0;
+    double bare = 0;
+};
+
+/// Times ours and bare `runs` times each, alternating which goes first, after one run of each
+/// that warms the caches and is not counted; answers the medians in milliseconds. On a shared
+/// machine the two then see the same load.
+inline Pair alternate(int runs, const std::function<void()> &ours, const std::function<void()> &bare)
+{
+    const auto time = [](const std::function<void()> &f) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        return t.nsecsElapsed() / 1e6;
+    };
+    ours();
+    bare();
+    QList<double> o, b;
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2 == 0) {
+            o << time(ours);
+            b << time(bare);
+        } else {
+            b << time(bare);
+            o << time(ours);
+        }
+    }
+    return {median(o), median(b)};
+}
+
+/// A bare statement read to the end, every column of every row; answers the rows read (-1 and a
+/// message on stderr when it fails).
+inline int readAll(const QSqlDatabase &c, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery q(c);
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        return -1;
+    }
+    int rows = 0;
+    const int cols = q.record().count();
+    while (q.next()) {
+        for (int i = 0; i < cols; ++i)
+            q.value(i);
+        ++rows;
+    }
+    return rows;
+}
+
+/// Lets the widgets take what was posted to them (layout, paint, fetches).
+inline void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
 /// One line: our figure, the bare baseline, the ratio and the goal.
-inline bool report(const QString &what, double ours, double bare, double goal)
+inline bool report(const QString &what, double ours, double bare, double goal, const char *unit = "ms")
 {
     const double ratio = bare > 0 ? ours / bare : 0;
     out() << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(0) << "ours " << QString::number(ours, 'f', 1)
-          << " ms   bare " << QString::number(bare, 'f', 1) << " ms   ratio " << QString::number(ratio, 'f', 2)
-          << "   (goal <= " << goal << ")" << (ratio <= goal ? "" : "   OVER") << Qt::endl;
+          << " " << unit << "   bare " << QString::number(bare, 'f', 1) << " " << unit << "   ratio "
+          << QString::number(ratio, 'f', 2) << "   (goal <= " << goal << ")" << (ratio <= goal ? "" : "   OVER")
+          << Qt::endl;
     return ratio <= goal;
 }
+inline bool report(const QString &what, const Pair &p, double goal) { return report(what, p.ours, p.bare, goal); }
 
 /// Prints a comparison that has no goal of its own (it shows where the time goes).
 inline void inform(const QString &what, double ours, double bare)

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include <utility>
@@ -82,12 +83,29 @@ struct Dataset::BatchStatements
 {
     struct Statement
     {
+        explicit Statement(QSqlQuery q)
+            : query(std::move(q))
+        {
+        }
         QSqlQuery query;
         QList<QPair<int, int>> fills; ///< result column → field its value goes to
         bool mapped = false;
     };
-    QHash<QString, Statement> prepared;
-    QHash<QByteArray, QString> insertSql; ///< an insert's statement by the fields it writes
+    QHash<QString, std::shared_ptr<Statement>> prepared;
+
+    /// An insert of one form (the fields a row writes), worked out for its first row.
+    struct InsertForm
+    {
+        Statement *statement = nullptr;
+        bool readsBack = false;                  ///< "returning": what the engine filled comes back
+        QList<QPair<int, QVariant>> literalFills; ///< field → its column's literal default
+    };
+    QHash<QByteArray, InsertForm> inserts; ///< by the fields the row writes ('1')
+
+    /// What every row of the batch shares, read once.
+    bool connected = false;
+    QSqlDatabase db;
+    bool returning = false;
 
     /// What the target's catalogue says about a column left empty in a new row.
     struct Default
@@ -194,9 +212,9 @@ struct Dataset::BatchStatements
                 *err = DbError::fromSql(q.lastError());
                 return nullptr;
             }
-            it = prepared.insert(sql, {q, {}, false});
+            it = prepared.insert(sql, std::make_shared<Statement>(std::move(q)));
         }
-        return &it.value();
+        return it.value().get();
     }
 
 };
@@ -857,10 +875,19 @@ int Dataset::keyField() const
 
 bool Dataset::writeRow(Row &row, DbError *err, BatchStatements *batch)
 {
-    QSqlDatabase db = database()->connection();
     BatchStatements single;
     BatchStatements &statements = batch ? *batch : single;
+    if (!statements.connected) {
+        statements.connected = true;
+        statements.db = database()->connection();
+        statements.returning = SqlDialect::hasReturning(statements.db);
+    }
+    const QSqlDatabase &db = statements.db;
     const int key = keyField();
+    if (key < 0 || m_keyColumn.isEmpty()) {
+        err->description = writeRefusal();
+        return false;
+    }
     QVariantList vals;
     QByteArray shape(m_fields.size(), '0'); // the fields written ('1'): the statement's form
     for (int i = 0; i < m_fields.size(); ++i) {
@@ -876,21 +903,22 @@ bool Dataset::writeRow(Row &row, DbError *err, BatchStatements *batch)
         shape[i] = '1';
         vals.append(row.values.at(i));
     }
-    QStringList cols;
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (shape.at(i) == '1')
-            cols.append(m_fields.at(i).name);
-    }
-    if (key < 0 || m_keyColumn.isEmpty()) {
-        err->description = writeRefusal();
-        return false;
-    }
+    const auto writtenColumns = [&] {
+        QStringList cols;
+        for (int i = 0; i < m_fields.size(); ++i) {
+            if (shape.at(i) == '1')
+                cols.append(m_fields.at(i).name);
+        }
+        return cols;
+    };
     if (row.status == Inserted) {
-        statements.readCatalogue(db, m_targetTable, m_keyColumn);
-        const bool returning = SqlDialect::hasReturning(db);
+        const bool returning = statements.returning;
         // Rows of one batch mostly leave the same columns empty: their statement is made once.
-        QString &sql = statements.insertSql[shape];
-        if (sql.isEmpty()) {
+        auto form = statements.inserts.find(shape);
+        if (form == statements.inserts.end()) {
+            statements.readCatalogue(db, m_targetTable, m_keyColumn);
+            const QStringList cols = writtenColumns();
+            QString sql;
             if (cols.isEmpty()) {
                 sql = u"insert into \"%1\" default values"_s.arg(m_targetTable);
             } else {
@@ -899,6 +927,7 @@ bool Dataset::writeRow(Row &row, DbError *err, BatchStatements *batch)
                     marks.append(u"?"_s);
                 sql = u"insert into \"%1\" (%2) values (%3)"_s.arg(m_targetTable, cols.join(u','), marks.join(u','));
             }
+            BatchStatements::InsertForm made;
             // What the database fills comes back: the key, unless the row id gives it, and the
             // defaults of the columns left empty that are not literals known from the catalogue.
             // The values given are already as the columns store them.
@@ -913,13 +942,28 @@ bool Dataset::writeRow(Row &row, DbError *err, BatchStatements *batch)
                         continue;
                     back.append(u'"' + f.name + u'"');
                 }
-                if (!back.isEmpty())
+                if (!back.isEmpty()) {
                     sql += u" returning "_s + back.join(u',');
+                    made.readsBack = true;
+                }
             }
+            // The literal defaults of the columns left empty, as the catalogue gives them.
+            if (statements.catalogueKnown) {
+                for (int i = 0; i < m_fields.size(); ++i) {
+                    const DatasetField &f = m_fields.at(i);
+                    if (shape.at(i) == '1' || f.hidden || f.declaredType.isEmpty())
+                        continue;
+                    const auto d = statements.defaults.constFind(f.name.toLower());
+                    if (d != statements.defaults.cend() && d->constant)
+                        made.literalFills.append({i, d->value});
+                }
+            }
+            made.statement = statements.get(db, sql, err);
+            if (!made.statement)
+                return false;
+            form = statements.inserts.insert(shape, made);
         }
-        BatchStatements::Statement *st = statements.get(db, sql, err);
-        if (!st)
-            return false;
+        BatchStatements::Statement *st = form->statement;
         QSqlQuery &q = st->query;
         for (int i = 0; i < vals.size(); ++i)
             q.bindValue(i, vals.at(i));
@@ -927,18 +971,9 @@ bool Dataset::writeRow(Row &row, DbError *err, BatchStatements *batch)
             *err = DbError::fromSql(q.lastError());
             return false;
         }
-        // The literal defaults of the columns left empty, as the catalogue gives them.
-        if (statements.catalogueKnown) {
-            for (int i = 0; i < m_fields.size(); ++i) {
-                const DatasetField &f = m_fields.at(i);
-                if (shape.at(i) == '1' || f.hidden || f.declaredType.isEmpty())
-                    continue;
-                const auto d = statements.defaults.constFind(f.name.toLower());
-                if (d != statements.defaults.cend() && d->constant)
-                    row.values[i] = d->value;
-            }
-        }
-        const bool readBack = returning && sql.contains(u" returning "_s);
+        for (const auto &fill : std::as_const(form->literalFills))
+            row.values[fill.first] = fill.second;
+        const bool readBack = form->readsBack;
         if (returning && !readBack) {
             // Nothing to read back: the key is the value given, else the row id.
             const QVariant newKey = row.values.at(key).isNull() ? q.lastInsertId() : row.values.at(key);
@@ -985,6 +1020,7 @@ bool Dataset::writeRow(Row &row, DbError *err, BatchStatements *batch)
             r->query.finish();
         }
     } else {
+        const QStringList cols = writtenColumns();
         if (cols.isEmpty())
             return true;
         // Found by its key and by the stored values of the columns it changes, so that a row
