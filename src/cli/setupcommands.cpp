@@ -1,5 +1,6 @@
 // shdctl init and shdctl import: a new home, and master data from CSV files.
 #include "cli.h"
+#include "progressline.h"
 
 #include "data/database.h"
 #include "data/databaseurl.h"
@@ -155,7 +156,12 @@ int runImport(Context &ctx, const QStringList &args)
         return Ok;
     }
     MasterDataImport importer(db, kind == u"customers"_s ? MasterDataImport::Customers : MasterDataImport::Products);
-    const MasterDataImport::Report r = dryRun ? importer.check(csv) : importer.run(csv);
+    const MasterDataImport::Report r = [&] {
+        if (dryRun)
+            return importer.check(csv);
+        ProgressLine line(u"导入"_s);
+        return importer.run(csv, line.callback());
+    }();
     if (!r.problems.isEmpty()) {
         for (const auto &problem : r.problems)
             err() << QDir::toNativeSeparators(file) << u':' << problem.line << u": "_s << problem.reason << u'\n';

@@ -116,6 +116,13 @@ void TestNoteCommand::addShowAuditVoid()
     QCOMPARE(count(u"select count(*) from tsellout where fkhmc='甲公司' and flxdh='555' and fseller='张三' "
                    "and fRemarks='急''件' and famountmoney=4.01 and Fstate='未打印' and fMaker='admin'"_s),
              1);
+    // A remark the note cannot hold is refused with its field, not dropped from a stored note.
+    QCOMPARE(run({u"note"_s, u"add"_s, u"--customer"_s, u"C1"_s, u"--remarks"_s, QString(101, u'长'), u"--line"_s,
+                  u"P1:1"_s},
+                 nullptr, &err),
+             2);
+    QVERIFY2(err.contains(u"最多 100 个字符"_s), qPrintable(err));
+    QCOMPARE(count(u"select count(*) from tsellout"_s), 1);
     // The price keeps its four places: 3 × 0.335 = 1.005 → 1.01.
     QCOMPARE(count(u"select count(*) from tselloutsub where FNAME='锤子' and fUnitPrice=0.335 and fMoney=1.01"_s), 1);
     QCOMPARE(count(u"select count(*) from tselloutsub where FNAME='钉子' and FSPEC='5cm' and FUNITS='盒' and fMoney=3"_s), 1);

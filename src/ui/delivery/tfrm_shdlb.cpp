@@ -8,6 +8,7 @@
 #include "forms/filechooser.h"
 #include "forms/gridfooter.h"
 #include "forms/prompter.h"
+#include "forms/workprogress.h"
 #include "masterdata/tfrmcustomerfilter.h"
 #include "report/excelexport.h"
 #include "reports/reportfiletemplate.h"
@@ -457,11 +458,12 @@ void Tfrm_shdlb::ToolButton4Click()
     if (!name.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
         name += u".xlsx"_s;
     QString error;
-    if (!exportTo(name, &error))
+    WorkProgress work(this, u"导出"_s, u"正在导出，请稍候…"_s);
+    if (!exportTo(name, &error, work.callback()) && !work.wasCanceled())
         Prompter::error(u"操作失败！"_s + u"\n"_s + error, this);
 }
 
-bool Tfrm_shdlb::exportTo(const QString &path, QString *error)
+bool Tfrm_shdlb::exportTo(const QString &path, QString *error, const Progress &progress)
 {
     const QList<NoteListQuery::ExportColumn> columns = NoteListQuery::exportColumns();
     ExcelExport out;
@@ -474,13 +476,22 @@ bool Tfrm_shdlb::exportTo(const QString &path, QString *error)
         for (const auto &c : columns)
             at.append(QNotes->fieldIndex(c.field));
         // One forward statement in the order shown; every row goes to the file as it comes.
+        qint64 written = 0;
+        bool cancelled = false;
         const bool read = QNotes->forEachRow([&](const QVector<QVariant> &row) {
             QVariantList values;
             for (int i : at)
                 values.append(i >= 0 ? row.value(i) : QVariant());
             out.writeRow(values);
-            return true;
+            cancelled = !tellProgress(progress, ++written, QNotes->rowCount());
+            return !cancelled;
         });
+        if (cancelled) {
+            out.abandon();
+            if (error)
+                *error = u"已取消导出"_s;
+            return false;
+        }
         if (!read) {
             QString ignored;
             out.finish(&ignored);

@@ -4,6 +4,7 @@
 #include "filechooser.h"
 #include "prompter.h"
 #include "tfrmbase.h"
+#include "workprogress.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -90,7 +91,8 @@ void Tbaseform::ToolButton4Click()
     if (!name.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
         name += u".xlsx"_s;
     QString error;
-    if (!dxDBGrid1->exportToXlsx(name, &error))
+    WorkProgress work(this, u"导出"_s, u"正在导出，请稍候…"_s);
+    if (!dxDBGrid1->exportToXlsx(name, &error, work.callback()) && !work.wasCanceled())
         Prompter::error(u"操作失败！"_s + u"\n"_s + error, this);
 }
 
