@@ -500,6 +500,8 @@ void TestNoteCommand::importNotesBadRowStoresNothing_data()
     QTest::newRow("one note, two customers") << head + u"A,C2,P2,1\n"_s << u"C2"_s;
     QTest::newRow("more lines than the company allows")
         << head + u"A,C1,P1,1\nA,C1,P1,1\nA,C1,P1,1\n"_s << u"A"_s;
+    QTest::newRow("remarks longer than the column holds")
+        << u"单号,客户编号,产品编号,数量,备注\nA,C1,P1,1,"_s + QString(300, u'长') + u"\n"_s << u"备注"_s;
     QTest::newRow("a needed column missing") << u"单号,客户编号,数量\nA,C1,1\n"_s << u"产品编号"_s;
     QTest::newRow("an unknown column") << u"单号,客户编号,产品编号,数量,颜色\nA,C1,P1,1,红\n"_s << u"颜色"_s;
 }

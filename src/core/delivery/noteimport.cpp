@@ -31,6 +31,9 @@ struct NoteImportWork
         // The captions of the editor's grid, for the columns' refusals.
         detail.setDisplayLabel(u"fQty"_s, u"数量"_s);
         detail.setDisplayLabel(u"fUnitPrice"_s, u"单价"_s);
+        master.setDisplayLabel(u"fseller"_s, u"业务员"_s);
+        master.setDisplayLabel(u"fShch"_s, u"送货车号"_s);
+        master.setDisplayLabel(u"fRemarks"_s, u"备注"_s);
         service.setOperatorName(operatorName);
         master.setSql(DeliveryNoteQuery::noteById());
         master.setParams({-1});
@@ -126,6 +129,14 @@ NoteImport::Report NoteImport::read(const QByteArray &csv, QList<Note> *notes)
             if (!header.salesman.isEmpty()
                 && !known(salesmen, header.salesman, [&](const QString &s) { return SellerQuery::hasName(m_db, s); }))
                 problem(line, u"没有名为 %1 的业务员"_s.arg(header.salesman));
+            // Each header value within its column, as the editor's boxes take it.
+            const std::pair<const char16_t *, QString> values[] = {
+                {u"fseller", header.salesman}, {u"fShch", header.vehicle}, {u"fRemarks", header.remarks}};
+            for (const auto &[column, value] : values) {
+                QString why;
+                if (!value.isEmpty() && !work.master.checkValue(QString::fromUtf16(column), value, &why))
+                    problem(line, why);
+            }
             found = noteOf.insert(key, int(notes->size()));
             notes->append(header);
         } else {
@@ -208,12 +219,13 @@ NoteImport::Report NoteImport::run(const QByteArray &csv)
         svc.fillCustomer(svc.customerByCode(n.customer));
         if (!n.date.isEmpty())
             work.master.setValue(u"fDate"_s, QDate::fromString(n.date, u"yyyy-MM-dd"_s));
-        if (!n.salesman.isEmpty())
-            work.master.setValue(u"fseller"_s, n.salesman);
-        if (!n.vehicle.isEmpty())
-            work.master.setValue(u"fShch"_s, n.vehicle);
-        if (!n.remarks.isEmpty())
-            work.master.setValue(u"fRemarks"_s, n.remarks);
+        const std::pair<const char16_t *, QString> values[] = {
+            {u"fseller", n.salesman}, {u"fShch", n.vehicle}, {u"fRemarks", n.remarks}};
+        for (const auto &[column, value] : values) {
+            QString why;
+            if (!value.isEmpty() && !work.master.setValue(QString::fromUtf16(column), value, &why))
+                return noteFailed(why);
+        }
         for (const Line &l : n.lines) {
             v = svc.addLine();
             if (!v.accepted)
