@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QHash>
 
+#include <cstdio>
+
 #include <xlsxwriter.h>
 
 using namespace Qt::StringLiterals;
@@ -16,6 +18,7 @@ struct ExcelExport::Stream
     QList<lxw_format *> columnFormat;
     lxw_error err = LXW_NO_ERROR;
     QString path;
+    QString building; ///< the file written, put in place of path by finish()
 
     void check(lxw_error e)
     {
@@ -28,8 +31,17 @@ ExcelExport::ExcelExport() = default;
 
 ExcelExport::~ExcelExport()
 {
-    if (m_stream && m_stream->wb)
+    abandon();
+}
+
+void ExcelExport::abandon()
+{
+    if (!m_stream)
+        return;
+    if (m_stream->wb)
         workbook_close(m_stream->wb);
+    QFile::remove(m_stream->building);
+    m_stream.reset();
 }
 
 void ExcelExport::addColumn(const QString &title, Kind kind, const QString &numberFormat, int widthChars,
@@ -57,7 +69,10 @@ bool ExcelExport::begin(const QString &path, QString *error)
     m_stream = std::make_unique<Stream>();
     m_written = 0;
     m_stream->path = path;
-    const QByteArray file = QFile::encodeName(path);
+    // Written beside the target and put in its place when complete: a failed or cancelled
+    // export leaves a file that was there as it was.
+    m_stream->building = path + u".part"_s;
+    const QByteArray file = QFile::encodeName(m_stream->building);
     // Rows are written out as they come (in order), so the memory stays flat.
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
@@ -172,12 +187,19 @@ bool ExcelExport::finish(QString *error)
     m_stream->wb = nullptr;
     if (err == LXW_NO_ERROR)
         err = closed;
-    m_stream.reset();
     if (err != LXW_NO_ERROR) {
         if (error)
             *error = QString::fromUtf8(lxw_strerror(err));
+        abandon();
         return false;
     }
+    if (std::rename(QFile::encodeName(m_stream->building).constData(), QFile::encodeName(m_stream->path).constData()) != 0) {
+        if (error)
+            *error = u"无法写入文件 %1"_s.arg(m_stream->path);
+        abandon();
+        return false;
+    }
+    m_stream.reset();
     return true;
 }
 

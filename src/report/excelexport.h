@@ -39,8 +39,11 @@ public:
     /// Starts a file (the columns are declared): the title row is written.
     bool begin(const QString &path, QString *error = nullptr);
     void writeRow(const QVariantList &values);
-    /// Closes the file; false and *error when any write failed.
+    /// Closes the file and puts it in place; false and *error when any write failed (a file
+    /// that was at the path is then left as it was).
     bool finish(QString *error = nullptr);
+    /// Drops the file begun (a cancelled export): nothing is written at the path.
+    void abandon();
     int rowsWritten() const { return m_written; }
 
 private:

@@ -9,6 +9,7 @@
 #include "forms/gridfooter.h"
 #include "forms/prompter.h"
 #include "forms/reportfilterpanel.h"
+#include "forms/workprogress.h"
 #include "report/excelexport.h"
 #include "reports/reportfiletemplate.h"
 #include "tracking/notelistquery.h"
@@ -331,10 +332,12 @@ void Tfrm_shdlb::refreshAgeing()
 void Tfrm_shdlb::ToolButton4Click()
 {
     saveTo([this] { return askExportFileName(); }, u".xlsx"_s,
-           [this](const QString &path, QString *error) { return exportTo(path, error); });
+           [this](const QString &path, QString *error, WorkProgress &work) {
+               return exportTo(path, error, work.callback());
+           });
 }
 
-bool Tfrm_shdlb::exportTo(const QString &path, QString *error)
+bool Tfrm_shdlb::exportTo(const QString &path, QString *error, const Progress &progress)
 {
     const QList<NoteListQuery::ExportColumn> columns = NoteListQuery::exportColumns();
     ExcelExport out;
@@ -347,13 +350,22 @@ bool Tfrm_shdlb::exportTo(const QString &path, QString *error)
         for (const auto &c : columns)
             at.append(QNotes->fieldIndex(c.field));
         // One forward statement in the order shown; every row goes to the file as it comes.
+        qint64 written = 0;
+        bool cancelled = false;
         const bool read = QNotes->forEachRow([&](const QVector<QVariant> &row) {
             QVariantList values;
             for (int i : at)
                 values.append(i >= 0 ? row.value(i) : QVariant());
             out.writeRow(values);
-            return true;
+            cancelled = !tellProgress(progress, ++written, QNotes->rowCount());
+            return !cancelled;
         });
+        if (cancelled) {
+            out.abandon();
+            if (error)
+                *error = u"已取消导出"_s;
+            return false;
+        }
         if (!read) {
             QString ignored;
             out.finish(&ignored);

@@ -2,6 +2,8 @@
 
 #include "forms/tbaseform.h"
 
+#include "data/progress.h"
+
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -49,7 +51,7 @@ public:
     ResultSet *QAgeing;
 
     /// Writes the list as it is shown (category and sort included) with the export's columns.
-    bool exportTo(const QString &path, QString *error = nullptr);
+    bool exportTo(const QString &path, QString *error = nullptr, const Progress &progress = {});
     /// Clicks the tree node with this text (all of 所有送货单 when none has it).
     void clickCategory(const QString &nodeText);
     /// Reads the waiting notes again, grouped as cbxAgeBy says.

@@ -801,7 +801,7 @@ bool DataGrid::eachRow(const std::function<bool(int, const std::function<QVarian
     return true;
 }
 
-bool DataGrid::exportToXlsx(const QString &path, QString *error) const
+bool DataGrid::exportToXlsx(const QString &path, QString *error, const Progress &progress) const
 {
     ExcelExport xls;
     QList<int> cols;
@@ -830,13 +830,22 @@ bool DataGrid::exportToXlsx(const QString &path, QString *error) const
         return false;
     // Every row, in the order the grid shows them, written as it is read.
     QVariantList values;
-    const bool read = eachRow([&](int, const std::function<QVariant(int, bool)> &cell) {
+    const qint64 total = resultSet() ? resultSet()->rowCount() : m_sorted->rowCount();
+    bool cancelled = false;
+    const bool read = eachRow([&](int row, const std::function<QVariant(int, bool)> &cell) {
         values.clear();
         for (int i = 0; i < cols.size(); ++i)
             values.append(cell(cols.at(i), asText.at(i)));
         xls.writeRow(values);
-        return true;
+        cancelled = !tellProgress(progress, row + 1, total);
+        return !cancelled;
     });
+    if (cancelled) {
+        xls.abandon();
+        if (error)
+            *error = u"已取消导出"_s;
+        return false;
+    }
     if (!xls.finish(error))
         return false;
     if (!read) {

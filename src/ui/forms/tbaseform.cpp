@@ -4,6 +4,7 @@
 #include "filechooser.h"
 #include "prompter.h"
 #include "tfrmbase.h"
+#include "workprogress.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -101,7 +102,7 @@ QString Tbaseform::askExportFileName()
 }
 
 void Tbaseform::saveTo(const std::function<QString()> &ask, const QString &suffix,
-                       const std::function<bool(const QString &, QString *)> &write)
+                       const std::function<bool(const QString &, QString *, WorkProgress &)> &write)
 {
     const QString before = QDir::currentPath();
     QString name = ask();
@@ -112,14 +113,17 @@ void Tbaseform::saveTo(const std::function<QString()> &ask, const QString &suffi
     if (!name.endsWith(suffix, Qt::CaseInsensitive))
         name += suffix;
     QString error;
-    if (!write(name, &error))
+    WorkProgress work(this, u"导出"_s, u"正在导出，请稍候…"_s);
+    if (!write(name, &error, work) && !work.wasCanceled())
         Prompter::error(u"操作失败！"_s + u"\n"_s + error, this);
 }
 
 void Tbaseform::ToolButton4Click()
 {
     saveTo([this] { return askExportFileName(); }, u".xlsx"_s,
-           [this](const QString &path, QString *error) { return dxDBGrid1->exportToXlsx(path, error); });
+           [this](const QString &path, QString *error, WorkProgress &work) {
+               return dxDBGrid1->exportToXlsx(path, error, work.callback());
+           });
 }
 
 void Tbaseform::ToolButton9Click()

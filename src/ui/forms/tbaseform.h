@@ -12,6 +12,7 @@ class QToolButton;
 namespace shd {
 
 class DataGrid;
+class WorkProgress;
 
 /// The list window (caption "baseform"): a toolbar, one grid, and the export of the grid to an
 /// Excel file. The base handles only ToolButton4 (export) and ToolButton9 (close); descendants
@@ -43,10 +44,11 @@ protected:
     /// The save dialog ("Excel文件 (*.xlsx)"); an empty answer exports nothing.
     virtual QString askExportFileName();
     /// Asks for a file with `ask` (the program's current folder kept), adds `suffix` when the
-    /// name lacks it and hands it to `write`; a failed write is shown as "操作失败！" and why.
-    /// Nothing when no file is named.
+    /// name lacks it and hands it to `write` with a progress that shows after half a second; a
+    /// failed write is shown as "操作失败！" and why (a cancelled one says nothing). Nothing when
+    /// no file is named.
     void saveTo(const std::function<QString()> &ask, const QString &suffix,
-                const std::function<bool(const QString &path, QString *error)> &write);
+                const std::function<bool(const QString &path, QString *error, WorkProgress &work)> &write);
     virtual void FormClose(CloseAction &action);
     void closeEvent(QCloseEvent *event) override;
 };

@@ -9,6 +9,7 @@
 #include "forms/gridtablemodel.h"
 #include "forms/prompter.h"
 #include "forms/reportfilterpanel.h"
+#include "forms/workprogress.h"
 #include "reportfiletemplate.h"
 #include "tracking/notelistquery.h"
 
@@ -189,7 +190,7 @@ SummaryReportForm::SummaryReportForm(SummaryReportQuery::Report kind, QWidget *p
     auto *save = new QAction(u"保存图表(PNG)..."_s, chartView);
     connect(save, &QAction::triggered, this, [this] {
         saveTo([this] { return askChartFileName(); }, u".png"_s,
-               [this](const QString &path, QString *error) { return saveChart(path, error); });
+               [this](const QString &path, QString *error, WorkProgress &) { return saveChart(path, error); });
     });
     chartView->addActions({copy, save});
     chartView->setContextMenuPolicy(Qt::ActionsContextMenu);
