@@ -122,16 +122,9 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int notes = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200000;
-    const QString path = bench::linesDatabase(notes);
-    if (path.isEmpty())
-        return 1;
     shd::Database db;
-    QString err;
-    if (!db.open(path, &err)) {
-        std::fprintf(stderr, "%s\n", qPrintable(err));
+    if (!bench::openCurrent(db, bench::linesDatabase(notes)))
         return 1;
-    }
-    shd::Database::setCurrent(&db);
     shd::ScriptedPrompter prompter;
     const QSqlDatabase c = db.connection();
     const int year = 2025;
