@@ -60,25 +60,12 @@ QString notesDatabase(int notes)
 // A bare statement read to the end.
 void bare(const QSqlDatabase &c, const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(c);
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        return;
-    }
-    const int cols = q.record().count();
-    while (q.next())
-        for (int i = 0; i < cols; ++i)
-            q.value(i);
+    bench::readAll(c, sql, values);
 }
 
 void settle()
 {
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    bench::settle();
 }
 
 } // namespace
@@ -134,11 +121,14 @@ int main(int argc, char *argv[])
     for (const auto &[name, from] : ranges) {
         w.dtpStart->setDate(from);
         w.dtpEnd->setDate(today);
-        const double ours = bench::bestOf(3, [&] {
-            w.ToolButton6Click();
-            settle();
-        });
-        const double base = bench::bestOf(3, [&] { bareQuery(from, {}); });
+        const bench::Pair query = bench::alternate(
+            5,
+            [&] {
+                w.ToolButton6Click();
+                settle();
+            },
+            [&] { bareQuery(from, {}); });
+        const double ours = query.ours, base = query.bare;
         bench::out() << "  " << name << ": " << w.QNotes->rowCount() << " notes" << Qt::endl;
         // The goal is the whole table; a small range shows the window's fixed cost (painting the
         // first screen, the lines of its first note), some ten milliseconds.
@@ -155,17 +145,19 @@ int main(int argc, char *argv[])
     }
 
     // The category of all ten years: a condition of the statement, run again.
-    const double oursWaiting = bench::bestOf(3, [&] {
-        w.clickCategory(u"所有送货单"_s);
-        w.clickCategory(u"待签回"_s);
-        settle();
-    });
+    const bench::Pair waiting = bench::alternate(
+        5,
+        [&] {
+            w.clickCategory(u"所有送货单"_s);
+            w.clickCategory(u"待签回"_s);
+            settle();
+        },
+        [&] {
+            bareQuery(today.addYears(-11), {});
+            bareQuery(today.addYears(-11), u"已打印"_s);
+        });
     bench::out() << "  待签回: " << w.QNotes->rowCount() << " notes" << Qt::endl;
-    const double bareWaiting = bench::bestOf(3, [&] {
-        bareQuery(today.addYears(-11), {});
-        bareQuery(today.addYears(-11), u"已打印"_s);
-    });
-    allWithin &= bench::report(u"all, then 待签回 (two queries)"_s, oursWaiting, bareWaiting, 1.5);
+    allWithin &= bench::report(u"all, then 待签回 (two queries)"_s, waiting, 1.5);
 
     bench::out() << (allWithin ? "all within target" : "SOME OUTSIDE TARGET") << Qt::endl;
     return allWithin ? 0 : 2;

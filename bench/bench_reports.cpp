@@ -66,8 +66,7 @@ QString demoDatabase(int notes)
 
 void settle()
 {
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    bench::settle();
 }
 
 // The statement without its trailing order.
@@ -179,14 +178,17 @@ int main(int argc, char *argv[])
     settle();
     detail.dtpStart->setDate(from);
     detail.dtpEnd->setDate(to);
-    const double oursDetail = bench::bestOf(3, [&] {
-        detail.ToolButton6Click();
-        settle();
-    });
     DeliveryReportQuery::Filters f = detail.filters();
     const DeliveryReportQuery::Query detailQuery = DeliveryReportQuery::build(DeliveryReportQuery::Detail, f);
     const int page = detail.QResult->pageSize();
-    const double bareDetail = bench::bestOf(3, [&] { bareReport(c, detailQuery, page); });
+    const bench::Pair detailPair = bench::alternate(
+        5,
+        [&] {
+            detail.ToolButton6Click();
+            settle();
+        },
+        [&] { bareReport(c, detailQuery, page); });
+    const double oursDetail = detailPair.ours, bareDetail = detailPair.bare;
     bench::out() << "  detail of " << year << ": " << detail.QResult->rowCount() << " lines" << Qt::endl;
     allWithin &= bench::report(u"detail, one year (first screen, footers)"_s, oursDetail, bareDetail, 1.5);
 
@@ -197,13 +199,16 @@ int main(int argc, char *argv[])
     statement.dtpStart->setDate(from);
     statement.dtpEnd->setDate(to);
     statement.cbxCustomer->setEditText(customer);
-    const double oursStatement = bench::bestOf(3, [&] {
-        statement.ToolButton6Click();
-        settle();
-    });
     const DeliveryReportQuery::Query statementQuery =
         DeliveryReportQuery::build(DeliveryReportQuery::Statement, statement.filters());
-    const double bareStatement = bench::bestOf(3, [&] { bareReport(c, statementQuery, page); });
+    const bench::Pair statementPair = bench::alternate(
+        5,
+        [&] {
+            statement.ToolButton6Click();
+            settle();
+        },
+        [&] { bareReport(c, statementQuery, page); });
+    const double oursStatement = statementPair.ours, bareStatement = statementPair.bare;
     bench::out() << "  statement of " << customer << ": " << statement.QResult->rowCount() << " lines" << Qt::endl;
     allWithin &= bench::report(u"customer statement, one year"_s, oursStatement, bareStatement, 1.5);
 

@@ -173,6 +173,19 @@ inline QString productsDatabase(int count)
     return path;
 }
 
+/// The database at path opened as the current one (the windows and services use it); false
+/// with a message on stderr when it cannot be.
+inline bool openCurrent(shd::Database &db, const QString &path)
+{
+    QString err;
+    if (path.isEmpty() || !db.open(path, &err)) {
+        std::fprintf(stderr, "%s\n", qPrintable(err));
+        return false;
+    }
+    shd::Database::setCurrent(&db);
+    return true;
+}
+
 /// Milliseconds of the fastest of `runs` runs (the first run also warms the caches).
 inline double bestOf(int runs, const std::function<void()> &f)
 {

@@ -1,5 +1,6 @@
 // shdctl backup, restore, compact and check: the care of the database.
 #include "cli.h"
+#include "progressline.h"
 
 #include "admin/backupcatalogue.h"
 #include "admin/databasebackup.h"
@@ -112,7 +113,10 @@ int runBackup(Context &ctx, const QStringList &args)
         return rc;
     // A folder typed on the command line is relative to where the command runs.
     const QString folder = to.isEmpty() ? backupFolderOf(ctx.home()) : QFileInfo(to).absoluteFilePath();
-    const auto r = DatabaseBackup(db.get()).backupTo(folder);
+    const auto r = [&] {
+        ProgressLine line(u"备份"_s);
+        return DatabaseBackup(db.get()).backupTo(folder, line.callback());
+    }();
     for (const QString &left : r.leftoversRemoved)
         err() << u"shdctl: removed %1, left by a backup that did not finish\n"_s.arg(QDir::toNativeSeparators(left));
     if (!r.ok)
@@ -141,7 +145,10 @@ int runRestore(Context &ctx, const QStringList &args)
     const auto db = openDatabase(ctx, &rc);
     if (!db)
         return rc;
-    const auto r = DatabaseRestore(db.get()).restore(pos.first(), backupFolderOf(ctx.home()));
+    const auto r = [&] {
+        ProgressLine line(u"还原"_s);
+        return DatabaseRestore(db.get()).restore(pos.first(), backupFolderOf(ctx.home()), line.callback());
+    }();
     if (!r.ok)
         return fail(QString(), u"restore failed: %1"_s.arg(r.error),
                     r.refused ? Refused : r.busy ? Busy : failureCode(db->lastError()));
@@ -160,7 +167,10 @@ int runCompact(Context &ctx, const QStringList &args)
     if (!db)
         return rc;
     const qint64 before = QFileInfo(db->filePath()).size();
-    const auto r = DatabaseMaintenance(db.get()).compact(backupFolderOf(ctx.home()));
+    const auto r = [&] {
+        ProgressLine line(u"压缩"_s);
+        return DatabaseMaintenance(db.get()).compact(backupFolderOf(ctx.home()), line.callback());
+    }();
     if (!r.ok) {
         err() << u"shdctl: compact failed: %1\n"_s.arg(r.error);
         if (!r.backupFile.isEmpty())

@@ -1,11 +1,11 @@
 // shdctl demo: a demo business in an empty database.
 #include "cli.h"
+#include "progressline.h"
 
 #include "delivery/demobusiness.h"
 
 #include <QElapsedTimer>
 
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -69,23 +69,14 @@ int runDemo(Context &ctx, const QStringList &args)
     if (!db)
         return rc;
     DemoBusiness demo(*db);
-    // The progress line only on a terminal: a file or a pipe gets the summary alone.
-    const bool terminal = isatty(STDOUT_FILENO) != 0;
     QElapsedTimer timer;
     timer.start();
     QString error;
     bool refused = false;
-    const bool filled = demo.fill(
-        o,
-        [&](qint64 done, qint64 total) {
-            if (!terminal)
-                return;
-            out() << u"\r写入送货单 %1/%2"_s.arg(done).arg(total);
-            out().flush();
-        },
-        &error, &refused);
-    if (terminal && o.notes > 0)
-        out() << u'\n';
+    const bool filled = [&] {
+        ProgressLine line(u"写入送货单"_s);
+        return demo.fill(o, [&](qint64 done, qint64 total) { line.show(done, total); }, &error, &refused);
+    }();
     if (!filled)
         return fail(u"demo"_s, error, refused ? Refused : Failed);
     out() << u"%1 customers, %2 products, %3 notes, %4 lines in %5 s\n"_s.arg(demo.customersWritten())

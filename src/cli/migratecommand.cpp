@@ -1,5 +1,6 @@
 // shdctl migrate: the home's embedded database onto a server, or back.
 #include "cli.h"
+#include "progressline.h"
 
 #include "admin/databasemigration.h"
 #include "data/databaseurl.h"
@@ -70,7 +71,11 @@ int runMigrate(Context &ctx, const QStringList &args)
     const QString home = ctx.home();
     const QString file = Home::databasePath(home);
     const QString server = DatabaseUrl::displayTarget(url);
-    const auto r = to.isEmpty() ? DatabaseMigration::fromServer(url, file) : DatabaseMigration::toServer(file, url);
+    const auto r = [&] {
+        ProgressLine line(u"迁移"_s);
+        return to.isEmpty() ? DatabaseMigration::fromServer(url, file, line.callback())
+                            : DatabaseMigration::toServer(file, url, line.callback());
+    }();
     if (!r.ok) {
         err() << u"shdctl: migrate failed: %1\n"_s.arg(r.error);
         err() << (r.refused ? u"nothing was changed\n"_s : u"nothing was kept on the target\n"_s);

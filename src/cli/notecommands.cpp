@@ -226,6 +226,13 @@ int noteAdd(Context &ctx, CommandParser &p)
             || (!line.price.isEmpty() && !work.detail.checkValue(u"fUnitPrice"_s, line.price, &why)))
             return fail(u"note add"_s, u"--line %1: %2"_s.arg(line.spec, why), Refused);
     }
+    const QList<std::pair<QString, QString>> headerValues = {
+        {u"fseller"_s, salesman.trimmed()}, {u"fShch"_s, vehicle}, {u"fRemarks"_s, remarks}};
+    for (const auto &[field, value] : headerValues) {
+        QString why;
+        if (!value.isEmpty() && !work.master.checkValue(field, value, &why))
+            return fail(u"note add"_s, why, Refused);
+    }
 
     // One note, one transaction and one commit: the numbers drawn for it, the note, its prices,
     // its history and the master-data upkeep. Whatever fails stores none of it.
@@ -240,12 +247,13 @@ int noteAdd(Context &ctx, CommandParser &p)
     svc.fillCustomer(customer);
     if (noteDate.isValid())
         work.master.setValue(u"fDate"_s, noteDate);
-    if (!salesman.isEmpty())
-        work.master.setValue(u"fseller"_s, salesman.trimmed());
-    if (!vehicle.isEmpty())
-        work.master.setValue(u"fShch"_s, vehicle);
-    if (!remarks.isEmpty())
-        work.master.setValue(u"fRemarks"_s, remarks);
+    for (const auto &[field, value] : headerValues) {
+        QString why;
+        if (!value.isEmpty() && !work.master.setValue(field, value, &why)) {
+            svc.cancel();
+            return fail(u"note add"_s, why, Refused);
+        }
+    }
     for (const NoteLine &line : std::as_const(lines)) {
         v = svc.addLine();
         if (!v.accepted) {

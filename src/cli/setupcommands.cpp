@@ -1,9 +1,11 @@
 // shdctl init and shdctl import: a new home, and master data from CSV files.
 #include "cli.h"
+#include "progressline.h"
 
 #include "data/database.h"
 #include "data/databaseurl.h"
 #include "data/home.h"
+#include "delivery/noteimport.h"
 #include "masterdata/masterdataimport.h"
 
 #include <QDir>
@@ -27,19 +29,25 @@ Help initInfo()
 
 Help importInfo()
 {
-    return {u"import"_s, u"customers|products FILE.csv [--dry-run]"_s,
+    return {u"import"_s, u"customers|products|notes FILE.csv [--dry-run]"_s,
             u"FILE.csv is UTF-8 (with or without a byte-order mark), or GB18030/GBK when it is not\n"
             "valid UTF-8 (what a spreadsheet on a Chinese desktop writes); RFC 4180 quoting, and a\n"
             "header row of column names in any order:\n"
             "  customers: 客户编号, 客户名称 (required), 全称, 联系人, 电话, 地址, 地区编号 (default 001)\n"
             "  products:  产品代码, 产品名称 (required), 规格, 颜色, 单位, 预设单价 (retail price),\n"
             "             类别代码 (default 001)\n"
+            "  notes:     单号, 客户编号, 产品编号, 数量 (required), 日期, 业务员, 送货车号, 备注, 单价;\n"
+            "             one row per line, the rows with the same 单号 (the file's key, not the\n"
+            "             number the note gets) one note, saved as the delivery-note window saves\n"
+            "             it (numbers, prices, master data); a line without 单价 takes the\n"
+            "             customer's stored price\n"
             "Every row is checked with the windows' rules before anything is stored: codes and names\n"
             "without surrounding blanks, each value within its column's length and digits. Any bad\n"
             "row: each one is reported with its line and column, nothing is stored, exit code 2.\n"
             "Rows whose code is already stored (blanks and ASCII letter case aside) are skipped.\n"
             "All new rows are stored in one transaction.\n"
-            "Prints \"imported N\" and, when there were known codes, \"skipped N existing\".\n"_s};
+            "Prints \"imported N\" (notes: N notes) and, when there were known codes, \"skipped N\n"
+            "existing\".\n"_s};
 }
 
 void printFolders(const QString &home)
@@ -113,8 +121,8 @@ int runImport(Context &ctx, const QStringList &args)
                                            : u"unexpected argument %1"_s.arg(pos.at(2)));
     const QString kind = pos.at(0);
     const QString file = pos.at(1);
-    if (kind != u"customers"_s && kind != u"products"_s)
-        return p.usageError(u"cannot import %1 (customers or products)"_s.arg(kind));
+    if (kind != u"customers"_s && kind != u"products"_s && kind != u"notes"_s)
+        return p.usageError(u"cannot import %1 (customers, products or notes)"_s.arg(kind));
     const bool dryRun = p.isSet(kDryRun.names().first());
 
     QFile in(file);
@@ -131,8 +139,29 @@ int runImport(Context &ctx, const QStringList &args)
     Database db;
     if (!db.open(target, &error))
         return fail(QString(), u"cannot open the database: %1"_s.arg(error), failureCode(db.lastError()));
+    if (kind == u"notes"_s) {
+        Database::setCurrent(&db);
+        NoteImport importer(db, commandLineOperator(db));
+        const NoteImport::Report r = dryRun ? importer.check(csv) : importer.run(csv);
+        if (!r.problems.isEmpty()) {
+            for (const auto &problem : r.problems)
+                err() << QDir::toNativeSeparators(file) << u':' << problem.line << u": "_s << problem.reason << u'\n';
+            return fail(QString(), u"nothing was imported."_s, Refused);
+        }
+        if (!r.error.isEmpty()) {
+            err() << u"shdctl: "_s << r.error.trimmed() << u'\n';
+            return fail(QString(), u"nothing was imported."_s, r.dbError.isValid() ? failureCode(r.dbError) : Failed);
+        }
+        out() << (dryRun ? u"would import %1\n"_s : u"imported %1\n"_s).arg(r.notes);
+        return Ok;
+    }
     MasterDataImport importer(db, kind == u"customers"_s ? MasterDataImport::Customers : MasterDataImport::Products);
-    const MasterDataImport::Report r = dryRun ? importer.check(csv) : importer.run(csv);
+    const MasterDataImport::Report r = [&] {
+        if (dryRun)
+            return importer.check(csv);
+        ProgressLine line(u"导入"_s);
+        return importer.run(csv, line.callback());
+    }();
     if (!r.problems.isEmpty()) {
         for (const auto &problem : r.problems)
             err() << QDir::toNativeSeparators(file) << u':' << problem.line << u": "_s << problem.reason << u'\n';

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QHash>
 
+#include <cstdio>
+
 #include <xlsxwriter.h>
 
 using namespace Qt::StringLiterals;
@@ -16,6 +18,7 @@ struct ExcelExport::Stream
     QList<lxw_format *> columnFormat;
     lxw_error err = LXW_NO_ERROR;
     QString path;
+    QString building; ///< the file written, put in place of path by finish()
 
     void check(lxw_error e)
     {
@@ -28,13 +31,23 @@ ExcelExport::ExcelExport() = default;
 
 ExcelExport::~ExcelExport()
 {
-    if (m_stream && m_stream->wb)
-        workbook_close(m_stream->wb);
+    abandon();
 }
 
-void ExcelExport::addColumn(const QString &title, Kind kind, const QString &numberFormat, int widthChars)
+void ExcelExport::abandon()
 {
-    m_columns.append({title, kind, numberFormat, widthChars});
+    if (!m_stream)
+        return;
+    if (m_stream->wb)
+        workbook_close(m_stream->wb);
+    QFile::remove(m_stream->building);
+    m_stream.reset();
+}
+
+void ExcelExport::addColumn(const QString &title, Kind kind, const QString &numberFormat, int widthChars,
+                            const QString &band)
+{
+    m_columns.append({title, kind, numberFormat, widthChars, band});
 }
 
 void ExcelExport::addRow(const QVariantList &values)
@@ -56,7 +69,10 @@ bool ExcelExport::begin(const QString &path, QString *error)
     m_stream = std::make_unique<Stream>();
     m_written = 0;
     m_stream->path = path;
-    const QByteArray file = QFile::encodeName(path);
+    // Written beside the target and put in its place when complete: a failed or cancelled
+    // export leaves a file that was there as it was.
+    m_stream->building = path + u".part"_s;
+    const QByteArray file = QFile::encodeName(m_stream->building);
     // Rows are written out as they come (in order), so the memory stays flat.
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
@@ -90,8 +106,39 @@ bool ExcelExport::begin(const QString &path, QString *error)
         const double width = col.width > 0 ? col.width * 1.1 : qMax(8.0, col.title.size() * 2.2);
         s.check(worksheet_set_column(s.ws, lxw_col_t(c), lxw_col_t(c), width, nullptr));
     }
-    for (int c = 0; c < m_columns.size(); ++c)
-        s.check(worksheet_write_string(s.ws, 0, lxw_col_t(c), m_columns.at(c).title.toUtf8().constData(), titleFormat));
+    const bool banded = std::any_of(m_columns.cbegin(), m_columns.cend(), [](const Column &c) { return !c.band.isEmpty(); });
+    if (!banded) {
+        for (int c = 0; c < m_columns.size(); ++c)
+            s.check(worksheet_write_string(s.ws, 0, lxw_col_t(c), m_columns.at(c).title.toUtf8().constData(), titleFormat));
+        return true;
+    }
+    // Two rows of titles, written row by row (the file is written as it goes): the first row
+    // with each band merged over its columns, then the second.
+    format_set_align(titleFormat, LXW_ALIGN_CENTER);
+    format_set_align(titleFormat, LXW_ALIGN_VERTICAL_CENTER);
+    for (int c = 0; c < m_columns.size();) {
+        const QString &band = m_columns.at(c).band;
+        int last = c;
+        while (!band.isEmpty() && last + 1 < m_columns.size() && m_columns.at(last + 1).band == band)
+            ++last;
+        const QByteArray text = (band.isEmpty() ? m_columns.at(c).title : band).toUtf8();
+        if (last > c)
+            s.check(worksheet_merge_range(s.ws, 0, lxw_col_t(c), 0, lxw_col_t(last), text.constData(), titleFormat));
+        else
+            s.check(worksheet_write_string(s.ws, 0, lxw_col_t(c), text.constData(), titleFormat));
+        c = last + 1;
+    }
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const QByteArray title = m_columns.at(c).title.toUtf8();
+        if (!m_columns.at(c).band.isEmpty()) {
+            s.check(worksheet_write_string(s.ws, 1, lxw_col_t(c), title.constData(), titleFormat));
+        } else {
+            // The title is in the first row already; the merge over both rows is recorded
+            // (its write into the first row, already out, is passed over).
+            worksheet_merge_range(s.ws, 0, lxw_col_t(c), 1, lxw_col_t(c), title.constData(), titleFormat);
+        }
+    }
+    m_written = 1;
     return true;
 }
 
@@ -140,12 +187,19 @@ bool ExcelExport::finish(QString *error)
     m_stream->wb = nullptr;
     if (err == LXW_NO_ERROR)
         err = closed;
-    m_stream.reset();
     if (err != LXW_NO_ERROR) {
         if (error)
             *error = QString::fromUtf8(lxw_strerror(err));
+        abandon();
         return false;
     }
+    if (std::rename(QFile::encodeName(m_stream->building).constData(), QFile::encodeName(m_stream->path).constData()) != 0) {
+        if (error)
+            *error = u"无法写入文件 %1"_s.arg(m_stream->path);
+        abandon();
+        return false;
+    }
+    m_stream.reset();
     return true;
 }
 

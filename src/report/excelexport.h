@@ -26,7 +26,11 @@ public:
     ExcelExport(const ExcelExport &) = delete;
     ExcelExport &operator=(const ExcelExport &) = delete;
 
-    void addColumn(const QString &title, Kind kind = Text, const QString &numberFormat = {}, int widthChars = 0);
+    /// A column; with a `band`, the titles take two rows: the band over the columns beside each
+    /// other that share it, merged, and each title below (a column without one is merged over
+    /// both rows).
+    void addColumn(const QString &title, Kind kind = Text, const QString &numberFormat = {}, int widthChars = 0,
+                   const QString &band = {});
     void addRow(const QVariantList &values);
     int rowCount() const { return int(m_rows.size()); }
     /// Writes the file; false and *error when it cannot.
@@ -35,8 +39,11 @@ public:
     /// Starts a file (the columns are declared): the title row is written.
     bool begin(const QString &path, QString *error = nullptr);
     void writeRow(const QVariantList &values);
-    /// Closes the file; false and *error when any write failed.
+    /// Closes the file and puts it in place; false and *error when any write failed (a file
+    /// that was at the path is then left as it was).
     bool finish(QString *error = nullptr);
+    /// Drops the file begun (a cancelled export): nothing is written at the path.
+    void abandon();
     int rowsWritten() const { return m_written; }
 
 private:
@@ -50,6 +57,7 @@ private:
         Kind kind;
         QString format;
         int width;
+        QString band;
     };
     QList<Column> m_columns;
     QList<QVariantList> m_rows;

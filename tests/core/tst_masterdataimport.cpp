@@ -27,6 +27,7 @@ private Q_SLOTS:
     void goodCustomersStoredExactly();
     void productsAndSecondImportSkipsAll();
     void gb18030FileIsRead();
+    void cancelledImportStoresNothing();
     void shdctl_data();
     void shdctl();
 
@@ -195,6 +196,27 @@ void TestMasterDataImport::productsAndSecondImportSkipsAll()
     QCOMPARE(r.imported, 0);
     QCOMPARE(r.skipped, 2);
     QCOMPARE(count(u"tProduct"_s), before);
+}
+
+// 取消 while the rows are stored: the transaction goes back, the same file imports whole later.
+void TestMasterDataImport::cancelledImportStoresNothing()
+{
+    QByteArray csv = "客户编号,客户名称\n";
+    for (int i = 1; i <= 250; ++i)
+        csv += "K" + QByteArray::number(i) + ",客户" + QByteArray::number(i) + "\n";
+    const int before = count(u"tCustomer"_s);
+    MasterDataImport importer(m_testDb.db(), MasterDataImport::Customers);
+    QList<qint64> told;
+    MasterDataImport::Report r = importer.run(csv, [&](qint64 done, qint64 total) {
+        told << done;
+        return total == 250 && done < 200;
+    });
+    QCOMPARE(r.error, shd::cancelledText());
+    QCOMPARE(told, (QList<qint64>{100, 200}));
+    QCOMPARE(count(u"tCustomer"_s), before);
+    r = importer.run(csv, [](qint64, qint64) { return true; });
+    QVERIFY2(r.ok(), qPrintable(r.problemText()));
+    QCOMPARE(count(u"tCustomer"_s), before + 250);
 }
 
 // What a spreadsheet on a Chinese desktop writes: GBK (a part of GB18030), no byte-order mark.

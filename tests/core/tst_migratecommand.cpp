@@ -1,4 +1,5 @@
 // shdctl migrate: a home's database moved onto a server and back keeps every row, key and counter.
+#include "admin/databasemigration.h"
 #include "data/database.h"
 #include "testdatabase.h"
 
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void refusedTargetStaysAsItWas();
     void valueTooLongKeepsNothing();
     void otherTablesAreLeftAlone();
+    void cancelledMoveKeepsNothing();
 
 private:
     int run(const QString &home, const QStringList &args, QString *out = nullptr, QString *err = nullptr) const;
@@ -271,6 +273,45 @@ void TestMigrateCommand::valueTooLongKeepsNothing()
     shd::Database db;
     QVERIFY(!db.open(url, &message));
     QVERIFY2(message.contains(u"shdctl init"_s), qPrintable(message));
+}
+
+// Stopped half-way by its progress, either way: the target holds nothing of it.
+void TestMigrateCommand::cancelledMoveKeepsNothing()
+{
+    const QString home = m_dir->filePath(u"home"_s);
+    QCOMPARE(run(home, {u"init"_s}), 0);
+    const QString file = QDir(home).filePath(u"Delivery.pmc"_s);
+    {
+        shd::Database db;
+        QVERIFY(db.open(file));
+        QSqlQuery q(db.connection());
+        QVERIFY(q.exec(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                       "insert into tcustomer (fCode, fName) select 'C' || i, '客户' || i from n"_s));
+    }
+    qint64 told = 0, total = 0;
+    const auto stopHalfWay = [&](qint64 done, qint64 all) {
+        told = done;
+        total = all;
+        return done < all / 2;
+    };
+    const QString url = newServerUrl();
+    shd::DatabaseMigration::Result r = shd::DatabaseMigration::toServer(file, url, stopHalfWay);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error, shd::cancelledText());
+    QVERIFY2(total >= 3000 && told >= total / 2 && told < total, qPrintable(u"%1 of %2"_s.arg(told).arg(total)));
+    QString message;
+    {
+        shd::Database db;
+        QVERIFY(!db.open(url, &message)); // no tables: the schema was rolled back
+    }
+    // Moved whole, then back from the server, stopped: no file at the target.
+    QVERIFY(shd::DatabaseMigration::toServer(file, url).ok);
+    const QString back = m_dir->filePath(u"back/Delivery.pmc"_s);
+    r = shd::DatabaseMigration::fromServer(url, back, stopHalfWay);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error, shd::cancelledText());
+    QVERIFY(!QFileInfo::exists(back));
+    QVERIFY(!QFileInfo::exists(back + u".migrating"_s));
 }
 
 void TestMigrateCommand::otherTablesAreLeftAlone()

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QProcess>
 #include <QSqlError>
 #include <QSet>
@@ -36,8 +37,12 @@ private Q_SLOTS:
     void concurrentNotesStoreOnePrice();
     void killedClientLeavesNoHalfNote();
     void failedSaveStoresNothing();
+    void importNotes();
+    void importNotesBadRowStoresNothing_data();
+    void importNotesBadRowStoresNothing();
 
 private:
+    QString csvFile(const QString &text) const;
     int run(const QStringList &args, QString *out = nullptr, QString *err = nullptr) const;
     int count(const QString &sql) const;
 
@@ -111,6 +116,13 @@ void TestNoteCommand::addShowAuditVoid()
     QCOMPARE(count(u"select count(*) from tsellout where fkhmc='甲公司' and flxdh='555' and fseller='张三' "
                    "and fRemarks='急''件' and famountmoney=4.01 and Fstate='未打印' and fMaker='admin'"_s),
              1);
+    // A remark the note cannot hold is refused with its field, not dropped from a stored note.
+    QCOMPARE(run({u"note"_s, u"add"_s, u"--customer"_s, u"C1"_s, u"--remarks"_s, QString(101, u'长'), u"--line"_s,
+                  u"P1:1"_s},
+                 nullptr, &err),
+             2);
+    QVERIFY2(err.contains(u"最多 100 个字符"_s), qPrintable(err));
+    QCOMPARE(count(u"select count(*) from tsellout"_s), 1);
     // The price keeps its four places: 3 × 0.335 = 1.005 → 1.01.
     QCOMPARE(count(u"select count(*) from tselloutsub where FNAME='锤子' and fUnitPrice=0.335 and fMoney=1.01"_s), 1);
     QCOMPARE(count(u"select count(*) from tselloutsub where FNAME='钉子' and FSPEC='5cm' and FUNITS='盒' and fMoney=3"_s), 1);
@@ -437,6 +449,72 @@ void TestNoteCommand::failedSaveStoresNothing()
     QCOMPARE(count(u"select count(*) from tselloutsub"_s), 0);
     QCOMPARE(count(u"select finnumber + foutnumber from tbilltype"_s), 0);
     QCOMPARE(count(u"select count(*) from tbillcounter"_s), 0);
+}
+
+QString TestNoteCommand::csvFile(const QString &text) const
+{
+    const QString path = m_home->filePath(u"notes.csv"_s);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    f.write(text.toUtf8());
+    return path;
+}
+
+// Rows with the same key make one note, through the editor's own save: numbers, totals, the
+// customer's stored price for a line without one.
+void TestNoteCommand::importNotes()
+{
+    const QString file = csvFile(u"单号,日期,客户编号,业务员,产品编号,数量,单价,备注\n"
+                                 "A,2026-03-01,C1,张三,P1,2,1.5,first\n"
+                                 "B,2026-03-02,c2,,P2,1,10,\n"
+                                 "A,,,,P2,3,2.25,\n"
+                                 "C,2026-03-03,C1,,P1,4,,\n"_s);
+    QString out, err;
+    QCOMPARE(run({u"import"_s, u"notes"_s, file, u"--dry-run"_s}, &out, &err), 0);
+    QCOMPARE(out.trimmed(), u"would import 3"_s);
+    QCOMPARE(count(u"select count(*) from tsellout"_s), 0);
+    QCOMPARE(run({u"import"_s, u"notes"_s, file}, &out, &err), 0);
+    QCOMPARE(out.trimmed(), u"imported 3"_s);
+    QCOMPARE(count(u"select count(*) from tsellout"_s), 3);
+    QCOMPARE(count(u"select count(*) from tselloutsub"_s), 4);
+    QCOMPARE(count(u"select count(distinct fNO) from tsellout"_s), 3);
+    // Note A: two lines, 2 × 1.5 + 3 × 2.25 = 9.75, with its salesman, date and remarks.
+    QCOMPARE(count(u"select count(*) from tsellout where round(famountmoney*100) = 975 and rtrim(fseller) = '张三' "
+                   "and substr(fDate,1,10) = '2026-03-01' and rtrim(fRemarks) = 'first' and rtrim(fkhbh) = 'C1'"_s),
+             1);
+    // Note C took the price note A stored for the customer's P1.
+    QCOMPARE(count(u"select count(*) from tsellout h join tselloutsub s on s.fID = h.fID "
+                   "where substr(h.fDate,1,10) = '2026-03-03' and round(s.fUnitPrice*100) = 150"_s),
+             1);
+}
+
+void TestNoteCommand::importNotesBadRowStoresNothing_data()
+{
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QString>("reason");
+    const QString head = u"单号,客户编号,产品编号,数量\nA,C1,P1,1\n"_s;
+    QTest::newRow("unknown product on the last row") << head + u"B,C1,PX,1\n"_s << u"PX"_s;
+    QTest::newRow("unknown customer") << head + u"B,ZZ,P1,1\n"_s << u"ZZ"_s;
+    QTest::newRow("a quantity that is no number") << head + u"B,C1,P1,x\n"_s << u"数量"_s;
+    QTest::newRow("one note, two customers") << head + u"A,C2,P2,1\n"_s << u"C2"_s;
+    QTest::newRow("more lines than the company allows")
+        << head + u"A,C1,P1,1\nA,C1,P1,1\nA,C1,P1,1\n"_s << u"A"_s;
+    QTest::newRow("remarks longer than the column holds")
+        << u"单号,客户编号,产品编号,数量,备注\nA,C1,P1,1,"_s + QString(300, u'长') + u"\n"_s << u"备注"_s;
+    QTest::newRow("a needed column missing") << u"单号,客户编号,数量\nA,C1,1\n"_s << u"产品编号"_s;
+    QTest::newRow("an unknown column") << u"单号,客户编号,产品编号,数量,颜色\nA,C1,P1,1,红\n"_s << u"颜色"_s;
+}
+
+void TestNoteCommand::importNotesBadRowStoresNothing()
+{
+    QFETCH(QString, csv);
+    QFETCH(QString, reason);
+    QString err;
+    QCOMPARE(run({u"import"_s, u"notes"_s, csvFile(csv)}, nullptr, &err), 2);
+    QVERIFY2(err.contains(reason) && err.contains(u"nothing was imported"_s), qPrintable(err));
+    QCOMPARE(count(u"select count(*) from tsellout"_s), 0);
+    QCOMPARE(count(u"select finnumber + foutnumber from tbilltype"_s), 0);
 }
 
 QTEST_GUILESS_MAIN(TestNoteCommand)

@@ -11,6 +11,7 @@
 #include "report/ui/reportpresenter.h"
 #include "reports/reportfiletemplate.h"
 #include "testdatabase.h"
+#include "testhome.h"
 #include "xlsxsheet.h"
 
 #include <QAction>
@@ -72,9 +73,7 @@ void TestNoteList::initTestCase()
 {
     QString err;
     QVERIFY2(m_db.create(&err), qPrintable(err));
-    const QString home = m_db.filePath(u"home"_s);
-    QVERIFY2(Home::installDeliveredFiles(home, &err), qPrintable(err));
-    Session::instance().programFolder = home + u'/';
+    QVERIFY2(installTestHome(m_db, &err), qPrintable(err));
     addNote(1, u"SH-A"_s, u"甲公司"_s, u"未打印"_s);
     addNote(2, u"SH-B"_s, u"甲公司"_s, u"已打印"_s, 12);
     addNote(3, u"SH-C"_s, u"乙商行"_s, u"已签回"_s, 0, u"王签收"_s);
@@ -191,6 +190,23 @@ void TestNoteList::exportCarriesTheSignBack()
     QCOMPARE(signedBack.value(9), u"王签收"_s);
     QCOMPARE(signedBack.value(10), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
     QCOMPARE(signedBack.value(11), u"1"_s); // a boolean cell
+
+    // 取消 half-way: the file exported before stays as it was, no part of the new one is left.
+    QFile before(file);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
+    m_w->clickCategory(u"所有送货单"_s);
+    qint64 told = 0;
+    QVERIFY(!m_w->exportTo(file, &err, [&](qint64 done, qint64 total) {
+        told = done;
+        return done < total / 2;
+    }));
+    QCOMPARE(err, u"已取消导出"_s);
+    QVERIFY(told > 0);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    QCOMPARE(before.readAll(), old);
+    QVERIFY(!QFileInfo::exists(file + u".part"_s));
 }
 
 void TestNoteList::ageingPage()

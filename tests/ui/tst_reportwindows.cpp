@@ -16,7 +16,9 @@
 #include "report/reportengine.h"
 #include "report/ui/reportpresenter.h"
 #include "reports/reportfiletemplate.h"
+#include "printedreport.h"
 #include "testdatabase.h"
+#include "testhome.h"
 #include "xlsxsheet.h"
 
 #include <QAction>
@@ -84,9 +86,7 @@ void TestReportWindows::initTestCase()
 {
     QString err;
     QVERIFY2(m_db.create(&err), qPrintable(err));
-    const QString home = m_db.filePath(u"home"_s);
-    QVERIFY2(Home::installDeliveredFiles(home, &err), qPrintable(err));
-    Session::instance().programFolder = home + u'/';
+    QVERIFY2(installTestHome(m_db, &err), qPrintable(err));
     m_day = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
     QSqlQuery q(m_db.db().connection());
     QVERIFY(q.exec(u"insert into tproduct (fTypeID, fTypeCode, fCode, fName) values (1, '001', 'P1', '钢管'), "
@@ -120,16 +120,7 @@ void TestReportWindows::setRange(DeliveryReportForm *w)
 
 QString TestReportWindows::printed(ReportFileTemplate *report)
 {
-    const QString pdf = m_db.filePath(u"report.pdf"_s);
-    QFile::remove(pdf);
-    report::ReportPresenter::setPreviewFunction(
-        [&](report::ReportEngine &e, QWidget *, QString *err) { return e.exportPdf(pdf, err); });
-    report->printAction()->trigger();
-    report::ReportPresenter::setPreviewFunction({});
-    QProcess p;
-    p.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return printedText(report, m_db.filePath(u"report.pdf"_s));
 }
 
 void TestReportWindows::detailQueryExportAndNote()

@@ -291,7 +291,9 @@ QString migrationInsert(const MigrationTable &t, int rows)
 }
 
 /// Copies one table's rows, keys as they are; *rows gets how many.
-bool migrateTable(const QSqlDatabase &src, const QSqlDatabase &dst, const MigrationTable &t, qint64 *rows, QString *error)
+/// `moved` counts the rows of every table so far; `progress` is told it against `total`.
+bool migrateTable(const QSqlDatabase &src, const QSqlDatabase &dst, const MigrationTable &t, qint64 *rows, QString *error,
+                  const Progress &progress, qint64 *moved, qint64 total)
 {
     const bool toServer = SqlDialect::engineOf(dst) == SqlDialect::PostgreSQL;
     QStringList names, keys;
@@ -354,6 +356,10 @@ bool migrateTable(const QSqlDatabase &src, const QSqlDatabase &dst, const Migrat
         pendingKeys.append(rowKey);
         if (pendingKeys.size() == batch && !flush(full))
             return false;
+        if (!tellProgress(progress, ++*moved, total, 500)) {
+            *error = cancelledText();
+            return false;
+        }
     }
     if (read.lastError().isValid()) {
         *error = QObject::tr("cannot read table %1: %2").arg(t.sourceName, read.lastError().text());
@@ -533,7 +539,7 @@ bool verifyMigration(const QSqlDatabase &src, const QSqlDatabase &dst, const QLi
 
 /// Makes the tables on dst (inside its open transaction), copies every row, carries the key
 /// counters and checks the result.
-bool migrateAll(const QSqlDatabase &src, const QSqlDatabase &dst, DatabaseMigration::Result *r)
+bool migrateAll(const QSqlDatabase &src, const QSqlDatabase &dst, DatabaseMigration::Result *r, const Progress &progress)
 {
     const QStringList before = migrationTablesOf(dst, &r->error);
     if (!r->error.isEmpty() || !SchemaScripts::createEmpty(dst, &r->error))
@@ -548,9 +554,19 @@ bool migrateAll(const QSqlDatabase &src, const QSqlDatabase &dst, DatabaseMigrat
         r->refused = true;
         return false;
     }
+    // The rows to move, for the progress (the source is read in one snapshot: the counts hold).
+    qint64 total = 0;
+    if (progress) {
+        for (const MigrationTable &t : std::as_const(plan)) {
+            QSqlQuery count(src);
+            if (count.exec(u"select count(*) from %1"_s.arg(migrationQuoted(t.sourceName))) && count.next())
+                total += count.value(0).toLongLong();
+        }
+    }
+    qint64 moved = 0;
     for (const MigrationTable &t : std::as_const(plan)) {
         qint64 rows = 0;
-        if (!migrateTable(src, dst, t, &rows, &r->error))
+        if (!migrateTable(src, dst, t, &rows, &r->error, progress, &moved, total))
             return false;
     }
     if (!migrateCounters(src, dst, plan, &r->error))
@@ -593,7 +609,7 @@ bool beginMigrationRead(const QSqlDatabase &src, QString *error)
 // Everything on the target in one transaction (its schema first, when the URL names one); the
 // source's snapshot ends with it. False with r->error; the target then holds nothing of it.
 bool copyInOneTransaction(const QSqlDatabase &src, const QSqlDatabase &dst, const QString &schema,
-                          const QString &from, DatabaseMigration::Result *r)
+                          const QString &from, DatabaseMigration::Result *r, const Progress &progress)
 {
     QSqlQuery q(dst);
     bool ok = q.exec(u"begin"_s);
@@ -601,7 +617,7 @@ bool copyInOneTransaction(const QSqlDatabase &src, const QSqlDatabase &dst, cons
         ok = q.exec(u"create schema if not exists %1"_s.arg(migrationQuoted(schema)));
     if (!ok)
         r->error = q.lastError().text();
-    ok = ok && migrateAll(src, dst, r);
+    ok = ok && migrateAll(src, dst, r, progress);
     // The new database's log says where it came from, in the same transaction as its rows.
     if (ok)
         ok = SysLog::insert(dst,
@@ -620,7 +636,7 @@ bool copyInOneTransaction(const QSqlDatabase &src, const QSqlDatabase &dst, cons
 
 } // namespace
 
-DatabaseMigration::Result DatabaseMigration::toServer(const QString &filePath, const QString &url)
+DatabaseMigration::Result DatabaseMigration::toServer(const QString &filePath, const QString &url, const Progress &progress)
 {
     Result r;
     DatabaseUrl parsed;
@@ -651,7 +667,7 @@ DatabaseMigration::Result DatabaseMigration::toServer(const QString &filePath, c
                                                                     : present.join(u", "_s));
             r.refused = true;
         } else if (r.error.isEmpty() && beginMigrationRead(src, &r.error)) {
-            r.ok = copyInOneTransaction(src, dst, parsed.schema, QDir::toNativeSeparators(filePath), &r);
+            r.ok = copyInOneTransaction(src, dst, parsed.schema, QDir::toNativeSeparators(filePath), &r, progress);
         }
         dst.close();
     }
@@ -663,7 +679,7 @@ DatabaseMigration::Result DatabaseMigration::toServer(const QString &filePath, c
     return r;
 }
 
-DatabaseMigration::Result DatabaseMigration::fromServer(const QString &url, const QString &filePath)
+DatabaseMigration::Result DatabaseMigration::fromServer(const QString &url, const QString &filePath, const Progress &progress)
 {
     Result r;
     DatabaseUrl parsed;
@@ -695,7 +711,7 @@ DatabaseMigration::Result DatabaseMigration::fromServer(const QString &url, cons
         if (!dst.open()) {
             r.error = dst.lastError().text();
         } else if (beginMigrationRead(src, &r.error)) {
-            r.ok = copyInOneTransaction(src, dst, QString(), parsed.display(), &r);
+            r.ok = copyInOneTransaction(src, dst, QString(), parsed.display(), &r, progress);
         }
         dst.close();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/progress.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,10 +34,11 @@ public:
 
     /// Copies the embedded database at filePath into the server database url, which must hold
     /// none of our tables; the tables are made there in the same transaction.
-    static Result toServer(const QString &filePath, const QString &url);
+    /// `progress` is told the rows moved; stopped by it, nothing is kept on the target.
+    static Result toServer(const QString &filePath, const QString &url, const Progress &progress = {});
     /// Copies the server database url into a new embedded file at filePath, which must not
     /// exist yet; the file is built beside it and put in place only when verified.
-    static Result fromServer(const QString &url, const QString &filePath);
+    static Result fromServer(const QString &url, const QString &filePath, const Progress &progress = {});
 };
 
 } // namespace shd

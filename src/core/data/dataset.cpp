@@ -27,6 +27,15 @@ namespace shd {
 namespace {
 const QString kKeyField = u"shd_key"_s;
 
+// Characters as the engines count them for a VARCHAR(n): code points.
+qsizetype characterCount(const QString &s)
+{
+    qsizetype n = 0;
+    for (QChar c : s)
+        n += c.isLowSurrogate() ? 0 : 1;
+    return n;
+}
+
 // The decimal text of a number: typed text as it is, a binary double in its shortest form that
 // reads back the same (2.555, not 2.55499999…).
 QString decimalText(const QVariant &v)
@@ -574,9 +583,12 @@ QVariant Dataset::normalise(int fieldIdx, const QVariant &v, QString *refusal) c
             return QVariant();
         bool ok = false;
         const double d = t.toDouble(&ok);
-        return ok ? QVariant(d) : refuse(tr("%1 必须是数字").arg(name));
+        // "nan" and "inf" read as numbers, but no engine keeps them (the embedded one stores
+        // a NaN as null).
+        return ok && std::isfinite(d) ? QVariant(d) : refuse(tr("%1 必须是数字").arg(name));
     }
-    if (f.length > 0 && v.typeId() == QMetaType::QString && v.toString().size() > f.length)
+    // Columns count characters, not UTF-16 units: an emoji is one character.
+    if (f.length > 0 && v.typeId() == QMetaType::QString && characterCount(v.toString()) > f.length)
         return refuse(tr("%1 最多 %2 个字符").arg(name).arg(f.length));
     return v;
 }

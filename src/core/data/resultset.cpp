@@ -549,10 +549,10 @@ const QVector<QVariant> *ResultSet::rowAt(int r) const
     if (const QVector<QVariant> *row = cachedRow(r))
         return row;
     // Next to a page already read, the rows are found from its edge values (keyset: the
-    // engine reads only a page's worth in order, at any depth); near the end, backwards from
-    // the last row (the reversed order's first page); elsewhere the order's values at the
-    // page's first row are found first, reading only the order's columns from the nearer end,
-    // and the page is read from there as a keyset.
+    // engine reads only a page's worth in order, at any depth); elsewhere the order's values at
+    // the page's first row are found first, reading only the order's columns from the nearer
+    // end, and the page is read from there as a keyset (near the end: the page that ends with
+    // the last row).
     const QList<Term> terms = orderTerms();
     const bool keyed = !m_keyField.isEmpty() && fieldIndex(m_keyField) >= 0;
     const Page *got = nullptr;
@@ -569,12 +569,11 @@ const QVector<QVariant> *ResultSet::rowAt(int r) const
                 break;
             }
         }
-        if (!got && r >= m_rowCount - m_pageSize && r >= m_pageSize) {
-            const int start = m_rowCount - m_pageSize;
-            got = fetch(start, m_pageSize, {}, true);
-        }
         if (!got && r >= m_pageSize) {
-            const int start = r - r % m_pageSize;
+            // Near the end the page ends with the last row. Its first row's order values come
+            // from the reversed order reading only the order's columns: a whole reversed page
+            // read through a sort costs far more than the keyset read forward from there.
+            const int start = r >= m_rowCount - m_pageSize ? m_rowCount - m_pageSize : r - r % m_pageSize;
             QVariantList at;
             if (orderValuesAt(terms, start, &at))
                 got = fetch(start, qMin(m_pageSize, m_rowCount - start), relativeTo(terms, at, AtOrAfter), false);

@@ -250,21 +250,21 @@ MasterDataImport::Report MasterDataImport::checkRows(const QByteArray &csv, QLis
     return report;
 }
 
-MasterDataImport::Report MasterDataImport::run(const QByteArray &csv)
+MasterDataImport::Report MasterDataImport::run(const QByteArray &csv, const Progress &progress)
 {
     QList<Row> rows;
     Report report = checkRows(csv, &rows);
     if (!report.ok())
         return report;
     QString error;
-    if (!store(rows, &error)) {
+    if (!store(rows, progress, &error)) {
         report.error = error;
         report.imported = 0;
     }
     return report;
 }
 
-bool MasterDataImport::store(const QList<Row> &rows, QString *error)
+bool MasterDataImport::store(const QList<Row> &rows, const Progress &progress, QString *error)
 {
     Transaction tx(m_db);
     if (!tx.isValid()) {
@@ -285,6 +285,7 @@ bool MasterDataImport::store(const QList<Row> &rows, QString *error)
         *error = u"存盘失败！"_s + DbError::fromSql(q.lastError()).text();
         return false;
     }
+    qint64 done = 0;
     for (const Row &row : rows) {
         for (const QString &c : std::as_const(tableCols)) {
             if (c == u"fStatus"_s || c == u"fIsPackage"_s)
@@ -298,6 +299,10 @@ bool MasterDataImport::store(const QList<Row> &rows, QString *error)
         if (!q.exec()) {
             *error = u"第 %1 行存盘失败！"_s.arg(row.line) + DbError::fromSql(q.lastError()).text();
             return false; // the guard rolls everything back
+        }
+        if (!tellProgress(progress, ++done, rows.size())) {
+            *error = cancelledText();
+            return false;
         }
     }
     if (!tx.commit()) {

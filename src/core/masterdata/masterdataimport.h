@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/database.h"
+#include "data/progress.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -67,7 +68,9 @@ public:
     /// Reads and checks the file; stores nothing. imported counts the rows a run would store.
     Report check(const QByteArray &csv) const;
     /// Checks, then (unless the check found a problem) stores the new rows in one transaction.
-    Report run(const QByteArray &csv);
+    /// `progress` is told the rows stored; stopped by it, the transaction is rolled back and the
+    /// report's error is cancelledText().
+    Report run(const QByteArray &csv, const Progress &progress = {});
 
 private:
     struct Row
@@ -77,7 +80,7 @@ private:
         QHash<QString, QVariant> stored; ///< table column → value as the column holds it
     };
     Report checkRows(const QByteArray &csv, QList<Row> *newRows) const;
-    bool store(const QList<Row> &rows, QString *error);
+    bool store(const QList<Row> &rows, const Progress &progress, QString *error);
 
     Database &m_db;
     Kind m_kind;

@@ -147,8 +147,13 @@ QList<DeliveryReportQuery::Column> DeliveryReportQuery::columns(Report report)
 
 QList<ResultSet::Aggregate> DeliveryReportQuery::aggregates(Report report)
 {
+    return aggregates(columns(report));
+}
+
+QList<ResultSet::Aggregate> DeliveryReportQuery::aggregates(const QList<Column> &columns)
+{
     QList<ResultSet::Aggregate> list;
-    for (const Column &c : columns(report)) {
+    for (const Column &c : columns) {
         if (c.footer == Column::Sum)
             list.append({ResultSet::Aggregate::Sum, c.field, c.scale});
         else if (c.footer == Column::Count)

@@ -98,6 +98,8 @@ public:
     static QList<Column> columns(Report report);
     /// The footers of build()'s statement: one per column with a footer, in column order.
     static QList<ResultSet::Aggregate> aggregates(Report report);
+    /// The footers of these columns: one per column with a footer, in column order.
+    static QList<ResultSet::Aggregate> aggregates(const QList<Column> &columns);
 
     /// "所有", "未打印", "已打印", "待签回", "已签回", "已过帐", "已作废".
     static QStringList stateChoices();

@@ -208,12 +208,7 @@ SummaryReportQuery::Query SummaryReportQuery::build(Report report, const Filters
             break;
         }
     }
-    for (const Column &c : columns(report)) {
-        if (c.footer == Column::Sum)
-            q.aggregates.append({ResultSet::Aggregate::Sum, c.field, c.scale});
-        else if (c.footer == Column::Count)
-            q.aggregates.append({ResultSet::Aggregate::Count, c.field, 0});
-    }
+    q.aggregates = DeliveryReportQuery::aggregates(columns(report));
     return q;
 }
 

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -32,7 +33,17 @@ TEnter_F::TEnter_F(QWidget *parent)
     banner->setObjectName(u"LB_TITLE"_s);
     banner->setAlignment(Qt::AlignCenter);
     banner->setMinimumHeight(54);
-    banner->setStyleSheet(u"QLabel { background-color: #2f6fa8; color: white; font-size: 18pt; font-weight: bold; }"_s);
+    // Colours and font set directly: a style sheet would bring the style-sheet machinery into
+    // the program's first window.
+    QPalette bannerColours = banner->palette();
+    bannerColours.setColor(QPalette::Window, QColor(0x2f, 0x6f, 0xa8));
+    bannerColours.setColor(QPalette::WindowText, Qt::white);
+    banner->setPalette(bannerColours);
+    banner->setAutoFillBackground(true);
+    QFont bannerFont = banner->font();
+    bannerFont.setPointSize(18);
+    bannerFont.setBold(true);
+    banner->setFont(bannerFont);
 
     m_code = new QLineEdit(u"001"_s, this);
     m_code->setObjectName(u"EDT_USER"_s);
@@ -57,7 +68,9 @@ TEnter_F::TEnter_F(QWidget *parent)
                             "下载后首次使用，直接按确定进入系统。"_s,
                             this);
     info->setObjectName(u"LB_INFO"_s);
-    info->setStyleSheet(u"QLabel { color: #555555; }"_s);
+    QPalette infoColours = info->palette();
+    infoColours.setColor(QPalette::WindowText, QColor(0x55, 0x55, 0x55));
+    info->setPalette(infoColours);
 
     // Enter belongs to the fields (look up the code, or sign in from the password), never to a
     // default button.

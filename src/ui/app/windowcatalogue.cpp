@@ -28,6 +28,13 @@
 #include "reports/tfrm_printselect.h"
 #include "reports/tfhmxform.h"
 #include "reports/tfrmdzd.h"
+#include "reports/tfrmhzbb_cpmc.h"
+#include "reports/tfrmhzbb_khmc.h"
+#include "reports/tfrmhzbb_ndtjcpmc.h"
+#include "reports/tfrmhzbb_ndtjkhmc.h"
+#include "reports/tfrmhzbb_ndtjywymc.h"
+#include "reports/tfrmhzbb_shchmc.h"
+#include "reports/tfrmhzbb_ywymc.h"
 #include "reports/tfrmyjd.h"
 #include "taboutbox.h"
 #include "tfrmsupport.h"
@@ -82,8 +89,13 @@ void WindowRegistry::registerCatalogue()
     f.insert(u"Tfhmxform"_s, make<Tfhmxform>());                   // 20110
     f.insert(u"Tfrmdzd"_s, make<Tfrmdzd>());                       // 20120
     f.insert(u"Tfrmyjd"_s, make<Tfrmyjd>());                       // 20130
-    // Still to come: Tfrmhzbb_cpmc, Tfrmhzbb_khmc, Tfrmhzbb_ywymc,
-    // Tfrmhzbb_shchmc, Tfrmhzbb_ndtjcpmc, Tfrmhzbb_ndtjkhmc, Tfrmhzbb_ndtjywymc.
+    f.insert(u"Tfrmhzbb_cpmc"_s, make<Tfrmhzbb_cpmc>());           // 20140
+    f.insert(u"Tfrmhzbb_khmc"_s, make<Tfrmhzbb_khmc>());           // 20150
+    f.insert(u"Tfrmhzbb_ywymc"_s, make<Tfrmhzbb_ywymc>());         // 20160
+    f.insert(u"Tfrmhzbb_shchmc"_s, make<Tfrmhzbb_shchmc>());       // 20170
+    f.insert(u"Tfrmhzbb_ndtjcpmc"_s, make<Tfrmhzbb_ndtjcpmc>());   // 20180
+    f.insert(u"Tfrmhzbb_ndtjkhmc"_s, make<Tfrmhzbb_ndtjkhmc>());   // 20190
+    f.insert(u"Tfrmhzbb_ndtjywymc"_s, make<Tfrmhzbb_ndtjywymc>()); // 20200
 }
 
 } // namespace shd

@@ -8,27 +8,22 @@
 #include "forms/filechooser.h"
 #include "forms/gridfooter.h"
 #include "forms/prompter.h"
-#include "masterdata/tfrmcustomerfilter.h"
+#include "forms/reportfilterpanel.h"
+#include "forms/workprogress.h"
 #include "report/excelexport.h"
 #include "reports/reportfiletemplate.h"
 #include "tracking/notelistquery.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
-#include <QEvent>
-#include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -42,6 +37,7 @@ Tfrm_shdlb::Tfrm_shdlb(QWidget *parent)
     , QNotes(new ResultSet(this))
     , QLines(new ResultSet(this))
     , QAgeing(new ResultSet(this))
+    , m_panel(new ReportFilterPanel(Panel1))
     , m_customers(new Dataset(this))
     , m_sellers(new Dataset(this))
     , m_vehicles(new Dataset(this))
@@ -51,19 +47,7 @@ Tfrm_shdlb::Tfrm_shdlb(QWidget *parent)
     setObjectName(u"frm_shdlb"_s);
     setWindowTitle(u"送货单列表"_s);
 
-    // Of the base's toolbar: 查询, 导出EXCEL and 关闭; printing goes through the template file.
-    const QList<QAction *> actions = ToolBar1->actions();
-    QAction *closeAction = nullptr;
-    for (int i = 0; i < actions.size(); ++i) {
-        QWidget *w = ToolBar1->widgetForAction(actions.at(i));
-        if (w == ToolButton1 || w == ToolButton2 || w == ToolButton3 || w == ToolButton5) {
-            actions.at(i)->setVisible(false);
-            if (i > 0 && actions.at(i - 1)->isSeparator())
-                actions.at(i - 1)->setVisible(false);
-        }
-        if (w == ToolButton9)
-            closeAction = i > 0 && actions.at(i - 1)->isSeparator() ? actions.at(i - 1) : actions.at(i);
-    }
+    // 查询, 导出EXCEL and 关闭; printing goes through the template file.
     report = new ReportFileTemplate(u"shdlb.rmf"_s, Session::instance().programFolder, this);
     report->setRows(QNotes);
     report->setCompanySourceName(u"RMDBDataSet1"_s);
@@ -71,73 +55,27 @@ Tfrm_shdlb::Tfrm_shdlb(QWidget *parent)
     report->setTitle(u"送货单列表"_s);
     report->printAction()->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
     report->designAction()->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    for (QAction *a : {report->printAction(), report->designAction()}) {
-        ToolBar1->insertSeparator(closeAction);
-        ToolBar1->insertAction(closeAction, a);
-    }
+    useReportToolbar({report->printAction(), report->designAction()});
 
     // The filter panel.
-    auto *filter = new QFrame(Panel1);
-    filter->setObjectName(u"Panel2"_s);
-    filter->setFrameShape(QFrame::StyledPanel);
-    auto *g = new QGridLayout(filter);
-    g->setContentsMargins(8, 6, 8, 6);
-    dtpStart = new QDateEdit(filter);
-    dtpStart->setObjectName(u"dtpStart"_s);
-    dtpEnd = new QDateEdit(filter);
-    dtpEnd->setObjectName(u"dtpEnd"_s);
-    for (QDateEdit *d : {dtpStart, dtpEnd}) {
-        d->setDisplayFormat(u"yyyy-MM-dd"_s);
-        d->setCalendarPopup(true);
-        d->setDate(QDate::currentDate());
-        d->installEventFilter(this);
-    }
-    auto combo = [filter](const QString &name) {
-        auto *c = new QComboBox(filter);
-        c->setObjectName(name);
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
-        c->setMinimumWidth(140);
-        return c;
-    };
-    cbxCustomer = combo(u"cbxCustomer"_s);
-    cbxCustomer->setMinimumWidth(200);
-    cbxCustomer->lineEdit()->installEventFilter(this);
-    cbxSeller = combo(u"cbxSeller"_s);
-    cbxShch = combo(u"cbxShch"_s);
-    cbxWlgs = combo(u"cbxWlgs"_s);
-    cbxPayMode = combo(u"cbxPayMode"_s);
-    edtDdh = new QLineEdit(filter);
-    edtDdh->setObjectName(u"edtDdh"_s);
-    auto *dates = new QHBoxLayout;
-    dates->addWidget(dtpStart);
-    dates->addWidget(new QLabel(u"到"_s, filter));
-    dates->addWidget(dtpEnd);
-    auto label = [filter](const QString &text, QWidget *buddy) {
-        auto *l = new QLabel(text, filter);
-        l->setBuddy(buddy);
-        return l;
-    };
-    g->addWidget(label(u"日  期:"_s, dtpStart), 0, 0);
-    g->addLayout(dates, 0, 1);
-    g->addWidget(label(u"客  户:"_s, cbxCustomer), 0, 2);
-    g->addWidget(cbxCustomer, 0, 3);
-    g->addWidget(label(u"业务员："_s, cbxSeller), 0, 4);
-    g->addWidget(cbxSeller, 0, 5);
-    g->addWidget(label(u"送货车号："_s, cbxShch), 0, 6);
-    g->addWidget(cbxShch, 0, 7);
-    g->addWidget(label(u"订单号："_s, edtDdh), 1, 0);
-    g->addWidget(edtDdh, 1, 1);
-    g->addWidget(label(u"物流公司："_s, cbxWlgs), 1, 2);
-    g->addWidget(cbxWlgs, 1, 3);
-    g->addWidget(label(u"付款方式："_s, cbxPayMode), 1, 4);
-    g->addWidget(cbxPayMode, 1, 5);
-    g->setColumnStretch(8, 1);
-    // The tooltip names the chosen customer's code; typed text is no chosen customer.
-    connect(cbxCustomer, &QComboBox::activated, this, [this](int index) {
-        cbxCustomer->setToolTip(cbxCustomer->itemData(index).toString());
-    });
-    connect(cbxCustomer->lineEdit(), &QLineEdit::textEdited, this, [this] { cbxCustomer->setToolTip(QString()); });
+    ReportFilterPanel *p = m_panel;
+    QHBoxLayout *dates = p->dateRange(&dtpStart, &dtpEnd);
+    cbxCustomer = p->combo(u"cbxCustomer"_s, 200);
+    p->watchCustomer(cbxCustomer);
+    cbxSeller = p->combo(u"cbxSeller"_s);
+    cbxShch = p->combo(u"cbxShch"_s);
+    cbxWlgs = p->combo(u"cbxWlgs"_s);
+    cbxPayMode = p->combo(u"cbxPayMode"_s);
+    edtDdh = p->edit(u"edtDdh"_s);
+    p->place(0, 0, u"日  期:"_s, dtpStart, dates);
+    p->place(0, 2, u"客  户:"_s, cbxCustomer, cbxCustomer);
+    p->place(0, 4, u"业务员："_s, cbxSeller, cbxSeller);
+    p->place(0, 6, u"送货车号："_s, cbxShch, cbxShch);
+    p->place(1, 0, u"订单号："_s, edtDdh, edtDdh);
+    p->place(1, 2, u"物流公司："_s, cbxWlgs, cbxWlgs);
+    p->place(1, 4, u"付款方式："_s, cbxPayMode, cbxPayMode);
+    p->grid()->setColumnStretch(8, 1);
+    connect(p, &ReportFilterPanel::queryRequested, this, [this] { ToolButton6Click(); });
 
     // The category tree.
     tvCategory = new QTreeWidget;
@@ -252,7 +190,7 @@ Tfrm_shdlb::Tfrm_shdlb(QWidget *parent)
     body->setStretchFactor(1, 1);
     body->setSizes({180, 1000});
     auto *panel1Layout = static_cast<QVBoxLayout *>(Panel1->layout());
-    panel1Layout->addWidget(filter);
+    panel1Layout->addWidget(p);
     panel1Layout->addWidget(body, 1);
 
     connect(ToolButton6, &QToolButton::clicked, this, [this] { ToolButton6Click(); });
@@ -282,31 +220,11 @@ void Tfrm_shdlb::openChoices()
         ds->setSql(NoteListQuery::referenceList());
         ds->setParams({domain});
     }
-    fillChoices(cbxCustomer, m_customers, u"fname"_s, u"fcode"_s);
-    fillChoices(cbxSeller, m_sellers, u"fname"_s, u"fcode"_s);
-    fillChoices(cbxShch, m_vehicles, u"low_value"_s, {});
-    fillChoices(cbxWlgs, m_logistics, u"low_value"_s, {});
-    fillChoices(cbxPayMode, m_payModes, u"low_value"_s, {});
-}
-
-void Tfrm_shdlb::fillChoices(QComboBox *box, Dataset *list, const QString &textField, const QString &tipField)
-{
-    // Opened again when already open (the lists may have changed elsewhere); what is typed stays.
-    if (list->isActive() ? !list->refresh() : !list->open()) {
-        Prompter::error(list->lastError().text(), this);
-        return;
-    }
-    const QString typed = box->currentText();
-    const QSignalBlocker block(box);
-    box->clear();
-    for (int r = 0; r < list->recordCount(); ++r) {
-        const QString text = list->value(r, textField).toString().trimmed();
-        box->addItem(text, tipField.isEmpty() ? QVariant() : QVariant(list->value(r, tipField).toString().trimmed()));
-        if (!tipField.isEmpty())
-            box->setItemData(box->count() - 1, box->itemData(box->count() - 1), Qt::ToolTipRole);
-    }
-    box->setCurrentIndex(-1);
-    box->setEditText(typed);
+    m_panel->fill(cbxCustomer, m_customers, u"fname"_s, u"fcode"_s);
+    m_panel->fill(cbxSeller, m_sellers, u"fname"_s, u"fcode"_s);
+    m_panel->fill(cbxShch, m_vehicles, u"low_value"_s);
+    m_panel->fill(cbxWlgs, m_logistics, u"low_value"_s);
+    m_panel->fill(cbxPayMode, m_payModes, u"low_value"_s);
 }
 
 void Tfrm_shdlb::ToolButton6Click()
@@ -411,57 +329,15 @@ void Tfrm_shdlb::refreshAgeing()
     grdAgeing->footer()->update();
 }
 
-void Tfrm_shdlb::chooseCustomer()
-{
-    // The customer search reports the chosen id; 0 after 取消.
-    Session::instance().selectedId = 0;
-    const qint64 id = TfrmCustomerFilter::choose(this);
-    if (id <= 0)
-        return;
-    Dataset one(Database::current());
-    one.setSql(NoteListQuery::customerById());
-    one.setParams({id});
-    if (!one.open()) {
-        Prompter::error(one.lastError().text(), this);
-        return;
-    }
-    if (one.recordCount() == 0)
-        return;
-    cbxCustomer->setEditText(one.value(0, u"fname"_s).toString().trimmed());
-    cbxCustomer->setToolTip(one.value(0, u"fcode"_s).toString().trimmed());
-}
-
-bool Tfrm_shdlb::eventFilter(QObject *watched, QEvent *event)
-{
-    if ((watched == dtpStart || watched == dtpEnd) && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            ToolButton6Click();
-            return true;
-        }
-    }
-    if (watched == cbxCustomer->lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
-        chooseCustomer();
-        return true;
-    }
-    return Tbaseform::eventFilter(watched, event);
-}
-
 void Tfrm_shdlb::ToolButton4Click()
 {
-    const QString before = QDir::currentPath();
-    QString name = askExportFileName();
-    QDir::setCurrent(before);
-    if (name.trimmed().isEmpty())
-        return;
-    if (!name.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
-        name += u".xlsx"_s;
-    QString error;
-    if (!exportTo(name, &error))
-        Prompter::error(u"操作失败！"_s + u"\n"_s + error, this);
+    saveTo([this] { return askExportFileName(); }, u".xlsx"_s,
+           [this](const QString &path, QString *error, WorkProgress &work) {
+               return exportTo(path, error, work.callback());
+           });
 }
 
-bool Tfrm_shdlb::exportTo(const QString &path, QString *error)
+bool Tfrm_shdlb::exportTo(const QString &path, QString *error, const Progress &progress)
 {
     const QList<NoteListQuery::ExportColumn> columns = NoteListQuery::exportColumns();
     ExcelExport out;
@@ -474,13 +350,22 @@ bool Tfrm_shdlb::exportTo(const QString &path, QString *error)
         for (const auto &c : columns)
             at.append(QNotes->fieldIndex(c.field));
         // One forward statement in the order shown; every row goes to the file as it comes.
+        qint64 written = 0;
+        bool cancelled = false;
         const bool read = QNotes->forEachRow([&](const QVector<QVariant> &row) {
             QVariantList values;
             for (int i : at)
                 values.append(i >= 0 ? row.value(i) : QVariant());
             out.writeRow(values);
-            return true;
+            cancelled = !tellProgress(progress, ++written, QNotes->rowCount());
+            return !cancelled;
         });
+        if (cancelled) {
+            out.abandon();
+            if (error)
+                *error = u"已取消导出"_s;
+            return false;
+        }
         if (!read) {
             QString ignored;
             out.finish(&ignored);

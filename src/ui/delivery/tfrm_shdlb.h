@@ -2,6 +2,8 @@
 
 #include "forms/tbaseform.h"
 
+#include "data/progress.h"
+
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -13,6 +15,7 @@ namespace shd {
 
 class Dataset;
 class ReportFileTemplate;
+class ReportFilterPanel;
 class ResultSet;
 
 /// The delivery-note list (送货单列表): notes found by customer, order number, salesman,
@@ -48,7 +51,7 @@ public:
     ResultSet *QAgeing;
 
     /// Writes the list as it is shown (category and sort included) with the export's columns.
-    bool exportTo(const QString &path, QString *error = nullptr);
+    bool exportTo(const QString &path, QString *error = nullptr, const Progress &progress = {});
     /// Clicks the tree node with this text (all of 所有送货单 when none has it).
     void clickCategory(const QString &nodeText);
     /// Reads the waiting notes again, grouped as cbxAgeBy says.
@@ -60,15 +63,13 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void openChoices();
-    void fillChoices(QComboBox *box, Dataset *list, const QString &textField, const QString &tipField);
     void categoryClicked(QTreeWidgetItem *item);
     void readLines();
-    void chooseCustomer();
 
+    ReportFilterPanel *m_panel;
     Dataset *m_customers;
     Dataset *m_sellers;
     Dataset *m_vehicles;

@@ -1,5 +1,6 @@
 #include "datagrid.h"
 
+#include "bandedheader.h"
 #include "datasettablemodel.h"
 #include "data/displayformat.h"
 #include "report/excelexport.h"
@@ -74,6 +75,7 @@ DataGrid::DataGrid(QWidget *parent)
     layout->addWidget(m_stack, 1);
 
     m_table = new QTableView(m_stack);
+    m_table->setHorizontalHeader(new BandedHeader(m_table));
     m_table->setModel(m_sorted);
     setUpView(m_table, m_table->horizontalHeader());
     m_table->setWordWrap(false);
@@ -154,6 +156,7 @@ void DataGrid::ensureResultTable()
     m_resultGroups = new ResultGroupModel(this);
     m_resultGroups->setTable(m_results);
     m_resultTable = new QTableView(m_stack);
+    m_resultTable->setHorizontalHeader(new BandedHeader(m_resultTable));
     m_resultTable->setModel(m_results);
     setUpView(m_resultTable, m_resultTable->horizontalHeader());
     m_resultTable->setWordWrap(false);
@@ -372,6 +375,14 @@ void DataGrid::setColumns(const QList<GridColumn> &columns)
     } else {
         m_model->setColumns(columns);
         labelFields();
+    }
+    // Two-line titles where columns carry a band (the months over 数量 and 金额).
+    QStringList bands;
+    for (const GridColumn &c : columns)
+        bands << c.band;
+    for (QTableView *view : {m_table, m_resultTable}) {
+        if (auto *header = view ? qobject_cast<BandedHeader *>(view->horizontalHeader()) : nullptr)
+            header->setBands(bands);
     }
     updateGrouping();
 }
@@ -790,7 +801,7 @@ bool DataGrid::eachRow(const std::function<bool(int, const std::function<QVarian
     return true;
 }
 
-bool DataGrid::exportToXlsx(const QString &path, QString *error) const
+bool DataGrid::exportToXlsx(const QString &path, QString *error, const Progress &progress) const
 {
     ExcelExport xls;
     QList<int> cols;
@@ -813,19 +824,28 @@ bool DataGrid::exportToXlsx(const QString &path, QString *error) const
             fmt = DisplayFormat::isNumeric(col.displayFormat) ? col.displayFormat : QString();
         }
         asText.append(kind == ExcelExport::Text);
-        xls.addColumn(col.title, kind, fmt, col.width);
+        xls.addColumn(col.title, kind, fmt, col.width, col.band);
     }
     if (!xls.begin(path, error))
         return false;
     // Every row, in the order the grid shows them, written as it is read.
     QVariantList values;
-    const bool read = eachRow([&](int, const std::function<QVariant(int, bool)> &cell) {
+    const qint64 total = resultSet() ? resultSet()->rowCount() : m_sorted->rowCount();
+    bool cancelled = false;
+    const bool read = eachRow([&](int row, const std::function<QVariant(int, bool)> &cell) {
         values.clear();
         for (int i = 0; i < cols.size(); ++i)
             values.append(cell(cols.at(i), asText.at(i)));
         xls.writeRow(values);
-        return true;
+        cancelled = !tellProgress(progress, row + 1, total);
+        return !cancelled;
     });
+    if (cancelled) {
+        xls.abandon();
+        if (error)
+            *error = u"已取消导出"_s;
+        return false;
+    }
     if (!xls.finish(error))
         return false;
     if (!read) {

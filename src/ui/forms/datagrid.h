@@ -2,6 +2,8 @@
 
 #include "gridcolumn.h"
 
+#include "data/progress.h"
+
 #include <QHash>
 #include <QList>
 #include <QVariant>
@@ -123,7 +125,8 @@ public:
     QVariant footerValue(int column) const;
 
     /// Writes every row (in the order shown, not only the selected ones) of the visible columns.
-    bool exportToXlsx(const QString &path, QString *error = nullptr) const;
+    /// `progress` is told the rows written; stopped by it, nothing is written at the path.
+    bool exportToXlsx(const QString &path, QString *error = nullptr, const Progress &progress = {}) const;
     /// Prints every row (titles on every page, the footers at the end), reading a result's rows
     /// as the pages are drawn.
     bool print(QPagedPaintDevice *device, const QString &title = {}) const;

@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QToolTip>
 #include <QWidget>
 
 namespace shd {
@@ -117,6 +118,22 @@ bool FieldBinder::commit()
     }
     refresh(); // shows the value as stored (rounded, upper case …)
     return true;
+}
+
+namespace {
+QString g_lastLimitNotice;
+}
+
+void FieldBinder::tellLengthLimit(int length)
+{
+    g_lastLimitNotice = tr("%1 最多 %2 个字符").arg(caption()).arg(length);
+    if (m_widget && m_widget->isVisible())
+        QToolTip::showText(m_widget->mapToGlobal(QPoint(0, m_widget->height())), g_lastLimitNotice, m_widget);
+}
+
+QString FieldBinder::lastLimitNotice()
+{
+    return g_lastLimitNotice;
 }
 
 QString FieldBinder::caption() const

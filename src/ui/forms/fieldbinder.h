@@ -43,6 +43,9 @@ public:
     bool commit();
     /// Shows the field's value of the current record, dropping what the user typed.
     void refresh();
+    /// The last notice that a box took no more than its field's length (tests read it; the tip
+    /// on screen goes away by itself).
+    static QString lastLimitNotice();
 
 protected:
     FieldBinder(QWidget *w, Dataset *ds, const QString &field);
@@ -59,6 +62,9 @@ protected:
     /// given to the dataset when it has none yet; the field name when the control has no label.
     QString caption() const;
 
+    /// Says, beside the control, that what was typed or pasted beyond the field's length was not
+    /// taken ("<caption> 最多 N 个字符"): the box keeps to the column, never silently.
+    void tellLengthLimit(int length);
     /// Subclasses call this from their control's "changed by the user" signals.
     void markModified();
     bool isShowing() const { return m_showing; }

@@ -83,6 +83,7 @@ void FrozenColumns::updateGeometry()
             width += m_table->columnWidth(c);
     }
     const int frame = m_table->frameWidth();
+    m_view->horizontalHeader()->setFixedHeight(m_table->horizontalHeader()->height());
     m_view->setGeometry(m_table->verticalHeader()->width() + frame, frame, width,
                         m_table->viewport()->height() + m_table->horizontalHeader()->height());
     m_view->verticalScrollBar()->setValue(m_table->verticalScrollBar()->value());

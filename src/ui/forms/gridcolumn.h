@@ -22,6 +22,9 @@ struct GridColumn
     bool readOnly = true;          ///< an editable grid lets the user type only into columns with false here
     Footer footer = NoFooter;
     bool visible = true;           ///< hidden columns are neither shown nor exported
+    /// The upper line of a two-line title, shared with the columns beside it that carry the
+    /// same text ("1月份" over "数量" and "金额"); empty: the title takes both lines.
+    QString band;
     Kind kind = Field;
     /// Optional text for a value (a name looked up for an id, a state word for a flag).
     std::function<QString(const QVariant &)> displayText;

@@ -20,6 +20,11 @@ LineEditBinder::LineEditBinder(QLineEdit *edit, Dataset *ds, const QString &fiel
         }
         markModified();
     });
+    // Typing or pasting past the column's length: the box takes no more, and says so.
+    connect(edit, &QLineEdit::inputRejected, this, [this, edit] {
+        if (edit->maxLength() < 32767 && edit->text().size() >= edit->maxLength())
+            tellLengthLimit(edit->maxLength());
+    });
     refresh();
 }
 

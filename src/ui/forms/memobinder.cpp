@@ -66,6 +66,7 @@ void MemoBinder::keepToLimit()
         m_plain->setTextCursor(cursor);
     else
         m_rich->setTextCursor(cursor);
+    tellLengthLimit(limit);
 }
 
 QVariant MemoBinder::controlValue(bool *ok, QString *) const

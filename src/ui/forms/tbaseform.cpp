@@ -4,7 +4,9 @@
 #include "filechooser.h"
 #include "prompter.h"
 #include "tfrmbase.h"
+#include "workprogress.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
@@ -74,24 +76,54 @@ Tbaseform::Tbaseform(QWidget *parent)
     connect(ToolButton9, &QToolButton::clicked, this, [this] { ToolButton9Click(); });
 }
 
+void Tbaseform::useReportToolbar(const QList<QAction *> &extra)
+{
+    const QList<QAction *> actions = ToolBar1->actions();
+    QAction *closeAction = nullptr;
+    for (int i = 0; i < actions.size(); ++i) {
+        QWidget *w = ToolBar1->widgetForAction(actions.at(i));
+        if (w == ToolButton1 || w == ToolButton2 || w == ToolButton3 || w == ToolButton5) {
+            actions.at(i)->setVisible(false);
+            if (i > 0 && actions.at(i - 1)->isSeparator())
+                actions.at(i - 1)->setVisible(false);
+        }
+        if (w == ToolButton9)
+            closeAction = i > 0 && actions.at(i - 1)->isSeparator() ? actions.at(i - 1) : actions.at(i);
+    }
+    for (QAction *a : extra) {
+        ToolBar1->insertSeparator(closeAction);
+        ToolBar1->insertAction(closeAction, a);
+    }
+}
+
 QString Tbaseform::askExportFileName()
 {
     return FileChooser::saveFile(this, QString(), u"Excel文件 (*.xlsx)"_s, FileChooser::Documents);
 }
 
-void Tbaseform::ToolButton4Click()
+void Tbaseform::saveTo(const std::function<QString()> &ask, const QString &suffix,
+                       const std::function<bool(const QString &, QString *, WorkProgress &)> &write)
 {
     const QString before = QDir::currentPath();
-    QString name = askExportFileName();
+    QString name = ask();
     // The dialog may have moved the current folder; relative paths of the program rely on it.
     QDir::setCurrent(before);
     if (name.trimmed().isEmpty())
         return;
-    if (!name.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
-        name += u".xlsx"_s;
+    if (!name.endsWith(suffix, Qt::CaseInsensitive))
+        name += suffix;
     QString error;
-    if (!dxDBGrid1->exportToXlsx(name, &error))
+    WorkProgress work(this, u"导出"_s, u"正在导出，请稍候…"_s);
+    if (!write(name, &error, work) && !work.wasCanceled())
         Prompter::error(u"操作失败！"_s + u"\n"_s + error, this);
+}
+
+void Tbaseform::ToolButton4Click()
+{
+    saveTo([this] { return askExportFileName(); }, u".xlsx"_s,
+           [this](const QString &path, QString *error, WorkProgress &work) {
+               return dxDBGrid1->exportToXlsx(path, error, work.callback());
+           });
 }
 
 void Tbaseform::ToolButton9Click()

@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class QAction;
 class QFrame;
 class QToolBar;
 class QToolButton;
@@ -9,6 +12,7 @@ class QToolButton;
 namespace shd {
 
 class DataGrid;
+class WorkProgress;
 
 /// The list window (caption "baseform"): a toolbar, one grid, and the export of the grid to an
 /// Excel file. The base handles only ToolButton4 (export) and ToolButton9 (close); descendants
@@ -27,6 +31,10 @@ public:
     QFrame *Panel3;
     DataGrid *dxDBGrid1;
 
+    /// The toolbar of the list and report windows: 查询, 导出EXCEL, then `actions` (each after a
+    /// separator: the template's print and design), then 关闭.
+    void useReportToolbar(const QList<QAction *> &actions);
+
 public Q_SLOTS:
     /// Exports every row of the grid to the .xlsx file the user names.
     virtual void ToolButton4Click();
@@ -35,6 +43,12 @@ public Q_SLOTS:
 protected:
     /// The save dialog ("Excel文件 (*.xlsx)"); an empty answer exports nothing.
     virtual QString askExportFileName();
+    /// Asks for a file with `ask` (the program's current folder kept), adds `suffix` when the
+    /// name lacks it and hands it to `write` with a progress that shows after half a second; a
+    /// failed write is shown as "操作失败！" and why (a cancelled one says nothing). Nothing when
+    /// no file is named.
+    void saveTo(const std::function<QString()> &ask, const QString &suffix,
+                const std::function<bool(const QString &path, QString *error, WorkProgress &work)> &write);
     virtual void FormClose(CloseAction &action);
     void closeEvent(QCloseEvent *event) override;
 };

@@ -5,6 +5,7 @@
 #include "forms/plainbutton.h"
 #include "forms/prompter.h"
 #include "forms/tfrminfobase.h"
+#include "forms/workprogress.h"
 
 #include "data/database.h"
 #include "data/dataset.h"
@@ -162,7 +163,13 @@ void MasterDataImportDialog::btnImportClick()
     if (m_bytes.isEmpty())
         return;
     MasterDataImport importer(*Database::current(), m_kind);
-    m_report = importer.run(m_bytes);
+    WorkProgress work(this, windowTitle(), u"正在导入，请稍候…"_s);
+    m_report = importer.run(m_bytes, work.callback());
+    if (work.wasCanceled() && m_report.error == cancelledText()) {
+        // Stopped by the user: the transaction was rolled back, the file can be imported again.
+        memReport->setPlainText(cancelledText());
+        return;
+    }
     if (!m_report.ok()) {
         // The file or the database changed since the check: nothing was stored.
         memReport->setPlainText(u"没有导入任何数据：\n"_s + m_report.problemText());

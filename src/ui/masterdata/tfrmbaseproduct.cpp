@@ -22,6 +22,7 @@
 #include "forms/treebinder.h"
 #include "forms/treecombobox.h"
 #include "forms/treepickerbinder.h"
+#include "forms/workprogress.h"
 
 #include "data/database.h"
 #include "data/dataset.h"
@@ -510,9 +511,9 @@ void TfrmBaseProduct::acExportExecute()
         return;
     if (!name.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
         name += u".xlsx"_s;
-    WaitCursor wait;
     QString error;
-    if (!grdList->exportToXlsx(name, &error))
+    WorkProgress work(this, u"导出"_s, u"正在导出，请稍候…"_s);
+    if (!grdList->exportToXlsx(name, &error, work.callback()) && !work.wasCanceled())
         Prompter::error(u"操作失败！"_s + u"\n"_s + error, this);
 }
 

@@ -32,15 +32,7 @@ Tkhbjform::Tkhbjform(QWidget *parent)
     setObjectName(u"khbjform"_s);
     setWindowTitle(u"客户报价表"_s);
     // Only 查询, 导出EXCEL and 关闭 are offered here.
-    const QList<QAction *> actions = ToolBar1->actions();
-    for (int i = 0; i < actions.size(); ++i) {
-        QWidget *w = ToolBar1->widgetForAction(actions.at(i));
-        if (w == ToolButton1 || w == ToolButton2 || w == ToolButton3 || w == ToolButton5) {
-            actions.at(i)->setVisible(false);
-            if (i > 0 && actions.at(i - 1)->isSeparator())
-                actions.at(i - 1)->setVisible(false);
-        }
-    }
+    useReportToolbar({});
 
     auto *search = new QFrame(Panel1);
     search->setObjectName(u"Panel2"_s);

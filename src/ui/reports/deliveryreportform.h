@@ -15,6 +15,7 @@ namespace shd {
 
 class Dataset;
 class ReportFileTemplate;
+class ReportFilterPanel;
 class ResultSet;
 class TfrmQueryCustomerOut;
 class TreeComboBox;
@@ -70,12 +71,11 @@ protected:
 private:
     void openChoices();
     void setPrintVariables(const DeliveryReportQuery::Filters &f);
-    void fillChoices(QComboBox *box, Dataset *list, const QString &textField, const QString &dataField);
-    void chooseCustomer();
     void chooseProduct();
     void productChosen(int index);
 
     DeliveryReportQuery::Report m_report;
+    ReportFilterPanel *m_panel;
     Dataset *m_customers;
     Dataset *m_products = nullptr;
     Dataset *m_sellers;

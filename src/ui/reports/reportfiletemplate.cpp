@@ -128,6 +128,11 @@ void ReportFileTemplate::showReport(const QByteArray &bytes, QWidget *parent)
     if (company.open())
         company.first();
     engine.setRecord(m_companyName, &company);
+    if (pictures) {
+        const QHash<QString, QByteArray> shown = pictures();
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+            engine.setPicture(it.key(), it.value());
+    }
     if (!report::ReportPresenter::preview(engine, parent, &error))
         Prompter::error(error, parent);
 }

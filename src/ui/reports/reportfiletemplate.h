@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/dataset.h"
+#include "data/resultset.h"
 #include "report/ui/fieldlist.h"
 
 #include <QHash>
@@ -19,9 +21,6 @@ namespace report {
 class ReportDataSource;
 class ReportDesigner;
 }
-
-class Dataset;
-class ResultSet;
 
 /// The print and design commands of a report window over the window's template file
 /// (report/<file> in the home): "打   印" previews the window's current rows as the grid shows
@@ -53,6 +52,8 @@ public:
     /// Fields whose texts print blank (the statement without prices and amounts); asked at
     /// every print, so a changed option counts at once.
     std::function<QStringList()> blankFields;
+    /// Pictures by object name (a summary's chart as Chart1), asked at every print.
+    std::function<QHash<QString, QByteArray>()> pictures;
 
     /// "打   印" and the design command, ready for the window's toolbar.
     QAction *printAction() const { return m_print; }
