@@ -393,8 +393,9 @@ void TestSummaryReportQuery::annualMatchesPerKeyStatements()
     QStringList trimmed;
     for (const QString &f : keyFields)
         trimmed << u"coalesce(rtrim(%1),'')"_s.arg(f);
-    QVERIFY(all.exec(u"select count(*) from (select distinct %1 from view_cpfh_mx where substr(fDate,1,4)='%2')"_s.arg(
-        trimmed.join(u", "_s), filters.year.trimmed())));
+    QVERIFY2(all.exec(u"select count(*) from (select distinct %1 from view_cpfh_mx where substr(%3,1,4)='%2') k"_s.arg(
+                 trimmed.join(u", "_s), filters.year.trimmed(), shd::SqlDialect::dateText(u"fDate"_s))),
+             qPrintable(all.lastError().text()));
     QVERIFY(all.next());
     QCOMPARE(rows.size(), all.value(0).toInt());
     QCOMPARE(QSet<QString>(keysSeen.cbegin(), keysSeen.cend()).size(), rows.size());
