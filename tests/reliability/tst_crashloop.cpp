@@ -274,9 +274,12 @@ void TestCrashLoop::killedWriters()
         if (kind == u"void"_s)
             QCOMPARE(run({u"note"_s, u"audit"_s, no}), 0);
         clock.restart();
-        if (kind == u"backup"_s)
+        if (kind == u"backup"_s) {
             QCOMPARE(run({u"backup"_s}, &out, &err), 0);
-        else
+            // A backup reported written, whether or not one in the loop lives to its end (on a
+            // busy machine every one may be killed).
+            m_backups << out.section(u'\n', 0, 0).trimmed();
+        } else
             QCOMPARE(run({u"note"_s, kind, no}, &out, &err), 0);
         m_timing[kind].averageMs = clock.elapsed();
         if (kind == u"audit"_s || kind == u"void"_s)
