@@ -48,7 +48,9 @@ in_root useradd -m clerk
 as_clerk() { chroot --userspec=clerk:clerk "$root" env -i HOME=/home/clerk PATH=/usr/bin:/bin LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen "$@"; }
 data="$root/home/clerk/.local/share/shd/shd"
 exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/shd.desktop")
-as_clerk "$exec_line" >"$root/tmp/shd.log" 2>&1 &
+# exec all the way down (subshell, chroot, env): $! is the program's own process.
+(exec chroot --userspec=clerk:clerk "$root" env -i HOME=/home/clerk PATH=/usr/bin:/bin LC_ALL=C.UTF-8 \
+  QT_QPA_PLATFORM=offscreen "$exec_line") >"$root/tmp/shd.log" 2>&1 &
 pid=$!
 for _ in $(seq 1 150); do
   [ -f "$data/Delivery.pmc" ] && [ -f "$data/帮助.htm" ] && break

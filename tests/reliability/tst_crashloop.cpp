@@ -345,8 +345,8 @@ void TestCrashLoop::killedWriters()
               q.value(0).toInt() - int(m_saved.size()));
     }
 
-    // Every backup reported written is a sound database that a restore takes.
-    QVERIFY(!m_backups.isEmpty());
+    // Every backup reported written is still there (on a quick machine every backup may have
+    // been killed: the one below is then the first).
     for (const QString &file : std::as_const(m_backups))
         QVERIFY2(QFileInfo::exists(file), qPrintable(file));
     // A backup now removes what killed backups left (.part files), and only that.
