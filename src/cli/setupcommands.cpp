@@ -59,6 +59,20 @@ void printFolders(const QString &home)
 
 const QCommandLineOption kDryRun(u"dry-run"_s, u"check and report without storing (\"would import N\")"_s);
 
+/// A refused import: each bad row with its file and line (a file error: its one line), then
+/// "nothing was imported." with the exit status (Refused for bad rows, `failed` otherwise).
+template<typename Report>
+int importRefused(const QString &file, const Report &r, int failed)
+{
+    if (!r.problems.isEmpty()) {
+        for (const auto &problem : r.problems)
+            err() << QDir::toNativeSeparators(file) << u':' << problem.line << u": "_s << problem.reason << u'\n';
+        return fail(QString(), u"nothing was imported."_s, Refused);
+    }
+    err() << u"shdctl: "_s << r.error.trimmed() << u'\n';
+    return fail(QString(), u"nothing was imported."_s, failed);
+}
+
 } // namespace
 
 QString initHelp()
@@ -143,15 +157,8 @@ int runImport(Context &ctx, const QStringList &args)
         Database::setCurrent(&db);
         NoteImport importer(db, commandLineOperator(db));
         const NoteImport::Report r = dryRun ? importer.check(csv) : importer.run(csv);
-        if (!r.problems.isEmpty()) {
-            for (const auto &problem : r.problems)
-                err() << QDir::toNativeSeparators(file) << u':' << problem.line << u": "_s << problem.reason << u'\n';
-            return fail(QString(), u"nothing was imported."_s, Refused);
-        }
-        if (!r.error.isEmpty()) {
-            err() << u"shdctl: "_s << r.error.trimmed() << u'\n';
-            return fail(QString(), u"nothing was imported."_s, r.dbError.isValid() ? failureCode(r.dbError) : Failed);
-        }
+        if (!r.problems.isEmpty() || !r.error.isEmpty())
+            return importRefused(file, r, r.dbError.isValid() ? failureCode(r.dbError) : Failed);
         out() << (dryRun ? u"would import %1\n"_s : u"imported %1\n"_s).arg(r.notes);
         return Ok;
     }
@@ -162,15 +169,8 @@ int runImport(Context &ctx, const QStringList &args)
         ProgressLine line(u"导入"_s);
         return importer.run(csv, line.callback());
     }();
-    if (!r.problems.isEmpty()) {
-        for (const auto &problem : r.problems)
-            err() << QDir::toNativeSeparators(file) << u':' << problem.line << u": "_s << problem.reason << u'\n';
-        return fail(QString(), u"nothing was imported."_s, Refused);
-    }
-    if (!r.error.isEmpty()) {
-        err() << u"shdctl: "_s << r.error.trimmed() << u'\n';
-        return fail(QString(), u"nothing was imported."_s, failureCode(db.lastError()));
-    }
+    if (!r.problems.isEmpty() || !r.error.isEmpty())
+        return importRefused(file, r, failureCode(db.lastError()));
     out() << (dryRun ? u"would import %1\n"_s : u"imported %1\n"_s).arg(r.imported);
     if (r.skipped > 0)
         out() << u"skipped %1 existing\n"_s.arg(r.skipped);
