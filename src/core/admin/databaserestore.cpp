@@ -277,6 +277,16 @@ DatabaseRestore::Result DatabaseRestore::run(const QString &file, const QString 
     }
     // Closing the check's connections folded any log into the staged file.
     removeStagedSidecars(staged);
+    // Between closing this program's connection and taking the lock below, another program may
+    // open the database first and clear what earlier restores left behind: the staged file is
+    // marked in use until the lock is held. (No connection of SQLite's has this file open, so the
+    // descriptor takes no lock of SQLite's with it when it is closed.)
+    QFile stagedMark(staged);
+    if (!stagedMark.open(QIODevice::ReadOnly) || !LeftoverFiles::markInUse(stagedMark.handle())) {
+        r.error = QObject::tr("无法读取 %1: %2").arg(restoreNativePath(staged), stagedMark.errorString());
+        dropStaged();
+        return r;
+    }
 
     // 2. Close the connection; what the other windows show is closed with it and re-opened
     //    by resume() whatever happens below.
@@ -292,6 +302,7 @@ DatabaseRestore::Result DatabaseRestore::run(const QString &file, const QString 
     const QDateTime now = QDateTime::currentDateTime();
     auto fail = [&](const QString &why) {
         r.error = why;
+        stagedMark.close();
         dropStaged();
         swapLock.release();
         QString reopenError;
@@ -305,6 +316,7 @@ DatabaseRestore::Result DatabaseRestore::run(const QString &file, const QString 
         r.busy = busy;
         return fail(lockError);
     }
+    stagedMark.close(); // the lock now keeps every other program out
     // Closing the last connection folds the WAL into the file and removes it; a WAL still there
     // belongs to another program working on this database (one that does not take our lock).
     // It may hold that program's commits: it stays, and so does the live file.
