@@ -22,12 +22,16 @@ public:
         , m_terminal(isatty(STDOUT_FILENO) != 0)
     {
     }
-    ~ProgressLine()
+    ~ProgressLine() { end(); }
+
+    /// Ends the line, so that what is printed next starts a line of its own.
+    void end()
     {
         if (m_shown) {
             out() << u'\n';
             out().flush();
         }
+        m_shown = false;
     }
     ProgressLine(const ProgressLine &) = delete;
     ProgressLine &operator=(const ProgressLine &) = delete;

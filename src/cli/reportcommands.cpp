@@ -1,9 +1,11 @@
 // shdctl report: the report windows' statements written to PDF, XLSX or CSV (and the summaries'
 // charts to PNG).
 #include "cli.h"
+#include "progressline.h"
 
 #include "data/dataset.h"
 #include "data/resultset.h"
+#include "data/statementprogress.h"
 #include "report/reportengine.h"
 #include "report/reportrowsexport.h"
 #include "report/tablesource.h"
@@ -340,6 +342,9 @@ int runReportSub(Context &ctx, const ReportSub &s, CommandParser &p)
         return rc;
     if (s.report)
         variables = R::printVariables(f, *db);
+    // A long report shows on a terminal that it is at work, until its file is written.
+    ProgressLine working(u"报表"_s);
+    const StatementProgress watching(db.get(), working.callback(), 200);
     ResultSet rows(db.get());
     query.applyTo(rows);
     if (!rows.open())
@@ -378,6 +383,7 @@ int runReportSub(Context &ctx, const ReportSub &s, CommandParser &p)
     }
     if (!chartPath.isEmpty() && !chart.writePng(chartPath, &error))
         return fail(command, error, Failed);
+    working.end();
     out() << QDir::toNativeSeparators(outPath) << u'\n';
     if (!chartPath.isEmpty())
         out() << QDir::toNativeSeparators(chartPath) << u'\n';

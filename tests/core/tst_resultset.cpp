@@ -1,6 +1,8 @@
+#include "data/dataset.h"
 #include "data/decimal.h"
 #include "data/resultset.h"
 #include "data/sqldialect.h"
+#include "data/statementprogress.h"
 #include "testdatabase.h"
 
 #include <QSignalSpy>
@@ -333,6 +335,54 @@ private Q_SLOTS:
         }));
         QCOMPARE(n, m_lines);
         QCOMPARE(rs.statementsRun(), 1);
+    }
+
+    void stoppedWhileItRuns()
+    {
+        SHD_SKIP_ON_SERVER("the server's driver offers no call from inside a statement");
+        // A statement that runs for a while: counting to a few million.
+        const QString counting = u"with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+                                 "select count(*) as c from n"_s;
+        ResultSet rs(&m_db.db());
+        int told = 0;
+        {
+            const shd::StatementProgress watching(&m_db.db(), [&](qint64, qint64 total) {
+                ++told;
+                return total == 0 && told < 3;
+            }, 0);
+            rs.setSql(counting, {50000000});
+            QVERIFY(!rs.open());
+            QVERIFY(watching.stopped());
+            QCOMPARE(told, 3);
+            // Later statements stop too while it lives.
+            QVERIFY(!rs.open());
+        }
+        // Gone: the same work runs whole, and told nobody.
+        rs.setSql(counting, {200000});
+        QVERIFY2(rs.open(), qPrintable(rs.lastError().text()));
+        QCOMPARE(rs.value(0, 0).toLongLong(), 200000);
+        QCOMPARE(told, 3);
+        // Stopped while the rows are read: a dataset holding the rows read so far has no result.
+        {
+            int calls = 0;
+            const shd::StatementProgress watching(&m_db.db(), [&](qint64, qint64) { return ++calls < 2; }, 0);
+            shd::Dataset rows(&m_db.db());
+            rows.setSql(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000000) "
+                        "select i from n"_s);
+            QVERIFY(!rows.open());
+            QVERIFY(rows.lastError().isValid());
+            QCOMPARE(rows.recordCount(), 0);
+        }
+        // Told, not stopped: the result is whole.
+        {
+            int more = 0;
+            const shd::StatementProgress watching(&m_db.db(), [&](qint64, qint64) { return ++more > 0; }, 0);
+            rs.setSql(counting, {300000});
+            QVERIFY(rs.open());
+            QVERIFY(more > 0);
+            QVERIFY(!watching.stopped());
+            QCOMPARE(rs.value(0, 0).toLongLong(), 300000);
+        }
     }
 
     void errorsAreReported()

@@ -15,6 +15,7 @@
 #include "forms/datagrid.h"
 #include "forms/frozencolumns.h"
 #include "forms/prompter.h"
+#include "forms/queryprogress.h"
 #include "reports/reportfiletemplate.h"
 #include "printedreport.h"
 #include "testdatabase.h"
@@ -27,6 +28,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTableView>
@@ -78,6 +80,7 @@ private Q_SLOTS:
     void monthTableExportAndChart();
     void printedTotalsAreTheFooters_data();
     void printedTotalsAreTheFooters();
+    void longQueryCancelled();
 
 private:
     void addNote(int id, const QString &code, const QString &customer, const QVariant &salesman, const QString &day,
@@ -345,6 +348,39 @@ void TestSummaryWindows::printedTotalsAreTheFooters()
     }
     // The chart is printed with the report.
     QVERIFY2(images.count(u'\n') > 2, qPrintable(images));
+}
+
+
+void TestSummaryWindows::longQueryCancelled()
+{
+    // A year of many lines, so that its statement runs long enough to be told of.
+    QSqlQuery q(m_db.db().connection());
+    QVERIFY(q.exec(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                   "insert into tsellout (fID, fNO, fkhbh, fkhmc, fDate, fCancelFlag, famountmoney) "
+                   "select 1000 + i, 'B' || i, 'K' || (i % 40), '客户' || (i % 40), '2021-06-15', 0, 10 from n"_s));
+    QVERIFY(q.exec(u"insert into tselloutsub (fID, fcode, FNAME, FUNITS, fQty, fMoney) "
+                   "select fID, 'P' || (fID % 500), '货品' || (fID % 500), '个', 1, 10 from tsellout where fID > 1000"_s));
+    int shown = 0;
+    QueryProgress::setForTests(0, [&](QProgressDialog *d) {
+        ++shown;
+        QCOMPARE(d->windowModality(), Qt::ApplicationModal);
+        d->cancel();
+    });
+    auto w = makeWindow(SQ::AnnualGoods);
+    w->show();
+    w->cbxYear->setEditText(u"2021"_s);
+    w->ToolButton6Click();
+    QueryProgress::setForTests(-1, {});
+    QVERIFY(shown > 0);
+    // Stopped: no message, nothing shown, and the next query runs whole.
+    QVERIFY2(m_prompter->texts().isEmpty(), qPrintable(m_prompter->texts().join(u'|')));
+    QCOMPARE(w->lblStatus->text(), queryCancelledText());
+    QCOMPARE(w->QResult->recordCount(), 0);
+    w->ToolButton6Click();
+    QCOMPARE(w->QResult->recordCount(), 500);
+    QCOMPARE(w->lblStatus->text(), u"共 500 行"_s);
+    QVERIFY(q.exec(u"delete from tselloutsub where fID > 1000"_s));
+    QVERIFY(q.exec(u"delete from tsellout where fID > 1000"_s));
 }
 
 QTEST_MAIN(TestSummaryWindows)

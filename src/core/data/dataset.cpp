@@ -436,6 +436,13 @@ bool Dataset::open()
         r.original = r.values;
         m_rows.append(std::move(r));
     }
+    if (q.lastError().isValid()) {
+        // The rows ended with an error (the statement was stopped, or the engine failed half-way):
+        // what was read is not the result.
+        m_lastError = DbError::fromSql(q.lastError());
+        m_rows.clear();
+        return false;
+    }
     rebuildView();
     toFirstRow();
     m_state = Inactive;

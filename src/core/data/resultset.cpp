@@ -1,5 +1,7 @@
 #include "resultset.h"
 
+#include "statementprogress.h"
+
 #include "decimal.h"
 #include "sqldialect.h"
 #include "textrules.h"
@@ -516,6 +518,11 @@ const ResultSet::Page *ResultSet::fetch(int start, int count, const Condition &c
             r[c] = SqlDialect::value(q, c);
         p.rows.append(std::move(r));
     }
+    if (q.lastError().isValid()) {
+        // Rows that ended with an error are no page.
+        m_lastError = DbError::fromSql(q.lastError());
+        return nullptr;
+    }
     if (reversed)
         std::reverse(p.rows.begin(), p.rows.end());
     m_rowsFetched += p.rows.size();
@@ -548,6 +555,10 @@ const QVector<QVariant> *ResultSet::rowAt(int r) const
         return nullptr;
     if (const QVector<QVariant> *row = cachedRow(r))
         return row;
+    // A window repainted while a statement of this connection runs (its progress dialog) shows
+    // what it holds: no second statement may start in the middle of the first.
+    if (StatementProgress::telling())
+        return nullptr;
     // Next to a page already read, the rows are found from its edge values (keyset: the
     // engine reads only a page's worth in order, at any depth); elsewhere the order's values at
     // the page's first row are found first, reading only the order's columns from the nearer
@@ -721,6 +732,10 @@ QList<ResultSet::Group> ResultSet::groups(const QString &field) const
         for (int i = 0; i < m_aggregates.size(); ++i)
             g.aggregates.append(aggregateValue(i, q.value(i + 2)));
         out.append(g);
+    }
+    if (q.lastError().isValid()) {
+        m_lastError = DbError::fromSql(q.lastError());
+        return {};
     }
     m_rowsFetched += out.size();
     return out;

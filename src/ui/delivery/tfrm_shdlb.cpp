@@ -8,6 +8,7 @@
 #include "forms/filechooser.h"
 #include "forms/gridfooter.h"
 #include "forms/prompter.h"
+#include "forms/queryprogress.h"
 #include "forms/reportfilterpanel.h"
 #include "forms/workprogress.h"
 #include "report/excelexport.h"
@@ -244,8 +245,17 @@ void Tfrm_shdlb::ToolButton6Click()
     QNotes->clearFilters();
     report->setVariable(u"DateFrom"_s, f.from.toString(u"yyyy-MM-dd"_s));
     report->setVariable(u"DateTo"_s, f.to.toString(u"yyyy-MM-dd"_s));
-    if (!QNotes->open()) {
-        Prompter::error(QNotes->lastError().text(), this);
+    bool opened = false;
+    bool cancelled = false;
+    {
+        QueryProgress progress(this, QNotes->database());
+        opened = QNotes->open();
+        cancelled = progress.wasCanceled();
+    }
+    if (!opened) {
+        // Stopped with 取消: the list stays empty, and nothing needs saying.
+        if (!cancelled)
+            Prompter::error(QNotes->lastError().text(), this);
         m_linesRead = false;
         readLines();
         return;

@@ -9,6 +9,7 @@
 #include "forms/datagrid.h"
 #include "forms/gridfooter.h"
 #include "forms/prompter.h"
+#include "forms/queryprogress.h"
 #include "forms/reportfilterpanel.h"
 #include "forms/treecombobox.h"
 #include "masterdata/productquery.h"
@@ -229,10 +230,15 @@ void DeliveryReportForm::ToolButton6Click()
     }
     q.applyTo(*QResult);
     setPrintVariables(f);
+    QueryProgress progress(this, QResult->database());
     const bool opened = QResult->open();
     dxDBGrid1->footer()->update();
     queried();
     if (!opened) {
+        if (progress.wasCanceled()) {
+            lblStatus->setText(queryCancelledText());
+            return;
+        }
         lblStatus->setText(u"查询失败"_s);
         Prompter::error(QResult->lastError().text(), this);
         return;

@@ -8,6 +8,7 @@
 #include "forms/gridfooter.h"
 #include "forms/gridtablemodel.h"
 #include "forms/prompter.h"
+#include "forms/queryprogress.h"
 #include "forms/reportfilterpanel.h"
 #include "forms/workprogress.h"
 #include "reportfiletemplate.h"
@@ -301,11 +302,16 @@ void SummaryReportForm::ToolButton6Click()
     QResult->setSql(q.sql);
     QResult->setParams(q.params);
     setPrintVariables(f);
+    QueryProgress progress(this, QResult->database());
     const bool opened = QResult->open();
     dxDBGrid1->footer()->update();
     if (!opened) {
-        lblStatus->setText(u"查询失败"_s);
         updateChart();
+        if (progress.wasCanceled()) {
+            lblStatus->setText(queryCancelledText());
+            return;
+        }
+        lblStatus->setText(u"查询失败"_s);
         Prompter::error(QResult->lastError().text(), this);
         return;
     }
