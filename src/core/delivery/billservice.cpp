@@ -764,7 +764,8 @@ RuleVerdict BillService::save()
         return RuleVerdict::ok();
     // Stored: everything after this works on that note by its id, never on "the current row".
     m_savedId = id;
-    v = showNote(id);
+    if (m_showsSavedNote)
+        v = showNote(id);
     if (v.accepted)
         v = updateMasterData(id);
     for (auto it = m_saveSteps.cbegin(); v.accepted && it != m_saveSteps.cend(); ++it)

@@ -71,6 +71,9 @@ public:
     /// For a caller that saves many notes in one transaction of its own: the hand-written
     /// numbers they were given are kept here, shared by the services of those notes.
     void setHandNumberMemo(HandNumberMemo *memo) { m_handNumbers = memo; }
+    /// Whether save() puts the header's cursor on the saved note (showNote). A caller that shows
+    /// no note (the command line) reads the saved one by savedNoteId() instead.
+    void setShowsSavedNote(bool on) { m_showsSavedNote = on; }
     QString operatorName() const;
     /// The day the service works on; today unless set (tests).
     void setToday(const QDate &d) { m_today = d; }
@@ -230,6 +233,7 @@ private:
     bool m_inDefaults = false;
     bool m_drawsInCallersTransaction = false;
     HandNumberMemo *m_handNumbers = nullptr;
+    bool m_showsSavedNote = true;
     Dataset *m_master;
     Dataset *m_detail;
     int m_billTypeId;

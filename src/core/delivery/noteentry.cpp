@@ -23,20 +23,23 @@ NoteEntry::NoteEntry(Database &db, const QString &operatorName, const NoteOption
     for (const auto &[field, caption] : headerFields())
         m_master.setDisplayLabel(field, caption);
     m_service.setOperatorName(operatorName);
+    // The saved note is read again by its id (Outcome::id), never shown.
+    m_service.setShowsSavedNote(false);
 }
 
 bool NoteEntry::openNew()
 {
     m_master.setSql(DeliveryNoteQuery::noteById());
     m_master.setParams({-1});
-    return m_master.open() && m_detail.open();
+    // The lines follow the header: opened with it.
+    return m_master.open() && (m_detail.isActive() || m_detail.open());
 }
 
 bool NoteEntry::openNumber(const QString &no)
 {
     m_master.setSql(DeliveryNoteQuery::noteByNumber());
     m_master.setParams({no.trimmed()});
-    return m_master.open() && m_detail.open();
+    return m_master.open() && (m_detail.isActive() || m_detail.open());
 }
 
 DbError NoteEntry::openError() const
@@ -76,8 +79,6 @@ NoteEntry::Outcome NoteEntry::write(const Note &note)
     RuleVerdict v = m_service.newBill();
     if (!v.accepted)
         return end(Outcome::Failed, -1, v.message, m_master.database()->lastError());
-    // The saved note is shown again by its internal id.
-    m_master.setParams({m_master.value(u"fID"_s)});
     m_service.fillCustomer(note.customer);
     if (note.date.isValid())
         m_master.setValue(u"fDate"_s, note.date);
