@@ -2,10 +2,10 @@
 
 #include "noteentry.h"
 
+#include "data/textrules.h"
 #include "data/transaction.h"
 #include "masterdata/csvreader.h"
 #include "masterdata/sellerquery.h"
-#include "data/textrules.h"
 
 #include <QDate>
 #include <QHash>
@@ -28,7 +28,6 @@ QStringList NoteImport::captions()
 NoteImport::NoteImport(Database &db, const QString &operatorName)
     : m_db(db)
     , m_operator(operatorName)
-    , m_options(NoteOptions::read(db))
 {
 }
 
@@ -66,6 +65,8 @@ NoteImport::Report NoteImport::read(const QByteArray &csv, QList<Note> *notes)
     if (!report.problems.isEmpty())
         return report;
 
+    // The options every note of the file is written by, read once.
+    m_options = NoteOptions::read(m_db);
     NoteEntry entry(m_db, m_operator, &m_options);
     BillService &svc = entry.service();
     if (!entry.openNew()) {
