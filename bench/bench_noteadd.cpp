@@ -1,5 +1,6 @@
 // One delivery note of five lines written by `shdctl note add`, against a bare `sqlite3` process
-// writing the same note (its header and five lines, and the drawn number) in one transaction
+// writing the same rows (the drawn id and number, the header and its five lines, the customer's
+// prices and the note's history) in one transaction
 // (goal: within 1.5 times). Both are whole processes started the same way, alternating, each
 // the median of its runs.
 // Run by hand: build/bin/bench_noteadd [runs, default 21]
@@ -76,21 +77,34 @@ int main(int argc, char *argv[])
         ours.push_back("--line");
         ours.push_back("P" + std::to_string(i) + ":" + std::to_string(i + 1) + ":1.25");
     }
-    // The same note by the bare engine's own shell: the drawn number, the header and its lines.
+    // The same note by the bare engine's own shell, writing what `note add` writes: the drawn id
+    // and the month's number, the header and its lines, the customer's price of each line and
+    // the note's history.
     int n = 0;
     const auto bareSql = [&n] {
         ++n;
+        const std::string id = std::to_string(1000000 + n), no = "'B" + std::to_string(n) + "'";
         std::string sql = "begin immediate;"
-                          "update tbilltype set finnumber=coalesce(finnumber,0)+1 where fID=1;"
-                          "insert into tsellout (fID, fNO, fHandWorkNO, fkhbh, fkhmc, fDate, fMaker, Fstate, famountmoney) "
-                          "values ("
-                          + std::to_string(1000000 + n) + ", 'B" + std::to_string(n) + "', '" + std::to_string(n)
-                          + "', 'C1', '甲公司', date('now'), 'admin', '未打印', 25);";
-        for (int i = 1; i <= 5; ++i)
-            sql += "insert into tselloutsub (fID, fcode, FNAME, FSPEC, FUNITS, fQty, fUnitPrice, fMoney) values ("
-                   + std::to_string(1000000 + n) + ", 'P" + std::to_string(i) + "', '产品" + std::to_string(i) + "', 'M"
-                   + std::to_string(i) + "', '个', " + std::to_string(i + 1) + ", 1.25, " + std::to_string((i + 1) * 1.25)
-                   + ");";
+                          "update tbilltype set finnumber=coalesce(finnumber,0)+1 where fID=2;"
+                          "insert into tbillcounter (fBillTypeID, fMonth, fNumber) values (2, strftime('%Y-%m','now'), 1) "
+                          "on conflict (fBillTypeID, fMonth) do update set fNumber=tbillcounter.fNumber+1;"
+                          "update tbilltype set foutnumber=(select fNumber from tbillcounter where fBillTypeID=2 "
+                          "and fMonth=strftime('%Y-%m','now')), fdate=date('now') where fID=2;"
+                          "insert into tsellout (fID, fNO, fHandWorkNO, fkhbh, fkhmc, fOutType, fOutDepot, fDate, fMaker, "
+                          "Fstate, famountmoney) values ("
+                          + id + ", " + no + ", '" + std::to_string(n) + "', 'C1', '甲公司', '1', 31, date('now'), 'admin', '未打印', 25);";
+        for (int i = 1; i <= 5; ++i) {
+            const std::string p = std::to_string(i);
+            sql += "insert into tselloutsub (fID, fcode, FNAME, FSPEC, FUNITS, fQty, fUnitPrice, fMoney) values (" + id
+                   + ", 'P" + p + "', '产品" + p + "', 'M" + p + "', '个', " + std::to_string(i + 1) + ", 1.25, "
+                   + std::to_string((i + 1) * 1.25) + ");"
+                   "update tproduct_customprice set funitprice=1.25 where fkhname='甲公司' and fcode='P" + p
+                   + "' and fname='产品" + p + "' and fspec='M" + p + "' and fcolor='' and funits='个';"
+                   "insert into tproduct_customprice (fkhNAME, fkhCODE, fCODE, fname, fspec, fcolor, funits, funitprice) "
+                   "select '甲公司', 'C1', 'P" + p + "', '产品" + p + "', 'M" + p + "', '', '个', 1.25 where changes()=0;";
+        }
+        sql += "insert into tnotehistory (fNoteID, fNO, fEvent, fOperator, fTime, fComputer) values (" + id + ", " + no
+               + ", '新建', 'admin', datetime('now'), 'bench');";
         return sql + "commit;";
     };
     int failed = 0;

@@ -8,6 +8,7 @@
 #include "data/transaction.h"
 #include "delivery/billservice.h"
 #include "delivery/deliverynotequery.h"
+#include "delivery/noteentry.h"
 #include "masterdata/sellerquery.h"
 #include "tracking/notehistory.h"
 #include "tracking/signbackservice.h"
@@ -117,46 +118,13 @@ QString familyHelp()
     return text;
 }
 
-struct NoteLine
-{
-    QString spec; ///< as given: CODE:QTY[:PRICE]
-    QVariantHash product;
-    QString qty;  ///< the typed text: the column rounds or refuses it as the editor's grid does
-    QString price; ///< empty: the customer's stored price
-};
-
-/// The header and line datasets of one note, and the service working on them.
-struct NoteWork
-{
-    explicit NoteWork(Database &db)
-        : master(&db)
-        , detail(&db)
-        , service(db, &master, &detail)
-    {
-        detail.setSql(DeliveryNoteQuery::lines());
-        // The captions of the editor's grid, for the columns' refusals.
-        detail.setDisplayLabel(u"fQty"_s, u"数量"_s);
-        detail.setDisplayLabel(u"fUnitPrice"_s, u"单价"_s);
-        service.setOperatorName(commandLineOperator(db));
-    }
-    bool open(const QString &no)
-    {
-        master.setSql(DeliveryNoteQuery::noteByNumber());
-        master.setParams({no.trimmed()});
-        return master.open() && detail.open();
-    }
-    Dataset master;
-    Dataset detail;
-    BillService service;
-};
-
 /// Opens the note with this number; the message printed and the exit status answered when
 /// there is none or it cannot be read; -1 when it is open.
-int openNote(NoteWork &work, const QString &no)
+int openNote(NoteEntry &work, const QString &no)
 {
-    if (!work.open(no))
-        return fail(QString(), work.master.lastError().description, failureCode(work.master.lastError()));
-    if (work.master.isEmpty())
+    if (!work.openNumber(no))
+        return fail(QString(), work.openError().description, failureCode(work.openError()));
+    if (work.header().isEmpty())
         return fail(QString(), u"no note with number %1"_s.arg(no), Refused);
     return -1;
 }
@@ -183,12 +151,13 @@ int noteAdd(Context &ctx, CommandParser &p)
     auto db = openDatabase(ctx, &rc);
     if (!db)
         return rc;
-    NoteWork work(*db);
-    BillService &svc = work.service;
+    NoteEntry work(*db, commandLineOperator(*db));
+    BillService &svc = work.service();
 
     // Everything is checked before anything is drawn or stored.
-    const QVariantHash customer = svc.customerByCode(customerCode);
-    if (customer.isEmpty())
+    NoteEntry::Note note;
+    note.customer = svc.customerByCode(customerCode);
+    if (note.customer.isEmpty())
         return fail(u"note add"_s, u"no customer with code %1"_s.arg(customerCode), Refused);
     if (!salesman.isEmpty()) {
         DbError error;
@@ -196,11 +165,13 @@ int noteAdd(Context &ctx, CommandParser &p)
             return error.isValid() ? fail(QString(), error.description, failureCode(error))
                                    : fail(u"note add"_s, u"no salesman named %1"_s.arg(salesman), Refused);
     }
-    QList<NoteLine> lines;
+    note.date = noteDate;
+    note.salesman = salesman.trimmed();
+    note.vehicle = vehicle;
+    note.remarks = remarks;
     for (const QString &spec : lineSpecs) {
         const QStringList parts = spec.split(u':');
-        NoteLine line;
-        line.spec = spec;
+        NoteEntry::Line line;
         if (parts.size() >= 2)
             line.qty = parts.at(1).trimmed();
         if (parts.size() == 3)
@@ -210,27 +181,25 @@ int noteAdd(Context &ctx, CommandParser &p)
         line.product = svc.productByCode(parts.at(0));
         if (line.product.isEmpty())
             return fail(u"note add"_s, u"no product with code %1"_s.arg(parts.at(0)), Refused);
-        lines.append(line);
+        note.lines.append(line);
     }
-    // The new note is found again by its internal id once it is saved.
-    work.master.setSql(DeliveryNoteQuery::noteById());
-    work.master.setParams({-1});
-    if (!work.master.open() || !work.detail.open())
-        return fail(QString(), work.master.lastError().description, failureCode(work.master.lastError()));
-    if (const RuleVerdict v = svc.checkLineCount(int(lines.size())); !v.accepted)
+    if (!work.openNew())
+        return fail(QString(), work.openError().description, failureCode(work.openError()));
+    if (const RuleVerdict v = svc.checkLineCount(int(note.lines.size())); !v.accepted)
         return fail(u"note add"_s, v.message, Refused);
-    // Each value through its column's limits, as the editor's grid takes it, before anything is drawn.
-    for (const NoteLine &line : std::as_const(lines)) {
-        QString why;
-        if (!work.detail.checkValue(u"fQty"_s, line.qty, &why)
-            || (!line.price.isEmpty() && !work.detail.checkValue(u"fUnitPrice"_s, line.price, &why)))
-            return fail(u"note add"_s, u"--line %1: %2"_s.arg(line.spec, why), Refused);
+    // Each value through its column's limits, as the editor takes it, before anything is drawn.
+    for (int i = 0; i < note.lines.size(); ++i) {
+        const NoteEntry::Line &line = note.lines.at(i);
+        QString why = work.lineRefusal(u"fQty"_s, line.qty);
+        if (why.isEmpty() && !line.price.isEmpty())
+            why = work.lineRefusal(u"fUnitPrice"_s, line.price);
+        if (!why.isEmpty())
+            return fail(u"note add"_s, u"--line %1: %2"_s.arg(lineSpecs.at(i), why), Refused);
     }
-    const QList<std::pair<QString, QString>> headerValues = {
-        {u"fseller"_s, salesman.trimmed()}, {u"fShch"_s, vehicle}, {u"fRemarks"_s, remarks}};
-    for (const auto &[field, value] : headerValues) {
-        QString why;
-        if (!value.isEmpty() && !work.master.checkValue(field, value, &why))
+    const QString headerValues[] = {note.salesman, note.vehicle, note.remarks};
+    const auto headerFields = NoteEntry::headerFields();
+    for (qsizetype i = 0; i < headerFields.size(); ++i) {
+        if (const QString why = work.headerRefusal(headerFields.at(i).first, headerValues[i]); !why.isEmpty())
             return fail(u"note add"_s, why, Refused);
     }
 
@@ -239,48 +208,14 @@ int noteAdd(Context &ctx, CommandParser &p)
     Transaction tx(*db);
     if (!tx.isValid())
         return fail(QString(), db->lastError().description, failureCode(db->lastError()));
-    svc.setDrawsInCallersTransaction(true);
-    RuleVerdict v = svc.newBill();
-    if (!v.accepted)
-        return fail(QString(), v.message, Failed);
-    work.master.setParams({work.master.value(u"fID"_s)});
-    svc.fillCustomer(customer);
-    if (noteDate.isValid())
-        work.master.setValue(u"fDate"_s, noteDate);
-    for (const auto &[field, value] : headerValues) {
-        QString why;
-        if (!value.isEmpty() && !work.master.setValue(field, value, &why)) {
-            svc.cancel();
-            return fail(u"note add"_s, why, Refused);
-        }
-    }
-    for (const NoteLine &line : std::as_const(lines)) {
-        v = svc.addLine();
-        if (!v.accepted) {
-            svc.cancel();
-            return fail(QString(), v.message, Failed);
-        }
-        svc.fillLineFromProduct(line.product, true);
-        QString why;
-        if (!work.detail.setValue(u"fQty"_s, line.qty, &why)
-            || (!line.price.isEmpty() && !work.detail.setValue(u"fUnitPrice"_s, line.price, &why))) {
-            svc.cancel();
-            return fail(u"note add"_s, u"--line %1: %2"_s.arg(line.spec, why), Refused);
-        }
-        if (!work.detail.post()) {
-            svc.cancel();
-            const DbError e = work.detail.lastError();
-            return e.isValid() ? fail(u"note add"_s, u"--line %1: %2"_s.arg(line.spec, e.description), failureCode(e))
-                               : fail(u"note add"_s, u"--line %1: the line was not taken"_s.arg(line.spec), Refused);
-        }
-    }
-    v = svc.save();
-    const qint64 saved = svc.savedNoteId();
-    if (saved == 0 || !v.accepted) {
-        const DbError e = db->lastError();
-        if (work.master.isEditing())
-            svc.cancel();
-        return fail(QString(), v.message + u"\nnothing was stored."_s, e.isValid() ? failureCode(e) : Failed);
+    const NoteEntry::Outcome o = work.write(note);
+    if (!o.stored()) {
+        const QString where = o.line >= 0 ? u"--line %1: "_s.arg(lineSpecs.at(o.line)) : QString();
+        if (o.kind == NoteEntry::Outcome::Refused)
+            return fail(u"note add"_s, where + (o.message.isEmpty() ? u"the line was not taken"_s : o.message), Refused);
+        if (o.line >= 0 && o.error.isValid())
+            return fail(u"note add"_s, where + o.message, failureCode(o.error));
+        return fail(QString(), o.message + u"\nnothing was stored."_s, o.error.isValid() ? failureCode(o.error) : Failed);
     }
     if (!tx.commit())
         return fail(QString(), db->lastError().description + u"\nnothing was stored."_s, failureCode(db->lastError()));
@@ -288,8 +223,8 @@ int noteAdd(Context &ctx, CommandParser &p)
         err() << u"shdctl note add: "_s << svc.priceNotice() << u'\n';
     Dataset stored(db.get());
     stored.setSql(DeliveryNoteQuery::noteById());
-    stored.setParams({saved});
-    const Dataset &shown = stored.open() && stored.recordCount() == 1 ? stored : work.master;
+    stored.setParams({o.id});
+    const Dataset &shown = stored.open() && stored.recordCount() == 1 ? stored : work.header();
     out() << shown.text(u"fNO"_s).trimmed() << u' ' << shown.text(u"fHandWorkNO"_s).trimmed() << u'\n';
     return Ok;
 }
@@ -325,18 +260,18 @@ int noteShow(Context &ctx, CommandParser &p)
     auto db = openDatabase(ctx, &rc);
     if (!db)
         return rc;
-    NoteWork work(*db);
-    if (!work.open(pos.first()))
-        return fail(QString(), work.master.lastError().description, failureCode(work.master.lastError()));
+    NoteEntry work(*db, commandLineOperator(*db));
+    if (!work.openNumber(pos.first()))
+        return fail(QString(), work.openError().description, failureCode(work.openError()));
     QList<NoteHistory::Entry> history;
     if (withHistory) {
         DbError error;
-        history = work.master.isEmpty() ? NoteHistory::ofNumber(*db, pos.first(), &error)
-                                        : NoteHistory::ofNote(*db, work.master.value(u"fID"_s).toLongLong(), &error);
+        history = work.header().isEmpty() ? NoteHistory::ofNumber(*db, pos.first(), &error)
+                                          : NoteHistory::ofNote(*db, work.header().value(u"fID"_s).toLongLong(), &error);
         if (error.isValid())
             return fail(QString(), error.description, failureCode(error));
     }
-    if (work.master.isEmpty()) {
+    if (work.header().isEmpty()) {
         // A deleted note is gone, but its history is kept.
         if (history.isEmpty())
             return fail(QString(), u"no note with number %1"_s.arg(pos.first()), Refused);
@@ -351,8 +286,8 @@ int noteShow(Context &ctx, CommandParser &p)
         }
         return Ok;
     }
-    const Dataset &h = work.master;
-    const Dataset &d = work.detail;
+    const Dataset &h = work.header();
+    const Dataset &d = work.lines();
     if (p.isSet(u"json"_s)) {
         QJsonObject header;
         // Keys as the schema spells the columns, whichever engine answered.
@@ -440,14 +375,14 @@ int noteChange(Context &ctx, CommandParser &p, const QString &what)
     auto db = openDatabase(ctx, &rc);
     if (!db)
         return rc;
-    NoteWork work(*db);
+    NoteEntry work(*db, commandLineOperator(*db));
     if (const int code = openNote(work, pos.first()); code >= 0)
         return code;
     const bool audit = what == u"audit"_s;
     // The rule first: a refusal changes nothing (exit 2); a failure of the change itself is exit 1.
-    if (const RuleVerdict v = audit ? work.service.checkAudit() : work.service.checkVoid(); !v.accepted)
+    if (const RuleVerdict v = audit ? work.service().checkAudit() : work.service().checkVoid(); !v.accepted)
         return fail(QString(), v.message, Refused);
-    const RuleVerdict v = audit ? work.service.audit() : work.service.voidBill();
+    const RuleVerdict v = audit ? work.service().audit() : work.service().voidBill();
     if (!v.accepted)
         return fail(QString(), v.message, failureCode(db->lastError()));
     out() << (audit ? u"已审核 "_s : u"已作废 "_s) << pos.first().trimmed() << u'\n';

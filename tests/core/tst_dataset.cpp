@@ -31,6 +31,7 @@ private Q_SLOTS:
     void columnLimits_data();
     void columnLimits();
     void storedTextBeyondTheLimitIsKept();
+    void tableMadeAgainIsReadAgain();
     void rowFilterAndLocate();
     void joinIsReadOnly();
     void writeThatHitsNoRowFails_data();
@@ -584,6 +585,35 @@ void TestDataset::columnLimits()
     QSqlQuery q(m_testDb.db().connection());
     QVERIFY(q.exec(u"select %1 from titem"_s.arg(field)) && q.next());
     QCOMPARE(q.value(0).toString(), stored);
+}
+
+// What a table's catalogue said is kept between openings only while the schema stays as it was.
+void TestDataset::tableMadeAgainIsReadAgain()
+{
+    fill(1);
+    {
+        Dataset ds(&m_testDb.db());
+        ds.setSql(u"select * from titem"_s);
+        QVERIFY(ds.open());
+        QVERIFY(ds.checkValue(u"fCode"_s, u"ABCDEFGH"_s));
+        QVERIFY(!ds.hasField(u"fNote"_s));
+    }
+    QSqlQuery q(m_testDb.db().connection());
+    QVERIFY(q.exec(u"drop table titem"_s));
+    QVERIFY(q.exec(shd::TestDatabase::ddl(
+        u"create table titem (fID INTEGER PRIMARY KEY AUTOINCREMENT, fCode VARCHAR(5), fNote VARCHAR(10) DEFAULT 'x')"_s)));
+    Dataset ds(&m_testDb.db());
+    ds.setSql(u"select * from titem"_s);
+    QVERIFY(ds.open());
+    QVERIFY(ds.hasField(u"fNote"_s));
+    QString why;
+    QVERIFY(!ds.checkValue(u"fCode"_s, u"ABCDEFGH"_s, &why));
+    QVERIFY2(why.contains(u'5'), qPrintable(why));
+    // A new row takes the new table's default.
+    QVERIFY(ds.append());
+    QVERIFY(ds.setValue(u"fCode"_s, u"A1"_s));
+    QVERIFY(ds.post());
+    QCOMPARE(ds.value(u"fNote"_s).toString(), u"x"_s);
 }
 
 void TestDataset::storedTextBeyondTheLimitIsKept()

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void killedClientLeavesNoHalfNote();
     void failedSaveStoresNothing();
     void importNotes();
+    void importNotesHandNumbers();
     void importNotesBadRowStoresNothing_data();
     void importNotesBadRowStoresNothing();
 
@@ -121,7 +122,8 @@ void TestNoteCommand::addShowAuditVoid()
                   u"P1:1"_s},
                  nullptr, &err),
              2);
-    QVERIFY2(err.contains(u"最多 100 个字符"_s), qPrintable(err));
+    QVERIFY2(err.contains(u"备注"_s) && err.contains(u"最多 100 个字符"_s) && !err.contains(u"fRemarks"_s, Qt::CaseInsensitive),
+             qPrintable(err));
     QCOMPARE(count(u"select count(*) from tsellout"_s), 1);
     // The price keeps its four places: 3 × 0.335 = 1.005 → 1.01.
     QCOMPARE(count(u"select count(*) from tselloutsub where FNAME='锤子' and fUnitPrice=0.335 and fMoney=1.01"_s), 1);
@@ -487,6 +489,38 @@ void TestNoteCommand::importNotes()
     QCOMPARE(count(u"select count(*) from tsellout h join tselloutsub s on s.fID = h.fID "
                    "where substr(h.fDate,1,10) = '2026-03-03' and round(s.fUnitPrice*100) = 150"_s),
              1);
+}
+
+// The notes of one run take hand-written numbers one after another: a number already on a
+// note is passed over, whichever month the notes are dated, and each prefix counts on its own.
+void TestNoteCommand::importNotesHandNumbers()
+{
+    const QString month = QDate::currentDate().toString(u"yyMM"_s);
+    const QString past = QDate::currentDate().addMonths(-2).toString(u"yyyy-MM-15"_s);
+    {
+        shd::Database db;
+        QVERIFY(db.open(m_target));
+        QSqlQuery q(db.connection());
+        QVERIFY(q.exec(u"insert into tsellout (fID, fNO, fHandWorkNO, fkhbh, fkhmc, fDate) "
+                       "values (900, 'OLD1', '%1', 'ZZ', '别家', '%2')"_s.arg(month + u"0002"_s, past)));
+    }
+    const QString file = csvFile(u"单号,日期,客户编号,产品编号,数量,单价\n"
+                                 "B1,%1,C2,P1,1,1\n"
+                                 "B2,%1,C2,P1,1,1\n"
+                                 "B3,%1,C2,P1,1,1\n"
+                                 "A,,C1,P1,1,1\n"
+                                 "B4,,C2,P2,1,1\n"_s.arg(past));
+    QString err;
+    QCOMPARE(run({u"import"_s, u"notes"_s, file}, nullptr, &err), 0);
+    shd::Database db;
+    QVERIFY(db.open(m_target));
+    QSqlQuery q(db.connection());
+    QVERIFY(q.exec(u"select rtrim(fHandWorkNO) from tsellout where fID<>900 order by fID"_s));
+    QStringList numbers;
+    while (q.next())
+        numbers << q.value(0).toString();
+    QCOMPARE(numbers, (QStringList{month + u"0001"_s, month + u"0003"_s, month + u"0004"_s, u"甲"_s + month + u"0001"_s,
+                                   month + u"0005"_s}));
 }
 
 void TestNoteCommand::importNotesBadRowStoresNothing_data()

@@ -306,6 +306,7 @@ bool Database::open(const QString &target, QString *error)
 bool Database::openTarget(const QString &target, QString *error)
 {
     close();
+    m_openSerial = quint64(g_counter.fetchAndAddRelaxed(1)) + 1;
     m_openBusy = false;
     m_leftoversRemoved.clear();
     if (DatabaseUrl::isServer(target))

@@ -64,6 +64,9 @@ public:
     QString displayName() const;
     QSqlDatabase connection() const;
     QString connectionName() const { return m_name; }
+    /// Which opening of a connection this is: a number no other opening in this process has
+    /// had, by this object or another (0 before the first).
+    quint64 openSerial() const { return m_openSerial; }
 
     // Transaction bracket: begin only when none is open, end only when one is open.
     bool inTransaction() const { return m_inTransaction; }
@@ -104,6 +107,7 @@ private:
     bool m_openBusy = false;
     QStringList m_leftoversRemoved;
     bool m_inTransaction = false;
+    quint64 m_openSerial = 0;
     DbError m_lastError;
     QList<TransactionListener *> m_listeners;
     QStringList m_notices;

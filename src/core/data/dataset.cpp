@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QMetaMethod>
+#include <QMutex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -71,6 +72,100 @@ QList<Dataset *> &liveDatasets()
     return list;
 }
 
+/// What the embedded engine's catalogue says of a table, kept for one opening of a database
+/// (Database::openSerial) and read again once its schema changed (its schema version moved
+/// on): datasets opened one after another on the same table read it once.
+struct CachedTable
+{
+    qint64 schemaVersion = -1;
+    QString target;
+    QList<SqlDialect::Column> columns;
+    bool infoRead = false;
+    QList<QVariantList> info; ///< pragma table_info rows: name, type, default, pk
+};
+
+QMutex &catalogueLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QHash<QString, CachedTable> &catalogue()
+{
+    static QHash<QString, CachedTable> tables;
+    return tables;
+}
+
+/// The schema version of an embedded database, -1 for a server (whose catalogue is not kept).
+qint64 cacheableSchemaVersion(const Database &owner, const QSqlDatabase &db)
+{
+    if (owner.openSerial() == 0 || SqlDialect::engineOf(db) != SqlDialect::SQLite)
+        return -1;
+    QSqlQuery q(db);
+    return q.exec(u"pragma schema_version"_s) && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+QString catalogueKey(const Database &owner, const QString &table)
+{
+    return QString::number(owner.openSerial()) + u'/' + table.toLower();
+}
+
+/// The table's name as the catalogue spells it and its columns.
+void readTable(const Database &owner, const QSqlDatabase &db, const QString &table, QString *target,
+               QList<SqlDialect::Column> *columns)
+{
+    const qint64 version = cacheableSchemaVersion(owner, db);
+    const QString key = catalogueKey(owner, table);
+    if (version >= 0) {
+        QMutexLocker lock(&catalogueLock());
+        const auto it = catalogue().constFind(key);
+        if (it != catalogue().cend() && it->schemaVersion == version) {
+            *target = it->target;
+            *columns = it->columns;
+            return;
+        }
+    }
+    *target = SqlDialect::tableName(db, table);
+    columns->clear();
+    if (!target->isEmpty())
+        *columns = SqlDialect::columns(db, *target);
+    if (version >= 0) {
+        QMutexLocker lock(&catalogueLock());
+        catalogue().insert(key, CachedTable{version, *target, *columns, false, {}});
+    }
+}
+
+/// The embedded engine's pragma table_info rows of a table (name, type, default, pk); false
+/// when they cannot be read.
+bool readTableInfo(const Database &owner, const QSqlDatabase &db, const QString &table, QList<QVariantList> *rows)
+{
+    const qint64 version = cacheableSchemaVersion(owner, db);
+    const QString key = catalogueKey(owner, table);
+    if (version >= 0) {
+        QMutexLocker lock(&catalogueLock());
+        const auto it = catalogue().constFind(key);
+        if (it != catalogue().cend() && it->schemaVersion == version && it->infoRead) {
+            *rows = it->info;
+            return true;
+        }
+    }
+    QSqlQuery q(db);
+    if (!q.exec(u"pragma table_info(\"%1\")"_s.arg(QString(table).replace(u'"', u"\"\""_s))))
+        return false;
+    rows->clear();
+    while (q.next())
+        rows->append({q.value(1), q.value(2), q.value(4), q.value(5)});
+    if (version >= 0) {
+        QMutexLocker lock(&catalogueLock());
+        auto it = catalogue().find(key);
+        if (it != catalogue().end() && it->schemaVersion == version) {
+            it->info = *rows;
+            it->infoRead = true;
+        }
+    }
+    return true;
+}
+
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
@@ -119,28 +214,28 @@ struct Dataset::BatchStatements
     QHash<QString, Default> defaults; ///< lower-case names of the target's columns with a default
 
     /// Reads the target's column defaults once per batch (the embedded engine's catalogue).
-    void readCatalogue(const QSqlDatabase &db, const QString &table, const QString &keyColumn)
+    void readCatalogue(const Database &owner, const QSqlDatabase &db, const QString &table, const QString &keyColumn)
     {
         if (catalogueRead)
             return;
         catalogueRead = true;
         if (SqlDialect::engine() != SqlDialect::SQLite)
             return;
-        QSqlQuery q(db);
-        if (!q.exec(u"pragma table_info(\"%1\")"_s.arg(QString(table).replace(u'"', u"\"\""_s))))
+        QList<QVariantList> rows;
+        if (!readTableInfo(owner, db, table, &rows))
             return;
         catalogueKnown = true;
         int keys = 0;
         bool integerKey = false;
-        while (q.next()) {
-            const QString name = q.value(1).toString();
-            const QString type = q.value(2).toString().trimmed().toUpper();
-            if (q.value(5).toInt() > 0) {
+        for (const QVariantList &row : std::as_const(rows)) {
+            const QString name = row.at(0).toString();
+            const QString type = row.at(1).toString().trimmed().toUpper();
+            if (row.at(3).toInt() > 0) {
                 ++keys;
                 integerKey = type == u"INTEGER"_s && name.compare(keyColumn, Qt::CaseInsensitive) == 0;
             }
-            if (!q.value(4).isNull())
-                defaults.insert(name.toLower(), literalDefault(q.value(4).toString(), type));
+            if (!row.at(2).isNull())
+                defaults.insert(name.toLower(), literalDefault(row.at(2).toString(), type));
         }
         // Only "integer primary key" names the row id; another key type is a column of its own.
         rowidKey = keys == 1 && integerKey;
@@ -293,11 +388,9 @@ void Dataset::resolveTarget()
     }
     if (table.isEmpty())
         return;
-    const QSqlDatabase db = database()->connection();
-    m_targetTable = SqlDialect::tableName(db, table);
+    readTable(*database(), database()->connection(), table, &m_targetTable, &m_tableColumns);
     if (m_targetTable.isEmpty())
         return;
-    m_tableColumns = SqlDialect::columns(db, m_targetTable);
     int keys = 0;
     for (const SqlDialect::Column &c : std::as_const(m_tableColumns)) {
         if (c.isKey) {
@@ -309,11 +402,40 @@ void Dataset::resolveTarget()
         m_keyColumn.clear(); // no key of its own (or one of several columns): never written
 }
 
-void Dataset::readFieldInfo()
+namespace {
+/// What a declared column type says of the values it holds.
+struct DeclaredType
+{
+    int precision = -1;
+    int scale = -1;
+    int length = -1;
+    bool integer = false;
+};
+
+DeclaredType parseDeclaredType(const QString &type)
 {
     static const QRegularExpression decRe(uR"(^(?:DECIMAL|NUMERIC)\s*\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))"_s);
     static const QRegularExpression lenRe(uR"(^(?:(?:N?VAR)?CHAR|TEXT)\s*\(\s*(\d+)\s*\))"_s);
     static const QRegularExpression intRe(uR"(^(?:INTEGER|INT|SMALLINT|BIGINT|TINYINT)$)"_s);
+    // The schema declares few types: each is read once.
+    thread_local QHash<QString, DeclaredType> known;
+    if (const auto it = known.constFind(type); it != known.cend())
+        return *it;
+    DeclaredType t;
+    if (const auto m = decRe.match(type); m.hasMatch()) {
+        t.precision = m.captured(1).toInt();
+        t.scale = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
+    }
+    if (const auto m = lenRe.match(type); m.hasMatch())
+        t.length = m.captured(1).toInt();
+    t.integer = intRe.match(type).hasMatch();
+    known.insert(type, t);
+    return t;
+}
+} // namespace
+
+void Dataset::readFieldInfo()
+{
     for (DatasetField &f : m_fields) {
         if (f.hidden) {
             f.isKey = true;
@@ -329,13 +451,14 @@ void Dataset::readFieldInfo()
         f.isAutoIncrement = f.isKey && it->isAutoIncrement;
         f.isBool = f.declaredType == u"BOOLEAN"_s;
         f.isDate = f.declaredType == u"DATETIME"_s;
-        if (const auto m = decRe.match(f.declaredType); m.hasMatch()) {
-            f.precision = m.captured(1).toInt();
-            f.scale = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
+        const DeclaredType t = parseDeclaredType(f.declaredType);
+        if (t.precision >= 0) {
+            f.precision = t.precision;
+            f.scale = t.scale;
         }
-        if (const auto m = lenRe.match(f.declaredType); m.hasMatch())
-            f.length = m.captured(1).toInt();
-        f.isInteger = !f.isKey && intRe.match(f.declaredType).hasMatch();
+        if (t.length >= 0)
+            f.length = t.length;
+        f.isInteger = !f.isKey && t.integer;
     }
 }
 
@@ -385,10 +508,15 @@ bool Dataset::open()
         // A statement that leaves out the table's key gets it as a hidden first field, so that
         // its rows can be written back.
         static const QRegularExpression starRe(uR"(^\s*select\s+\*\s)"_s, QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpression colRe(u"\\b"_s + QRegularExpression::escape(m_keyColumn) + u"\\b"_s,
-                                       QRegularExpression::CaseInsensitiveOption);
-        const qsizetype fromPos = sql.indexOf(QRegularExpression(u"\\bfrom\\b"_s, QRegularExpression::CaseInsensitiveOption));
-        injectKey = !starRe.match(sql).hasMatch() && !colRe.match(sql.left(fromPos)).hasMatch();
+        static const QRegularExpression fromRe(u"\\bfrom\\b"_s, QRegularExpression::CaseInsensitiveOption);
+        // One expression per key column, made on its first use.
+        thread_local QHash<QString, QRegularExpression> keyRes;
+        auto colRe = keyRes.find(m_keyColumn);
+        if (colRe == keyRes.end())
+            colRe = keyRes.insert(m_keyColumn, QRegularExpression(u"\\b"_s + QRegularExpression::escape(m_keyColumn) + u"\\b"_s,
+                                                                 QRegularExpression::CaseInsensitiveOption));
+        const qsizetype fromPos = sql.indexOf(fromRe);
+        injectKey = !starRe.match(sql).hasMatch() && !colRe->match(sql.left(fromPos)).hasMatch();
         if (injectKey) {
             static const QRegularExpression selRe(uR"(^\s*select\s+)"_s, QRegularExpression::CaseInsensitiveOption);
             sql.replace(selRe, u"select "_s + m_keyColumn + u" as "_s + kKeyField + u", "_s);
@@ -923,7 +1051,7 @@ bool Dataset::writeRow(Row &row, DbError *err, BatchStatements *batch)
         // Rows of one batch mostly leave the same columns empty: their statement is made once.
         auto form = statements.inserts.find(shape);
         if (form == statements.inserts.end()) {
-            statements.readCatalogue(db, m_targetTable, m_keyColumn);
+            statements.readCatalogue(*database(), db, m_targetTable, m_keyColumn);
             const QStringList cols = writtenColumns();
             QString sql;
             if (cols.isEmpty()) {

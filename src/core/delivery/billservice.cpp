@@ -60,13 +60,13 @@ QVariant orNull(const QVariant &v)
 }
 } // namespace
 
-BillService::BillService(Database &db, Dataset *master, Dataset *detail, int billTypeId)
+BillService::BillService(Database &db, Dataset *master, Dataset *detail, int billTypeId, const NoteOptions *options)
     : m_db(db)
     , m_master(master)
     , m_detail(detail)
     , m_billTypeId(billTypeId)
 {
-    m_options = NoteOptions::read(m_db);
+    m_options = options ? *options : NoteOptions::read(m_db);
     m_detail->setCachedUpdates(true);
     m_detail->setMaster(m_master, u"fID"_s, u"fID"_s);
     m_detail->beforeInsert = [this] {
@@ -442,20 +442,68 @@ QString BillService::nextHandNumber(const QString &fkhbh, DbError *error) const
         *error = DbError::fromSql(q.lastError());
         return {};
     }
-    qint64 seq = q.value(0).toLongLong() + 1;
+    const qint64 start = q.value(0).toLongLong() + 1;
+    q.finish();
     // After a deletion the count can point at a number still in use: take the next free one.
+    // Numbers this transaction gave to the notes saved before in it are passed over unread.
+    const bool memo = m_handNumbers && m_db.inTransaction();
+    const auto [takenFrom, takenTo] = memo ? m_handNumbers->taken(m_db, prefix) : std::pair<qint64, qint64>{1, 0};
     QSqlQuery exists(m_db.connection());
     exists.prepare(u"select 1 from tsellout where rtrim(fHandWorkNO)=? limit 1"_s);
-    for (;; ++seq) {
+    for (qint64 seq = start;; ++seq) {
+        if (seq >= takenFrom && seq <= takenTo)
+            seq = takenTo + 1;
         const QString candidate = prefix + u"%1"_s.arg(seq, 4, 10, QLatin1Char('0'));
         exists.bindValue(0, candidate);
         if (!exists.exec()) {
             *error = DbError::fromSql(exists.lastError());
             return {};
         }
-        if (!exists.next())
+        if (!exists.next()) {
+            if (memo)
+                m_handNumbers->remember(m_db, prefix, start, seq);
             return candidate;
+        }
+        exists.finish();
     }
+}
+
+HandNumberMemo::~HandNumberMemo()
+{
+    if (m_db)
+        m_db->withdraw(this);
+}
+
+std::pair<qint64, qint64> HandNumberMemo::taken(const Database &db, const QString &prefix) const
+{
+    if (m_db != &db || !db.inTransaction())
+        return {1, 0};
+    return m_taken.value(prefix, {1, 0});
+}
+
+void HandNumberMemo::remember(Database &db, const QString &prefix, qint64 from, qint64 to)
+{
+    if (!db.inTransaction())
+        return;
+    if (m_db != &db) {
+        if (m_db)
+            m_db->withdraw(this);
+        m_taken.clear();
+        m_db = &db;
+    }
+    db.enlist(this);
+    // One run per prefix: joined with the one known when they meet, else the newer one.
+    auto it = m_taken.find(prefix);
+    if (it != m_taken.end() && from <= it->second + 1 && to + 1 >= it->first)
+        *it = {std::min(from, it->first), std::max(to, it->second)};
+    else
+        m_taken.insert(prefix, {from, to});
+}
+
+void HandNumberMemo::transactionEnded(bool)
+{
+    m_taken.clear();
+    m_db = nullptr;
 }
 
 RuleVerdict BillService::post()
@@ -716,7 +764,8 @@ RuleVerdict BillService::save()
         return RuleVerdict::ok();
     // Stored: everything after this works on that note by its id, never on "the current row".
     m_savedId = id;
-    v = showNote(id);
+    if (m_showsSavedNote)
+        v = showNote(id);
     if (v.accepted)
         v = updateMasterData(id);
     for (auto it = m_saveSteps.cbegin(); v.accepted && it != m_saveSteps.cend(); ++it)

@@ -4,6 +4,7 @@
 #include "billnumbering.h"
 #include "customerpricebook.h"
 #include "data/dataset.h"
+#include "data/transactionlistener.h"
 #include "masterdata/ruleverdict.h"
 
 #include <QDate>
@@ -13,6 +14,30 @@
 #include <functional>
 
 namespace shd {
+
+/// The hand-written numbers that notes saved one after another inside one transaction of their
+/// caller were given, by number prefix: while that transaction lasts they stay taken (it holds
+/// the prefix), so the next note's number is looked for after them instead of trying each of
+/// them again. Whatever it knew is forgotten when the transaction ends.
+class HandNumberMemo : public TransactionListener
+{
+public:
+    HandNumberMemo() = default;
+    ~HandNumberMemo();
+    HandNumberMemo(const HandNumberMemo &) = delete;
+    HandNumberMemo &operator=(const HandNumberMemo &) = delete;
+
+    /// The run of numbers [from, to] of the prefix known taken in db's open transaction;
+    /// from > to when none is.
+    std::pair<qint64, qint64> taken(const Database &db, const QString &prefix) const;
+    /// Every number of the prefix from `from` up to `to` is taken now, in db's open transaction.
+    void remember(Database &db, const QString &prefix, qint64 from, qint64 to);
+    void transactionEnded(bool committed) override;
+
+private:
+    Database *m_db = nullptr;
+    QHash<QString, std::pair<qint64, qint64>> m_taken;
+};
 
 /// The rules of a delivery note (header `tsellout`, cached lines `tselloutsub`): new note, line
 /// rules, save, cancel, delete, audit, void and sign-back. The editor window and shdctl both work
@@ -26,7 +51,10 @@ class BillService
 public:
     static constexpr int kDeliveryNote = 2;
 
-    BillService(Database &db, Dataset *master, Dataset *detail, int billTypeId = kDeliveryNote);
+    /// With `options` the service works by them instead of reading them (a caller writing many
+    /// notes reads them once).
+    BillService(Database &db, Dataset *master, Dataset *detail, int billTypeId = kDeliveryNote,
+                const NoteOptions *options = nullptr);
     ~BillService();
 
     Database &database() const { return m_db; }
@@ -40,6 +68,12 @@ public:
     /// its numbers are drawn in short transactions of their own, so that an open editor never
     /// holds the numbering.
     void setDrawsInCallersTransaction(bool on) { m_drawsInCallersTransaction = on; }
+    /// For a caller that saves many notes in one transaction of its own: the hand-written
+    /// numbers they were given are kept here, shared by the services of those notes.
+    void setHandNumberMemo(HandNumberMemo *memo) { m_handNumbers = memo; }
+    /// Whether save() puts the header's cursor on the saved note (showNote). A caller that shows
+    /// no note (the command line) reads the saved one by savedNoteId() instead.
+    void setShowsSavedNote(bool on) { m_showsSavedNote = on; }
     QString operatorName() const;
     /// The day the service works on; today unless set (tests).
     void setToday(const QDate &d) { m_today = d; }
@@ -198,6 +232,8 @@ private:
     NoteOptions m_options;
     bool m_inDefaults = false;
     bool m_drawsInCallersTransaction = false;
+    HandNumberMemo *m_handNumbers = nullptr;
+    bool m_showsSavedNote = true;
     Dataset *m_master;
     Dataset *m_detail;
     int m_billTypeId;

@@ -36,56 +36,83 @@ CustomerPriceBook::CustomerPriceBook(Database &db)
 {
 }
 
+QSqlQuery *CustomerPriceBook::statement(const QString &sql, DbError *error) const
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        auto q = std::make_unique<QSqlQuery>(m_db.connection());
+        if (!q->prepare(sql)) {
+            priceBookFailed(*q, error);
+            return nullptr;
+        }
+        it = m_statements.emplace(sql, std::move(q)).first;
+    }
+    return it->second.get();
+}
+
 QVariant CustomerPriceBook::lookup(const QString &customerName, const Item &item, DbError *error) const
 {
-    QSqlQuery q(m_db.connection());
-    q.prepare(u"select funitprice from tproduct_customprice where rtrim(fkhname)=?"_s + kMatchItem
-              + u" order by id limit 1"_s);
-    q.addBindValue(customerName.trimmed());
-    bindPriceItem(q, item);
-    if (!q.exec()) {
-        priceBookFailed(q, error);
+    QSqlQuery *q = statement(u"select funitprice from tproduct_customprice where rtrim(fkhname)=?"_s + kMatchItem
+                                 + u" order by id limit 1"_s,
+                             error);
+    if (!q)
+        return {};
+    q->addBindValue(customerName.trimmed());
+    bindPriceItem(*q, item);
+    if (!q->exec()) {
+        priceBookFailed(*q, error);
         return {};
     }
-    return q.next() ? q.value(0) : QVariant();
+    const QVariant price = q->next() ? q->value(0) : QVariant();
+    q->finish();
+    return price;
 }
 
 bool CustomerPriceBook::store(const QString &customerName, const QString &customerCode, const Item &item,
                               double price, DbError *error)
 {
     const double rounded = dec::round(price, 4); // prices keep four places
-    QSqlQuery find(m_db.connection());
-    find.prepare(u"select id from tproduct_customprice where rtrim(fkhname)=? and rtrim(coalesce(fcode,'0'))=?"_s
-                 + kMatchItem + u" order by id limit 1"_s);
-    find.addBindValue(customerName.trimmed());
-    find.addBindValue(item.code.trimmed());
-    bindPriceItem(find, item);
-    if (!find.exec())
-        return priceBookFailed(find, error);
-    if (find.next())
-        return setPrice(find.value(0).toLongLong(), rounded, error);
-    QSqlQuery add(m_db.connection());
-    add.prepare(u"insert into tproduct_customprice (fkhNAME, fkhCODE, fCODE, fname, fspec, fcolor, funits, funitprice) "
-                "values (?, ?, ?, ?, ?, ?, ?, ?)"_s);
-    add.addBindValue(customerName.trimmed());
-    add.addBindValue(customerCode.trimmed());
-    add.addBindValue(item.code.trimmed());
-    bindPriceItem(add, item);
-    add.addBindValue(rounded);
-    if (!add.exec())
-        return priceBookFailed(add, error);
+    QSqlQuery *find = statement(u"select id from tproduct_customprice where rtrim(fkhname)=? and rtrim(coalesce(fcode,'0'))=?"_s
+                                    + kMatchItem + u" order by id limit 1"_s,
+                                error);
+    if (!find)
+        return false;
+    find->addBindValue(customerName.trimmed());
+    find->addBindValue(item.code.trimmed());
+    bindPriceItem(*find, item);
+    if (!find->exec())
+        return priceBookFailed(*find, error);
+    if (find->next()) {
+        const qint64 id = find->value(0).toLongLong();
+        find->finish();
+        return setPrice(id, rounded, error);
+    }
+    find->finish();
+    QSqlQuery *add = statement(u"insert into tproduct_customprice (fkhNAME, fkhCODE, fCODE, fname, fspec, fcolor, funits, "
+                               "funitprice) values (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                               error);
+    if (!add)
+        return false;
+    add->addBindValue(customerName.trimmed());
+    add->addBindValue(customerCode.trimmed());
+    add->addBindValue(item.code.trimmed());
+    bindPriceItem(*add, item);
+    add->addBindValue(rounded);
+    if (!add->exec())
+        return priceBookFailed(*add, error);
     return true;
 }
 
 bool CustomerPriceBook::setPrice(qint64 id, const QVariant &price, DbError *error)
 {
-    QSqlQuery q(m_db.connection());
-    q.prepare(u"update tproduct_customprice set funitprice=? where id=?"_s);
-    q.addBindValue(price.isNull() ? QVariant() : QVariant(dec::round(price.toDouble(), 4)));
-    q.addBindValue(id);
-    if (!q.exec())
-        return priceBookFailed(q, error);
-    if (q.numRowsAffected() != 1) {
+    QSqlQuery *q = statement(u"update tproduct_customprice set funitprice=? where id=?"_s, error);
+    if (!q)
+        return false;
+    q->addBindValue(price.isNull() ? QVariant() : QVariant(dec::round(price.toDouble(), 4)));
+    q->addBindValue(id);
+    if (!q->exec())
+        return priceBookFailed(*q, error);
+    if (q->numRowsAffected() != 1) {
         if (error)
             *error = DbError{u"报价已不存在(id %1)"_s.arg(id), QString()};
         return false;

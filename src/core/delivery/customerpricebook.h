@@ -2,9 +2,13 @@
 
 #include "data/database.h"
 
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+
+#include <map>
+#include <memory>
 
 namespace shd {
 
@@ -52,7 +56,12 @@ public:
     static QString customers();
 
 private:
+    /// The statement `sql`, prepared on its first use by this book and run again after that
+    /// (a save stores the price of every line through one book); null when it cannot be prepared.
+    QSqlQuery *statement(const QString &sql, DbError *error) const;
+
     Database &m_db;
+    mutable std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
 };
 
 } // namespace shd

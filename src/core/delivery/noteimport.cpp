@@ -1,9 +1,8 @@
 #include "noteimport.h"
 
-#include "billservice.h"
-#include "deliverynotequery.h"
+#include "noteentry.h"
 
-#include "data/dataset.h"
+#include "data/textrules.h"
 #include "data/transaction.h"
 #include "masterdata/csvreader.h"
 #include "masterdata/sellerquery.h"
@@ -18,30 +17,6 @@ namespace shd {
 namespace {
 
 enum Column { Key, Date, Customer, Salesman, Vehicle, Remarks, Product, Qty, Price, ColumnCount };
-
-/// The header and line datasets of the import, and the editor's service working on them.
-struct NoteImportWork
-{
-    NoteImportWork(Database &db, const QString &operatorName)
-        : master(&db)
-        , detail(&db)
-        , service(db, &master, &detail)
-    {
-        detail.setSql(DeliveryNoteQuery::lines());
-        // The captions of the editor's grid, for the columns' refusals.
-        detail.setDisplayLabel(u"fQty"_s, u"数量"_s);
-        detail.setDisplayLabel(u"fUnitPrice"_s, u"单价"_s);
-        master.setDisplayLabel(u"fseller"_s, u"业务员"_s);
-        master.setDisplayLabel(u"fShch"_s, u"送货车号"_s);
-        master.setDisplayLabel(u"fRemarks"_s, u"备注"_s);
-        service.setOperatorName(operatorName);
-        master.setSql(DeliveryNoteQuery::noteById());
-        master.setParams({-1});
-    }
-    Dataset master;
-    Dataset detail;
-    BillService service;
-};
 
 } // namespace
 
@@ -90,17 +65,21 @@ NoteImport::Report NoteImport::read(const QByteArray &csv, QList<Note> *notes)
     if (!report.problems.isEmpty())
         return report;
 
-    NoteImportWork work(m_db, m_operator);
-    BillService &svc = work.service;
-    if (!work.master.open() || !work.detail.open()) {
-        report.dbError = work.master.lastError().isValid() ? work.master.lastError() : work.detail.lastError();
+    // The options every note of the file is written by, read once.
+    m_options = NoteOptions::read(m_db);
+    NoteEntry entry(m_db, m_operator, &m_options);
+    BillService &svc = entry.service();
+    if (!entry.openNew()) {
+        report.dbError = entry.openError();
         report.error = report.dbError.description;
         return report;
     }
     QHash<QString, int> noteOf; // key → index in *notes
-    QHash<QString, bool> customers, products, salesmen;
-    const auto known = [](QHash<QString, bool> &cache, const QString &code, const auto &lookup) {
-        const QString k = code.trimmed().toUpper();
+    // Each customer, product and salesman is looked up once, by the key its code is matched on.
+    QHash<QString, QVariantHash> customers, products;
+    QHash<QString, bool> salesmen;
+    const auto known = [](auto &cache, const QString &code, const auto &lookup) {
+        const QString k = TextRules::codeKey(code);
         auto it = cache.find(k);
         if (it == cache.end())
             it = cache.insert(k, lookup(code));
@@ -116,13 +95,15 @@ NoteImport::Report NoteImport::read(const QByteArray &csv, QList<Note> *notes)
             problem(line, u"单号是空的"_s);
             continue;
         }
-        Note header{key, line, field(Customer), field(Date), field(Salesman), field(Vehicle), field(Remarks), {}};
+        Note header{key, line, field(Customer), field(Date), field(Salesman), field(Vehicle), field(Remarks), {}, {}};
         auto found = noteOf.find(key);
         if (found == noteOf.end()) {
             // The note's header, from its first row.
             if (header.customer.isEmpty())
                 problem(line, u"客户编号是空的"_s);
-            else if (!known(customers, header.customer, [&](const QString &c) { return !svc.customerByCode(c).isEmpty(); }))
+            else if ((header.customerRecord = known(customers, header.customer,
+                                                    [&](const QString &c) { return svc.customerByCode(c); }))
+                         .isEmpty())
                 problem(line, u"没有编号为 %1 的客户"_s.arg(header.customer));
             if (!header.date.isEmpty() && !QDate::fromString(header.date, u"yyyy-MM-dd"_s).isValid())
                 problem(line, u"日期须为 YYYY-MM-DD：%1"_s.arg(header.date));
@@ -130,11 +111,10 @@ NoteImport::Report NoteImport::read(const QByteArray &csv, QList<Note> *notes)
                 && !known(salesmen, header.salesman, [&](const QString &s) { return SellerQuery::hasName(m_db, s); }))
                 problem(line, u"没有名为 %1 的业务员"_s.arg(header.salesman));
             // Each header value within its column, as the editor's boxes take it.
-            const std::pair<const char16_t *, QString> values[] = {
-                {u"fseller", header.salesman}, {u"fShch", header.vehicle}, {u"fRemarks", header.remarks}};
-            for (const auto &[column, value] : values) {
-                QString why;
-                if (!value.isEmpty() && !work.master.checkValue(QString::fromUtf16(column), value, &why))
+            const QString values[] = {header.salesman, header.vehicle, header.remarks};
+            const auto fields = NoteEntry::headerFields();
+            for (qsizetype i = 0; i < fields.size(); ++i) {
+                if (const QString why = entry.headerRefusal(fields.at(i).first, values[i]); !why.isEmpty())
                     problem(line, why);
             }
             found = noteOf.insert(key, int(notes->size()));
@@ -152,18 +132,20 @@ NoteImport::Report NoteImport::read(const QByteArray &csv, QList<Note> *notes)
                 }
             }
         }
-        Line l{line, field(Product), field(Qty), field(Price)};
-        QString why;
+        Line l{line, field(Product), field(Qty), field(Price), {}};
         if (l.product.isEmpty())
             problem(line, u"产品编号是空的"_s);
-        else if (!known(products, l.product, [&](const QString &p) { return !svc.productByCode(p).isEmpty(); }))
+        else if ((l.productRecord = known(products, l.product, [&](const QString &p) { return svc.productByCode(p); }))
+                     .isEmpty())
             problem(line, u"没有编号为 %1 的产品"_s.arg(l.product));
         if (l.qty.isEmpty())
             problem(line, u"数量是空的"_s);
-        else if (!work.detail.checkValue(u"fQty"_s, l.qty, &why))
+        else if (const QString why = entry.lineRefusal(u"fQty"_s, l.qty); !why.isEmpty())
             problem(line, why);
-        if (!l.price.isEmpty() && !work.detail.checkValue(u"fUnitPrice"_s, l.price, &why))
-            problem(line, why);
+        if (!l.price.isEmpty()) {
+            if (const QString why = entry.lineRefusal(u"fUnitPrice"_s, l.price); !why.isEmpty())
+                problem(line, why);
+        }
         (*notes)[found.value()].lines.append(l);
     }
     for (const Note &n : std::as_const(*notes)) {
@@ -184,10 +166,7 @@ NoteImport::Report NoteImport::check(const QByteArray &csv)
 
 NoteImport::Report NoteImport::run(const QByteArray &csv)
 {
-    QList<Note> notes;
-    Report report = read(csv, &notes);
-    if (!report.ok())
-        return report;
+    Report report;
     const auto failed = [&](const DbError &e, const QString &why) {
         report.dbError = e;
         report.error = why.isEmpty() ? e.description : why;
@@ -195,52 +174,34 @@ NoteImport::Report NoteImport::run(const QByteArray &csv)
         return report;
     };
     // Every note in one transaction: the numbers drawn, the notes, prices, histories and the
-    // master-data upkeep; whatever fails stores none of it.
+    // master-data upkeep; whatever fails stores none of it. The file is read and checked inside
+    // it, so that the notes are written with the customers and products as they were checked.
     Transaction tx(m_db);
     if (!tx.isValid())
         return failed(m_db.lastError(), QString());
+    QList<Note> notes;
+    report = read(csv, &notes);
+    if (!report.ok())
+        return report;
+    // Hand-written numbers drawn for the notes before are known taken for the rest of the run.
+    HandNumberMemo handNumbers;
     for (const Note &n : std::as_const(notes)) {
         // Datasets of its own for each note: what a note wrote is settled only by the commit.
-        NoteImportWork work(m_db, m_operator);
-        BillService &svc = work.service;
-        svc.setDrawsInCallersTransaction(true);
-        if (!work.master.open() || !work.detail.open())
-            return failed(work.master.lastError(), work.detail.lastError().description);
-        const auto noteFailed = [&](const QString &why) {
-            const DbError e = m_db.lastError();
-            if (work.master.isEditing())
-                svc.cancel();
-            return failed(e, u"单号 %1（第 %2 行）：%3"_s.arg(n.key).arg(n.fileLine).arg(why));
-        };
-        RuleVerdict v = svc.newBill();
-        if (!v.accepted)
-            return noteFailed(v.message);
-        work.master.setParams({work.master.value(u"fID"_s)});
-        svc.fillCustomer(svc.customerByCode(n.customer));
+        NoteEntry entry(m_db, m_operator, &m_options);
+        entry.service().setHandNumberMemo(&handNumbers);
+        if (!entry.openNew())
+            return failed(entry.openError(), QString());
+        NoteEntry::Note note{n.customerRecord, {}, n.salesman, n.vehicle, n.remarks, {}};
         if (!n.date.isEmpty())
-            work.master.setValue(u"fDate"_s, QDate::fromString(n.date, u"yyyy-MM-dd"_s));
-        const std::pair<const char16_t *, QString> values[] = {
-            {u"fseller", n.salesman}, {u"fShch", n.vehicle}, {u"fRemarks", n.remarks}};
-        for (const auto &[column, value] : values) {
-            QString why;
-            if (!value.isEmpty() && !work.master.setValue(QString::fromUtf16(column), value, &why))
-                return noteFailed(why);
+            note.date = QDate::fromString(n.date, u"yyyy-MM-dd"_s);
+        for (const Line &l : n.lines)
+            note.lines.append({l.productRecord, l.qty, l.price});
+        const NoteEntry::Outcome o = entry.write(note);
+        if (!o.stored()) {
+            const QString why = o.message.isEmpty() && o.line >= 0 ? u"第 %1 行未能写入"_s.arg(n.lines.at(o.line).fileLine)
+                                                                   : o.message;
+            return failed(o.error, u"单号 %1（第 %2 行）：%3"_s.arg(n.key).arg(n.fileLine).arg(why));
         }
-        for (const Line &l : n.lines) {
-            v = svc.addLine();
-            if (!v.accepted)
-                return noteFailed(v.message);
-            svc.fillLineFromProduct(svc.productByCode(l.product), true);
-            QString why;
-            if (!work.detail.setValue(u"fQty"_s, l.qty, &why)
-                || (!l.price.isEmpty() && !work.detail.setValue(u"fUnitPrice"_s, l.price, &why)))
-                return noteFailed(why);
-            if (!work.detail.post())
-                return noteFailed(work.detail.lastError().description);
-        }
-        v = svc.save();
-        if (svc.savedNoteId() == 0 || !v.accepted)
-            return noteFailed(v.message);
     }
     if (!tx.commit())
         return failed(m_db.lastError(), QString());

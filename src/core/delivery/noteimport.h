@@ -1,11 +1,13 @@
 #pragma once
 
+#include "admin/noteoptions.h"
 #include "data/database.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantHash>
 
 namespace shd {
 
@@ -49,6 +51,7 @@ private:
         QString product;
         QString qty;
         QString price;
+        QVariantHash productRecord;
     };
     struct Note
     {
@@ -60,11 +63,13 @@ private:
         QString vehicle;
         QString remarks;
         QList<Line> lines;
+        QVariantHash customerRecord;
     };
     Report read(const QByteArray &csv, QList<Note> *notes);
 
     Database &m_db;
     QString m_operator;
+    NoteOptions m_options; ///< read once for every note of a run
 };
 
 } // namespace shd
