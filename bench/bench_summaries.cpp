@@ -169,6 +169,7 @@ int main(int argc, char *argv[])
         const double before = bench::residentMb();
         bench::resetPeak();
         int rows = 0;
+        int bareRows = 0;
         const bench::Pair p = bench::alternate(
             3,
             [&] {
@@ -176,9 +177,10 @@ int main(int argc, char *argv[])
                 bench::settle();
                 rows = w->QResult->recordCount();
             },
-            [&] { bench::readAll(c, bareStatement(r), days); });
+            [&] { bareRows = bench::readAll(c, bareStatement(r), days); });
         const double peak = bench::peakMb();
-        bench::out() << "  " << SQ::title(r) << ": " << rows << " rows" << Qt::endl;
+        bench::out() << "  " << SQ::title(r) << ": " << rows << " rows (bare " << bareRows << ")" << Qt::endl;
+        allWithin &= rows == bareRows;
         allWithin &= bench::report(SQ::commandName(r) + u", one year"_s, p, 1.5);
         if (r == SQ::AnnualGoods) {
             bench::out() << "  annual goods: " << QString::number(p.ours, 'f', 0) << " ms (goal <= 1000); memory "
