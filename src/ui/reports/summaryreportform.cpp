@@ -183,7 +183,9 @@ SummaryReportForm::SummaryReportForm(SummaryReportQuery::Report kind, QWidget *p
     chart->setAnimationOptions(QChart::NoAnimation);
     chartView = new QChartView(chart);
     chartView->setObjectName(u"chartView"_s);
-    chartView->setRenderHint(QPainter::Antialiasing);
+    // Bars, grid lines and ticks are all upright: smoothing their edges only blurs them, and
+    // it multiplies the cost of every line the chart draws. The labels keep their smooth text.
+    chartView->setRenderHint(QPainter::Antialiasing, false);
     chartView->setMinimumSize(annual ? QSize(300, 220) : QSize(320, 200));
     auto *copy = new QAction(u"复制图表"_s, chartView);
     connect(copy, &QAction::triggered, this, [this] { copyChart(); });
