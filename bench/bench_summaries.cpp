@@ -4,8 +4,8 @@
 // summary within 1 s here), the memory the annual goods summary holds (goal: at most 300 MB),
 // and for information the old form of the annual summary — twelve statements per key and month —
 // timed on a sample of keys and scaled to all of them.
-// Run by hand: build/bin/bench_summaries [notes, default 200000] — the database is generated
-// once (SQL alone) and kept in build/bench-data.
+// Run by hand: build/bin/bench_summaries [notes, default 200000] [report, as shdctl names it:
+// that one alone] — the database is generated once (SQL alone) and kept in build/bench-data.
 #include "benchsupport.h"
 
 #include "data/dataset.h"
@@ -53,33 +53,53 @@ std::unique_ptr<shd::SummaryReportForm> summaryWindow(SQ::Report r)
     return nullptr;
 }
 
-// The plainest statement with the same numbers: the grouping and the sums, nothing else (no
-// trimming, no exact units, no filters beyond the year and the voided notes).
+// The plainest statement with the same rows and numbers, written out by hand: one grouped
+// statement over the year on the date index with the same rules (keys without trailing blanks
+// and null read as empty, sums in whole units, voided notes left out, the empty filters as they
+// match: every salesman, every customer's name that is there), the same columns as the window
+// shows them and the same order. An annual summary sums each month with `case` in the same pass.
 QString bareStatement(SQ::Report r)
 {
-    const QString where = u" where substr(fDate,1,10) between ? and ? and fCancelFlag=0"_s;
-    QString months;
-    for (int m = 1; m <= 12; ++m) {
-        months += u", sum(case when substr(fDate,6,2)='%1' then fQty end), sum(case when substr(fDate,6,2)='%1' then fMoney end)"_s
-                      .arg(m, 2, 10, QChar(u'0'));
-    }
+    const QString days = u" where substr(fDate,1,10) between ? and ?"_s;
+    const auto key = [](const QString &column) { return u"coalesce(rtrim(%1),'')"_s.arg(column); };
+    const QString qty = u"cast(round(fQty*10000) as integer)"_s;
+    const QString money = u"cast(round(fMoney*100) as integer)"_s;
+    const QString counted = u"fCancelFlag=0 and fkhmc is not null"_s;
+    const auto months = [&](bool quantities) {
+        QString sums;
+        for (int m = 1; m <= 12; ++m) {
+            const QString in = u"case when %1 and substr(fDate,6,2)='%2' then "_s.arg(counted).arg(m, 2, 10, QChar(u'0'));
+            if (quantities)
+                sums += u", sum(%1%2 end)/10000.0"_s.arg(in, qty);
+            sums += u", sum(%1%2 end)/100.0"_s.arg(in, money);
+        }
+        return sums;
+    };
+    const QString notes = u", sum(cast(round(famountmoney*100) as integer))/100.0, count(*) from tsellout"_s + days
+                          + u" and "_s + counted;
     switch (r) {
     case SQ::Goods:
-        return u"select fcode, FNAME, FSPEC, FCOLOR, FUNITS, sum(fQty), sum(fMoney) from view_cpfh_mx"_s + where
-               + u" group by fcode, FNAME, FSPEC, FCOLOR, FUNITS order by FNAME, FSPEC, FCOLOR"_s;
+        return u"select "_s + key(u"fcode"_s) + u", "_s + key(u"FNAME"_s) + u", "_s + key(u"FSPEC"_s) + u", "_s
+               + key(u"FCOLOR"_s) + u", "_s + key(u"FUNITS"_s) + u", sum(%1)/10000.0, "
+               "round((sum(%2)/100.0)/(sum(%1)/10000.0), 4), sum(%2)/100.0 from view_cpfh_mx"_s.arg(qty, money)
+               + days + u" and fCancelFlag=0 and rtrim(FNAME) <> '' group by 2, 3, 4, 5, 1 having sum(%1) <> 0 "
+                        "order by 2, 3, 4, 5, 1"_s.arg(qty);
     case SQ::Customers:
-        return u"select fkhbh, fkhmc, sum(famountmoney), count(*) from tsellout"_s + where + u" group by fkhbh, fkhmc"_s;
+        return u"select "_s + key(u"fkhbh"_s) + u", "_s + key(u"fkhmc"_s) + notes + u" group by 1, 2 order by 1, 2"_s;
     case SQ::Salesmen:
-        return u"select fseller, sum(famountmoney), count(*) from tsellout"_s + where + u" group by fseller"_s;
+        return u"select "_s + key(u"fseller"_s) + notes + u" group by 1 order by 1"_s;
     case SQ::Vehicles:
-        return u"select fShch, sum(famountmoney), count(*) from tsellout"_s + where + u" group by fShch"_s;
+        return u"select "_s + key(u"fShch"_s) + notes + u" group by 1 order by 1"_s;
     case SQ::AnnualGoods:
-        return u"select fcode, FNAME, FSPEC, FCOLOR, FUNITS"_s + months + u" from view_cpfh_mx"_s + where
-               + u" group by fcode, FNAME, FSPEC, FCOLOR, FUNITS"_s;
+        return u"select "_s + key(u"fcode"_s) + u", "_s + key(u"FNAME"_s) + u", "_s + key(u"FSPEC"_s) + u", "_s
+               + key(u"FCOLOR"_s) + u", "_s + key(u"FUNITS"_s) + months(true) + u" from view_cpfh_mx"_s + days
+               + u" group by 1, 2, 3, 4, 5 order by 1, 2, 3, 4, 5"_s;
     case SQ::AnnualCustomers:
-        return u"select fkhbh, fkhmc"_s + months + u" from view_cpfh_mx"_s + where + u" group by fkhbh, fkhmc"_s;
+        return u"select "_s + key(u"fkhbh"_s) + u", "_s + key(u"fkhmc"_s) + months(false) + u" from view_cpfh_mx"_s
+               + days + u" group by 1, 2 order by 1, 2"_s;
     case SQ::AnnualSalesmen:
-        return u"select fseller"_s + months + u" from view_cpfh_mx"_s + where + u" group by fseller"_s;
+        return u"select "_s + key(u"fseller"_s) + months(false) + u" from view_cpfh_mx"_s + days
+               + u" group by 1 order by 1"_s;
     }
     return {};
 }
@@ -122,6 +142,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int notes = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200000;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     shd::Database db;
     if (!bench::openCurrent(db, bench::linesDatabase(notes)))
         return 1;
@@ -133,6 +154,8 @@ int main(int argc, char *argv[])
     bool allWithin = true;
 
     for (SQ::Report r : SQ::all()) {
+        if (!only.isEmpty() && SQ::commandName(r) != only)
+            continue;
         auto w = summaryWindow(r);
         w->resize(1400, 900);
         w->show();
@@ -146,6 +169,7 @@ int main(int argc, char *argv[])
         const double before = bench::residentMb();
         bench::resetPeak();
         int rows = 0;
+        int bareRows = 0;
         const bench::Pair p = bench::alternate(
             3,
             [&] {
@@ -153,9 +177,10 @@ int main(int argc, char *argv[])
                 bench::settle();
                 rows = w->QResult->recordCount();
             },
-            [&] { bench::readAll(c, bareStatement(r), days); });
+            [&] { bareRows = bench::readAll(c, bareStatement(r), days); });
         const double peak = bench::peakMb();
-        bench::out() << "  " << SQ::title(r) << ": " << rows << " rows" << Qt::endl;
+        bench::out() << "  " << SQ::title(r) << ": " << rows << " rows (bare " << bareRows << ")" << Qt::endl;
+        allWithin &= rows == bareRows;
         allWithin &= bench::report(SQ::commandName(r) + u", one year"_s, p, 1.5);
         if (r == SQ::AnnualGoods) {
             bench::out() << "  annual goods: " << QString::number(p.ours, 'f', 0) << " ms (goal <= 1000); memory "

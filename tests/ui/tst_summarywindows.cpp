@@ -23,6 +23,10 @@
 #include "xlsxsheet.h"
 
 #include <QAction>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -191,6 +195,13 @@ void TestSummaryWindows::windowShowsItsReport()
         QCOMPARE(footer(*w, SQ::amountField(report)), amount);
         QCOMPARE(w->chart().labels.size(), rows);
     }
+    // The view keeps one chart: a second query replaces its bars and axes, an empty one clears them.
+    QChart *shown = w->chartView->chart();
+    w->ToolButton6Click();
+    QCOMPARE(w->chartView->chart(), shown);
+    QCOMPARE(shown->series().size(), 1);
+    QCOMPARE(shown->axes().size(), 2);
+    QCOMPARE(static_cast<QBarSeries *>(shown->series().first())->barSets().first()->count(), w->chart().values.size());
     // Nothing in a year without deliveries.
     if (w->cbxYear) {
         w->cbxYear->setEditText(u"2019"_s);
@@ -201,6 +212,10 @@ void TestSummaryWindows::windowShowsItsReport()
     w->ToolButton6Click();
     QCOMPARE(m_prompter->lastText(), u"对不起,无相应数据!"_s);
     QCOMPARE(w->QResult->recordCount(), 0);
+    if (!SQ::isAnnual(report)) {
+        QVERIFY(shown->series().isEmpty());
+        QVERIFY(shown->axes().isEmpty());
+    }
 }
 
 void TestSummaryWindows::everyFilterActs_data()

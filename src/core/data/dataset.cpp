@@ -377,6 +377,8 @@ void Dataset::resolveTarget()
     m_targetTable.clear();
     m_keyColumn.clear();
     m_tableColumns.clear();
+    if (m_resultOnly)
+        return;
     QString table = m_updateTable;
     if (table.isEmpty()) {
         static const QRegularExpression re(

@@ -66,6 +66,9 @@ public:
     /// a dataset over a join or a view is read-only, and so is one over a table without a
     /// primary key of its own (it cannot tell its rows apart for sure).
     void setUpdateTable(const QString &table) { m_updateTable = table; }
+    /// Rows that are no table's own (the groups of a summary): no table is looked up for them,
+    /// no key is added to the statement, and nothing is written.
+    void setResultOnly(bool on) { m_resultOnly = on; }
     QString updateTable() const { return m_updateTable; }
     bool isReadOnly() const { return !writeRefusal().isEmpty(); }
 
@@ -261,6 +264,7 @@ private:
     QVariantList m_positional;
     QVariantHash m_named;
     QString m_updateTable;
+    bool m_resultOnly = false;
     QString m_targetTable;
     QString m_keyColumn;                       ///< the target's one primary-key column
     QList<SqlDialect::Column> m_tableColumns;

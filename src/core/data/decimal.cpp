@@ -47,6 +47,15 @@ qint64 toUnits(double v, int scale)
     scale = std::clamp(scale, 0, MaxScale);
     if (!fits(v, scale))
         return 0;
+    // Most values are whole units but for the noise of binary fractions: they need no text.
+    // Below 1e8 the text keeps at least six places, two beyond any scale up to four, so for a
+    // value this close to a whole number of units it could only round to that same number.
+    if (scale <= 4 && std::fabs(v) < 1e8) {
+        const double x = v * double(pow10(scale));
+        const double whole = std::round(x);
+        if (std::fabs(x - whole) < 1e-6)
+            return qint64(whole);
+    }
     // 15 significant digits drop the noise of binary fractions (0.1 + 0.2 -> 0.3).
     return unitsFromText(QString::number(v, 'f', qMax(0, 15 - int(std::floor(std::log10(std::fabs(v) + 1.0))) - 1)), scale);
 }

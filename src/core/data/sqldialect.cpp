@@ -325,14 +325,20 @@ QString SqlDialect::sameAs(const QString &column)
     return u"%1 is ?"_s.arg(column);
 }
 
-QString SqlDialect::sumUnits(const QString &column, int scale)
+QString SqlDialect::sumUnits(const QString &column, int scale, const QString &condition)
 {
     const QString factor = u"1"_s + QString(qMax(scale, 0), u'0');
+    const QString only = condition.isEmpty() ? QString() : u" filter (where %1)"_s.arg(condition);
     if (g_engine == PostgreSQL)
-        return u"sum(round(%1*%2))::bigint"_s.arg(column, factor);
+        return u"(sum(round(%1*%2))%3)::bigint"_s.arg(column, factor, only);
     // Every amount is stored rounded to its places, so x*100 is within a hair of a whole
     // number of cents; rounded and added as integers the total is exact however many rows.
-    return u"sum(cast(round(%1*%2) as integer))"_s.arg(column, factor);
+    return u"sum(cast(round(%1*%2) as integer))%3"_s.arg(column, factor, only);
+}
+
+QString SqlDialect::computedOnce()
+{
+    return g_engine == PostgreSQL ? QString() : u" limit -1"_s;
 }
 
 QString SqlDialect::prefixLike(const QString &column)

@@ -90,7 +90,13 @@ public:
     static QString sameAs(const QString &column);
     /// The exact sum of a decimal column in whole units of its last place (an integer: 12.34
     /// counts as 1234 at scale 2), so that any number of rows adds up to the cent.
-    static QString sumUnits(const QString &column, int scale = 2);
+    /// With a condition, only the rows that meet it are added (none: null).
+    static QString sumUnits(const QString &column, int scale = 2, const QString &condition = {});
+    /// What ends a sub-select whose computed columns the outer statement reads in several places:
+    /// the embedded engine would otherwise copy the sub-select's expressions into each of them
+    /// and compute them again for every one ("limit -1" keeps the sub-select apart there; the
+    /// server computes a column once anyway).
+    static QString computedOnce();
     /// A prefix match on the trimmed column against a bound value that gets a trailing '%'.
     static QString prefixLike(const QString &column);
     /// "expression like ?" matching as the embedded engine does on both: '%' and '_' are the

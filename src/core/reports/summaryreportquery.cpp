@@ -52,10 +52,30 @@ QString exactSum(const QString &expression, int scale)
     return u"%1/%2"_s.arg(SqlDialect::sumUnits(u"(%1)"_s.arg(expression), scale), scale == 4 ? u"10000.0"_s : u"100.0"_s);
 }
 
-// The prefix filters of every report: the stored side trimmed; a salesman the note lacks reads "0".
-QString salesmanLike()
+// The customer filter: the stored name trimmed begins with the input. An empty input matches
+// every name but leaves out the notes without one, as the match does.
+QString customerCondition(const QString &input, QVariantList *v)
 {
-    return SqlDialect::like(SqlDialect::trimmed(u"coalesce(fseller,'0')"_s));
+    if (input.trimmed().isEmpty())
+        return u"fkhmc is not null"_s;
+    *v << SqlDialect::prefixValue(input);
+    return SqlDialect::prefixLike(u"fkhmc"_s);
+}
+
+// The salesman filter: a note without a salesman reads "0". An empty input matches every note.
+QString salesmanCondition(const QString &input, QVariantList *v)
+{
+    if (input.trimmed().isEmpty())
+        return {};
+    *v << SqlDialect::prefixValue(input);
+    return u" and "_s + SqlDialect::like(SqlDialect::trimmed(u"coalesce(fseller,'0')"_s));
+}
+
+// The days of a summary, on the date index.
+QString daysCondition(const QString &from, const QString &to, QVariantList *v)
+{
+    *v << from << to;
+    return SqlDialect::dateText(u"fDate"_s) + u" between ? and ?"_s;
 }
 
 SummaryColumn summaryColumn(const QString &field, const QString &caption, int width, const QString &format = {},
@@ -79,47 +99,102 @@ QString noteSummarySql(const QStringList &keys, const QStringList &names, const 
         select << groupKey(keys.at(i)) + u" as "_s + names.at(i);
         group << groupKey(keys.at(i));
     }
+    // The values are bound in the order of their conditions, one statement each.
     QString sql = u"select "_s + select.join(u", "_s) + u", "_s + exactSum(u"famountmoney"_s, 2)
-                  + u" as famountmoney, count(*) as sl from tsellout where "_s + SqlDialect::prefixLike(u"fkhmc"_s)
-                  + u" and "_s + salesmanLike() + u" and "_s + SqlDialect::dateText(u"fDate"_s) + u" between ? and ?"_s;
-    *v << SqlDialect::prefixValue(f.customer) << SqlDialect::prefixValue(f.salesman)
-       << f.from.toString(u"yyyy-MM-dd"_s) << f.to.toString(u"yyyy-MM-dd"_s);
+                  + u" as famountmoney, count(*) as sl from tsellout where "_s;
+    sql += daysCondition(f.from.toString(u"yyyy-MM-dd"_s), f.to.toString(u"yyyy-MM-dd"_s), v);
+    sql += u" and "_s + customerCondition(f.customer, v);
+    sql += salesmanCondition(f.salesman, v);
     if (f.hideVoided)
         sql += u" and fCancelFlag=0"_s;
     return sql + u" group by "_s + group.join(u", "_s) + u" order by "_s + names.join(u", "_s);
 }
 
+// The goods summary. The lines are grouped by their keys as stored, and those groups once more
+// by the keys trimmed: far fewer trims than one a line, and keys that differ only by trailing
+// blanks or by null and empty still end in one row. The product filter is a test of the key,
+// so it is made on the first groups.
 QString goodsSummarySql(const SQ::Filters &f, QVariantList *v)
 {
-    QString inner = u"select "_s + groupKey(u"fcode"_s) + u" as fcode, "_s + groupKey(u"FNAME"_s) + u" as fname, "_s
-                    + groupKey(u"FSPEC"_s) + u" as fspec, "_s + groupKey(u"FCOLOR"_s) + u" as fcolor, "_s
-                    + groupKey(u"FUNITS"_s) + u" as funits, "_s + exactSum(u"fQty"_s, 4) + u" as fqty, "_s
-                    + exactSum(u"fMoney"_s, 2) + u" as fmoney from view_cpfh_mx where "_s
-                    + SqlDialect::prefixLike(u"FNAME"_s) + u" and "_s + salesmanLike() + u" and "_s
-                    + SqlDialect::dateText(u"fDate"_s) + u" between ? and ? and rtrim(FNAME) <> ''"_s;
-    *v << SqlDialect::prefixValue(f.product) << SqlDialect::prefixValue(f.salesman)
-       << f.from.toString(u"yyyy-MM-dd"_s) << f.to.toString(u"yyyy-MM-dd"_s);
+    const QString stored = u"fcode, FNAME, FSPEC, FCOLOR, FUNITS"_s;
+    QString lines = u"select "_s + stored + u", "_s + SqlDialect::sumUnits(u"fQty"_s, 4) + u" as fqtyunits, "_s
+                    + SqlDialect::sumUnits(u"fMoney"_s, 2) + u" as fmoneyunits from view_cpfh_mx where "_s;
+    lines += daysCondition(f.from.toString(u"yyyy-MM-dd"_s), f.to.toString(u"yyyy-MM-dd"_s), v);
+    lines += salesmanCondition(f.salesman, v);
     if (f.hideVoided)
-        inner += u" and fCancelFlag=0"_s;
-    inner += u" group by "_s + groupKey(u"fcode"_s) + u", "_s + groupKey(u"FNAME"_s) + u", "_s + groupKey(u"FSPEC"_s)
-             + u", "_s + groupKey(u"FCOLOR"_s) + u", "_s + groupKey(u"FUNITS"_s);
+        lines += u" and fCancelFlag=0"_s;
+    lines += u" group by "_s + stored;
+    QString named = SqlDialect::trimmed(u"FNAME"_s) + u" <> ''"_s;
+    if (!f.product.trimmed().isEmpty()) {
+        named += u" and "_s + SqlDialect::prefixLike(u"FNAME"_s);
+        *v << SqlDialect::prefixValue(f.product);
+    }
+    const QString keys = groupKey(u"fcode"_s) + u", "_s + groupKey(u"FNAME"_s) + u", "_s + groupKey(u"FSPEC"_s)
+                         + u", "_s + groupKey(u"FCOLOR"_s) + u", "_s + groupKey(u"FUNITS"_s);
+    const QString grouped = u"select "_s + groupKey(u"fcode"_s) + u" as fcode, "_s + groupKey(u"FNAME"_s)
+                            + u" as fname, "_s + groupKey(u"FSPEC"_s) + u" as fspec, "_s + groupKey(u"FCOLOR"_s)
+                            + u" as fcolor, "_s + groupKey(u"FUNITS"_s)
+                            + u" as funits, sum(fqtyunits)/10000.0 as fqty, sum(fmoneyunits)/100.0 as fmoney from ("_s
+                            + lines + u") l where "_s + named + u" group by "_s + keys;
     // The average price of the row; none when the quantities sum to 0.
     return u"select fcode, fname, fspec, fcolor, funits, fqty, "
            "case when fqty <> 0 then round(fmoney / fqty, 4) end as funitprice, fmoney from ("_s
-           + inner + u") b"_s + (f.hideZero ? u" where fqty <> 0"_s : QString())
+           + grouped + u") b"_s + (f.hideZero ? u" where fqty <> 0"_s : QString())
            + u" order by fname, fspec, fcolor, funits, fcode"_s;
 }
 
 // One pass over the year's lines: every key of the year is a row (voided lines and the filters
 // do not narrow the keys), and each month sums only the lines that pass the filters, so a key
-// whose lines all fail them keeps empty months.
+// whose lines all fail them keeps empty months (null, not 0).
+//
+// The lines first give their month, or none when the filters leave them out (computed once a
+// line); they are summed month by month per key as stored, and those sums added once more per
+// key trimmed, which merges keys that differ only by trailing blanks or by null and empty.
 QString annualSql(SQ::Report report, const SQ::Filters &f, int year, QVariantList *v)
 {
-    QStringList keys; // Fcode, Fname, fspec, fcolor, funits
+    QStringList stored; // the key columns as stored, in the order Fcode, Fname, fspec, fcolor, funits
     switch (report) {
     case SQ::AnnualGoods:
-        keys = {groupKey(u"fcode"_s), groupKey(u"FNAME"_s), groupKey(u"FSPEC"_s), groupKey(u"FCOLOR"_s),
-                groupKey(u"FUNITS"_s)};
+        stored = {u"fcode"_s, u"FNAME"_s, u"FSPEC"_s, u"FCOLOR"_s, u"FUNITS"_s};
+        break;
+    case SQ::AnnualCustomers:
+        stored = {u"fkhbh"_s, u"fkhmc"_s};
+        break;
+    default:
+        stored = {u"fseller"_s};
+        break;
+    }
+    const bool quantities = report == SQ::AnnualGoods; // the others show the amounts alone
+    QVariantList filterValues;
+    QString counted = customerCondition(f.customer, &filterValues);
+    counted += salesmanCondition(f.salesman, &filterValues);
+    if (f.hideVoided)
+        counted += u" and fCancelFlag=0"_s;
+    const QString storedList = stored.join(u", "_s);
+    QString lines = u"select "_s + storedList + u", case when "_s + counted + u" then "_s
+                    + SqlDialect::month(u"fDate"_s) + u" end as fmonth, fMoney"_s + (quantities ? u", fQty"_s : QString())
+                    + u" from view_cpfh_mx where "_s;
+    *v << filterValues;
+    lines += daysCondition(u"%1-01-01"_s.arg(year, 4, 10, QChar(u'0')), u"%1-12-31"_s.arg(year, 4, 10, QChar(u'0')), v)
+             + SqlDialect::computedOnce();
+    QStringList perMonth, months;
+    for (int m = 1; m <= 12; ++m) {
+        const QString inMonth = u"fmonth = %1"_s.arg(m);
+        if (quantities) {
+            perMonth << SqlDialect::sumUnits(u"fQty"_s, 4, inMonth) + u" as n%1"_s.arg(m);
+            months << u"sum(n%1)/10000.0 as n%1"_s.arg(m);
+        }
+        perMonth << SqlDialect::sumUnits(u"fMoney"_s, 2, inMonth) + u" as m%1"_s.arg(m);
+        months << u"sum(m%1)/100.0 as m%1"_s.arg(m);
+    }
+    const QString sums = u"select "_s + storedList + u", "_s + perMonth.join(u", "_s) + u" from ("_s + lines
+                         + u") l group by "_s + storedList;
+    const QStringList names = {u"Fcode"_s, u"Fname"_s, u"fspec"_s, u"fcolor"_s, u"funits"_s};
+    QStringList keys, keyColumns;
+    switch (report) {
+    case SQ::AnnualGoods:
+        for (const QString &c : stored)
+            keys << groupKey(c);
         break;
     case SQ::AnnualCustomers:
         keys = {groupKey(u"fkhbh"_s), groupKey(u"fkhmc"_s), u"''"_s, u"''"_s, u"''"_s};
@@ -128,30 +203,15 @@ QString annualSql(SQ::Report report, const SQ::Filters &f, int year, QVariantLis
         keys = {u"''"_s, groupKey(u"fseller"_s), u"''"_s, u"''"_s, u"''"_s};
         break;
     }
-    const QStringList names = {u"Fcode"_s, u"Fname"_s, u"fspec"_s, u"fcolor"_s, u"funits"_s};
-    QStringList keyColumns;
-    for (int i = 0; i < names.size(); ++i)
+    QStringList grouped;
+    for (int i = 0; i < names.size(); ++i) {
         keyColumns << keys.at(i) + u" as "_s + names.at(i);
-    QString counted = SqlDialect::prefixLike(u"fkhmc"_s) + u" and "_s + salesmanLike();
-    if (f.hideVoided)
-        counted += u" and fCancelFlag=0"_s;
-    // First the sums per key and month (the filters tested once a line; the lines they leave
-    // out go to a month of null, which keeps their key listed), then the months side by side.
-    const QString perMonth = u"select "_s + keyColumns.join(u", "_s) + u", case when "_s + counted + u" then "_s
-                             + SqlDialect::month(u"fDate"_s) + u" end as fmonth, "_s
-                             + SqlDialect::sumUnits(u"fQty"_s, 4) + u" as fqtyunits, "_s
-                             + SqlDialect::sumUnits(u"fMoney"_s, 2) + u" as fmoneyunits from view_cpfh_mx where "_s
-                             + SqlDialect::dateText(u"fDate"_s) + u" between ? and ? group by 1, 2, 3, 4, 5, 6"_s;
-    *v << SqlDialect::prefixValue(f.customer) << SqlDialect::prefixValue(f.salesman)
-       << u"%1-01-01"_s.arg(year, 4, 10, QChar(u'0')) << u"%1-12-31"_s.arg(year, 4, 10, QChar(u'0'));
-    QStringList months;
-    for (int m = 1; m <= 12; ++m) {
-        months << u"sum(case when fmonth = %1 then fqtyunits end)/10000.0 as n%1"_s.arg(m)
-               << u"sum(case when fmonth = %1 then fmoneyunits end)/100.0 as m%1"_s.arg(m);
+        if (keys.at(i) != u"''"_s)
+            grouped << keys.at(i);
     }
     const QString order = report == SQ::AnnualSalesmen ? u"Fname"_s : names.join(u", "_s);
-    return u"select "_s + names.join(u", "_s) + u", "_s + months.join(u", "_s) + u" from ("_s + perMonth
-           + u") g group by "_s + names.join(u", "_s) + u" order by "_s + order;
+    return u"select "_s + keyColumns.join(u", "_s) + u", "_s + months.join(u", "_s) + u" from ("_s + sums
+           + u") s group by "_s + grouped.join(u", "_s) + u" order by "_s + order;
 }
 
 } // namespace

@@ -48,20 +48,19 @@ namespace {
 using SQ = SummaryReportQuery;
 
 // The chart as the window shows it: the same figures BarChart draws for the copy, the PNG and
-// the print.
+// the print. The view keeps its one chart; a query replaces its bars and axes.
 void showChart(QChartView *view, const report::BarChart &data)
 {
-    auto *chart = new QChart;
-    chart->setTitle(data.title);
-    chart->legend()->hide();
-    chart->setAnimationOptions(QChart::NoAnimation);
-    if (data.isEmpty()) {
-        // Nothing queried yet, or no rows: the title alone, no empty axes.
-        QChart *old = view->chart();
-        view->setChart(chart);
-        delete old;
-        return;
+    QChart *chart = view->chart();
+    chart->removeAllSeries();
+    const QList<QAbstractAxis *> axes = chart->axes();
+    for (QAbstractAxis *axis : axes) {
+        chart->removeAxis(axis);
+        delete axis;
     }
+    chart->setTitle(data.title);
+    if (data.isEmpty())
+        return; // nothing queried yet, or no rows: the title alone, no empty axes
     auto *set = new QBarSet(u"金额"_s);
     set->setColor(QColor(0x3b, 0x7d, 0xd8));
     double top = 0;
@@ -86,9 +85,6 @@ void showChart(QChartView *view, const report::BarChart &data)
     axisY->applyNiceNumbers();
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
-    QChart *old = view->chart();
-    view->setChart(chart);
-    delete old;
 }
 
 } // namespace
@@ -165,6 +161,7 @@ SummaryReportForm::SummaryReportForm(SummaryReportQuery::Report kind, QWidget *p
     static_cast<QVBoxLayout *>(Panel1->layout())->insertWidget(0, p);
 
     // The rows, held in memory as the report's one statement gave them, and their footers.
+    QResult->setResultOnly(true);
     dxDBGrid1->setDataset(QResult);
     QList<GridColumn> columns;
     for (const SQ::Column &c : SQ::columns(kind)) {
@@ -182,9 +179,14 @@ SummaryReportForm::SummaryReportForm(SummaryReportQuery::Report kind, QWidget *p
         dxDBGrid1->setFrozenColumns(5);
 
     // The chart: beside a summary, under an annual summary's month table.
-    chartView = new QChartView;
+    auto *chart = new QChart;
+    chart->legend()->hide();
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chartView = new QChartView(chart);
     chartView->setObjectName(u"chartView"_s);
-    chartView->setRenderHint(QPainter::Antialiasing);
+    // Bars, grid lines and ticks are all upright: smoothing their edges only blurs them, and
+    // it multiplies the cost of every line the chart draws. The labels keep their smooth text.
+    chartView->setRenderHint(QPainter::Antialiasing, false);
     chartView->setMinimumSize(annual ? QSize(300, 220) : QSize(320, 200));
     auto *copy = new QAction(u"复制图表"_s, chartView);
     connect(copy, &QAction::triggered, this, [this] { copyChart(); });
