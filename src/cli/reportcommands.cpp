@@ -279,7 +279,7 @@ int runReportSub(Context &ctx, const ReportSub &s, CommandParser &p)
     if (suffix != u"pdf"_s && suffix != u"xlsx"_s && suffix != u"csv"_s)
         return p.usageError(u"--out names a .pdf, .xlsx or .csv file, not %1"_s.arg(outPath));
     const QString chartPath = s.summary ? p.value(u"chart"_s) : QString();
-    if (p.isSet(u"chart"_s) && QFileInfo(chartPath).suffix().toLower() != u"png"_s)
+    if (s.summary && p.isSet(u"chart"_s) && QFileInfo(chartPath).suffix().toLower() != u"png"_s)
         return p.usageError(u"--chart names a .png file, not %1"_s.arg(chartPath));
 
     int rc = Ok;

@@ -230,12 +230,18 @@ void DeliveryReportForm::ToolButton6Click()
     }
     q.applyTo(*QResult);
     setPrintVariables(f);
-    QueryProgress progress(this, QResult->database());
-    const bool opened = QResult->open();
+    bool opened = false;
+    bool cancelled = false;
+    {
+        // The dialog goes before anything below is said.
+        QueryProgress progress(this, QResult->database());
+        opened = QResult->open();
+        cancelled = progress.wasCanceled();
+    }
     dxDBGrid1->footer()->update();
     queried();
     if (!opened) {
-        if (progress.wasCanceled()) {
+        if (cancelled) {
             lblStatus->setText(queryCancelledText());
             return;
         }

@@ -304,12 +304,18 @@ void SummaryReportForm::ToolButton6Click()
     QResult->setSql(q.sql);
     QResult->setParams(q.params);
     setPrintVariables(f);
-    QueryProgress progress(this, QResult->database());
-    const bool opened = QResult->open();
+    bool opened = false;
+    bool cancelled = false;
+    {
+        // The dialog goes before anything below is said.
+        QueryProgress progress(this, QResult->database());
+        opened = QResult->open();
+        cancelled = progress.wasCanceled();
+    }
     dxDBGrid1->footer()->update();
     if (!opened) {
         updateChart();
-        if (progress.wasCanceled()) {
+        if (cancelled) {
             lblStatus->setText(queryCancelledText());
             return;
         }
