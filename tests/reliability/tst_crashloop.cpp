@@ -608,6 +608,9 @@ int main(int argc, char *argv[])
         }
         args.remove(i, 2);
     }
+    // A long run outlasts the test library's five minutes per test function.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(qMax(300000, g_kills * 3000)));
     TestCrashLoop test;
     return QTest::qExec(&test, args);
 }
