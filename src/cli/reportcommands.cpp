@@ -340,6 +340,9 @@ int runReportSub(Context &ctx, const ReportSub &s, CommandParser &p)
     auto db = openDatabase(ctx, &rc);
     if (!db)
         return rc;
+    // Built again now that the database is open: the statement is written in its engine's
+    // dialect (above, it was built only to be refused).
+    query = s.summary ? S::build(*s.summary, sf) : R::build(*s.report, f);
     if (s.report)
         variables = R::printVariables(f, *db);
     // A long report shows on a terminal that it is at work, until its file is written.
