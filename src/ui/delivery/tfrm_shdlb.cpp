@@ -245,13 +245,8 @@ void Tfrm_shdlb::ToolButton6Click()
     QNotes->clearFilters();
     report->setVariable(u"DateFrom"_s, f.from.toString(u"yyyy-MM-dd"_s));
     report->setVariable(u"DateTo"_s, f.to.toString(u"yyyy-MM-dd"_s));
-    bool opened = false;
     bool cancelled = false;
-    {
-        QueryProgress progress(this, QNotes->database());
-        opened = QNotes->open();
-        cancelled = progress.wasCanceled();
-    }
+    const bool opened = QueryProgress::run(this, QNotes->database(), [this] { return QNotes->open(); }, &cancelled);
     if (!opened) {
         // Stopped with 取消: the list stays empty, and nothing needs saying.
         if (!cancelled)

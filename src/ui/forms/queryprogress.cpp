@@ -24,6 +24,14 @@ QueryProgress::QueryProgress(QWidget *parent, Database *db, const QString &label
 
 QueryProgress::~QueryProgress() = default;
 
+bool QueryProgress::run(QWidget *parent, Database *db, const std::function<bool()> &work, bool *cancelled)
+{
+    QueryProgress progress(parent, db);
+    const bool done = work();
+    *cancelled = progress.wasCanceled();
+    return done;
+}
+
 void QueryProgress::setForTests(int ms, std::function<void(QProgressDialog *)> shown)
 {
     g_showAfterMs = ms < 0 ? 500 : ms;

@@ -30,6 +30,11 @@ public:
     /// 取消 was pressed: what failed since failed because of it.
     bool wasCanceled() const { return m_statements.stopped(); }
 
+    /// Runs `work` (which opens a window's result) under a progress of its own, which is gone
+    /// when this returns, so that what the window says next is not behind its dialog. Answers
+    /// what `work` answered; *cancelled tells whether 取消 stopped it.
+    static bool run(QWidget *parent, Database *db, const std::function<bool()> &work, bool *cancelled);
+
     /// Tests: the dialog shows after `ms` instead of half a second, and `shown` is called with it
     /// each time it is told of the work (empty: back to normal).
     static void setForTests(int ms, std::function<void(QProgressDialog *)> shown);

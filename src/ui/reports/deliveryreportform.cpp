@@ -230,14 +230,8 @@ void DeliveryReportForm::ToolButton6Click()
     }
     q.applyTo(*QResult);
     setPrintVariables(f);
-    bool opened = false;
     bool cancelled = false;
-    {
-        // The dialog goes before anything below is said.
-        QueryProgress progress(this, QResult->database());
-        opened = QResult->open();
-        cancelled = progress.wasCanceled();
-    }
+    const bool opened = QueryProgress::run(this, QResult->database(), [this] { return QResult->open(); }, &cancelled);
     dxDBGrid1->footer()->update();
     queried();
     if (!opened) {

@@ -304,14 +304,8 @@ void SummaryReportForm::ToolButton6Click()
     QResult->setSql(q.sql);
     QResult->setParams(q.params);
     setPrintVariables(f);
-    bool opened = false;
     bool cancelled = false;
-    {
-        // The dialog goes before anything below is said.
-        QueryProgress progress(this, QResult->database());
-        opened = QResult->open();
-        cancelled = progress.wasCanceled();
-    }
+    const bool opened = QueryProgress::run(this, QResult->database(), [this] { return QResult->open(); }, &cancelled);
     dxDBGrid1->footer()->update();
     if (!opened) {
         updateChart();
