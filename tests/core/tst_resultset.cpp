@@ -339,8 +339,8 @@ private Q_SLOTS:
 
     void stoppedWhileItRuns()
     {
-        SHD_SKIP_ON_SERVER("the server's driver offers no call from inside a statement");
-        // A statement that runs for a while: counting to a few million.
+        // A statement that runs for a while: counting to a few million. (On the server the
+        // statement waits on a worker thread and a stop cancels it there.)
         const QString counting = u"with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
                                  "select count(*) as c from n"_s;
         ResultSet rs(&m_db.db());
@@ -367,8 +367,11 @@ private Q_SLOTS:
             int calls = 0;
             const shd::StatementProgress watching(&m_db.db(), [&](qint64, qint64) { return ++calls < 2; }, 0);
             shd::Dataset rows(&m_db.db());
+            // The server sends rows as they come, so there the statement sorts them first:
+            // it is stopped before its first row.
             rows.setSql(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000000) "
-                        "select i from n"_s);
+                        "select i from n"_s
+                        + (shd::TestDatabase::onServer() ? u" order by i desc"_s : QString()));
             QVERIFY(!rows.open());
             QVERIFY(rows.lastError().isValid());
             QCOMPARE(rows.recordCount(), 0);

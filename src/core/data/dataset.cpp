@@ -2,6 +2,7 @@
 
 #include "decimal.h"
 #include "sqldialect.h"
+#include "statementprogress.h"
 #include "transaction.h"
 
 #include <QDate>
@@ -537,7 +538,7 @@ bool Dataset::open()
         for (const QString &name : SqlDialect::parameterNames(sql))
             q.bindValue(u':' + name, m_named.value(name.toLower()));
     }
-    if (!q.exec()) {
+    if (!StatementProgress::exec(q, db)) {
         m_lastError = DbError::fromSql(q.lastError());
         return false;
     }

@@ -261,7 +261,7 @@ bool ResultSet::exec(QSqlQuery &q, const QString &sql, const QVariantList &value
     }
     for (const QVariant &v : values)
         q.addBindValue(v);
-    if (!q.exec()) {
+    if (!StatementProgress::exec(q, database())) {
         m_lastError = DbError::fromSql(q.lastError());
         return false;
     }

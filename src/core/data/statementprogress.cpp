@@ -4,8 +4,15 @@
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlQuery>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace shd {
 
@@ -15,6 +22,25 @@ namespace {
 constexpr int kStepsBetweenLooks = 4000;
 
 thread_local bool t_telling = false;
+// The innermost StatementProgress of this thread; exec() looks for one watching its database.
+thread_local StatementProgress *t_current = nullptr;
+
+/// A request to cancel what a server connection runs, made on the thread that owns the
+/// connection; it may be sent from there while another thread waits in the statement.
+PGcancel *serverCancel(Database *db)
+{
+    if (!db || !db->isOpen() || !db->isServer())
+        return nullptr;
+    const QSqlDatabase c = db->connection();
+    if (!c.driver())
+        return nullptr;
+    const QVariant h = c.driver()->handle();
+    // The driver names the type by libpq's struct tag.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    PGconn *conn = *static_cast<PGconn *const *>(h.data());
+    return conn ? PQgetCancel(conn) : nullptr;
+}
 
 sqlite3 *sqliteHandle(Database *db)
 {
@@ -42,6 +68,8 @@ StatementProgress::StatementProgress(Database *db, Progress progress, int everyM
         m_handle = h;
         sqlite3_progress_handler(h, kStepsBetweenLooks, &StatementProgress::handler, this);
     }
+    m_outer = t_current;
+    t_current = this;
 }
 
 bool StatementProgress::telling()
@@ -51,9 +79,56 @@ bool StatementProgress::telling()
 
 StatementProgress::~StatementProgress()
 {
+    t_current = m_outer;
     // The connection may have been closed meanwhile: its handle is asked for again.
     if (m_handle && sqliteHandle(m_db) == m_handle)
         sqlite3_progress_handler(static_cast<sqlite3 *>(m_handle), 0, nullptr, nullptr);
+}
+
+bool StatementProgress::exec(QSqlQuery &q, Database *db)
+{
+    for (StatementProgress *p = t_current; p; p = p->m_outer) {
+        if (p->m_db == db && p->m_progress && db && db->isServer())
+            return p->execOnServer(q);
+    }
+    return q.exec();
+}
+
+bool StatementProgress::tellNow()
+{
+    const qint64 now = m_started.elapsed();
+    m_lastTold = now;
+    t_telling = true;
+    if (!m_progress(now, 0))
+        m_stopped = true;
+    t_telling = false;
+    return !m_stopped;
+}
+
+bool StatementProgress::execOnServer(QSqlQuery &q)
+{
+    PGcancel *cancel = serverCancel(m_db);
+    if (!cancel)
+        return q.exec();
+    // The driver is used by one thread at a time: the worker until it has the statement's
+    // answer, this thread only afterwards. Meanwhile this thread tells the progress.
+    std::packaged_task<bool()> task([&q] { return q.exec(); });
+    std::future<bool> answer = task.get_future();
+    std::thread worker(std::move(task));
+    const auto interval = std::chrono::milliseconds(std::max(m_everyMs, 5));
+    while (answer.wait_for(interval) != std::future_status::ready) {
+        if (!m_stopped)
+            tellNow();
+        if (m_stopped) {
+            // Asked again each round: a request that reaches the server before the statement
+            // does is ignored there.
+            char error[256];
+            PQcancel(cancel, error, int(sizeof error));
+        }
+    }
+    worker.join();
+    PQfreeCancel(cancel);
+    return answer.get();
 }
 
 int StatementProgress::handler(void *self)

@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+class QSqlQuery;
+
 namespace shd {
 
 class Database;
@@ -14,9 +16,12 @@ class Database;
 /// interrupted, and so does every later one until this ends. Only for reading work: a stopped
 /// statement has changed nothing.
 ///
-/// The embedded engine calls back from inside the statement: `progress` must not run a statement
-/// of its own on that connection (a window's progress lets the user's input reach its dialog
-/// alone and runs no timers). The server's driver offers no such call; there it does nothing.
+/// The embedded engine calls back from inside the statement. The server's driver waits for the
+/// server inside its own call, so there a statement run through exec() waits on a worker thread
+/// while the calling thread tells `progress`; a false answer asks the server to cancel it (a
+/// statement that ends before the request arrives keeps its result). Either way `progress` runs
+/// on the calling thread and must not run a statement of its own on that connection (a window's
+/// progress lets the user's input reach its dialog alone and runs no timers).
 class StatementProgress
 {
 public:
@@ -32,8 +37,14 @@ public:
     /// nothing may run another statement now.
     static bool telling();
 
+    /// Runs the statement `q` holds (prepared and bound) on `db`'s connection: q.exec(), told to
+    /// the StatementProgress of this thread that watches `db` on a server, if there is one.
+    static bool exec(QSqlQuery &q, Database *db);
+
 private:
     static int handler(void *self);
+    bool execOnServer(QSqlQuery &q);
+    bool tellNow();
 
     Database *m_db;
     void *m_handle = nullptr;
@@ -42,6 +53,7 @@ private:
     QElapsedTimer m_started;
     qint64 m_lastTold = 0;
     bool m_stopped = false;
+    StatementProgress *m_outer = nullptr;
 };
 
 } // namespace shd
