@@ -229,6 +229,37 @@ private Q_SLOTS:
         }
     }
 
+    void aLineListsOrderIsReadFromTheIndex()
+    {
+        // A far page of lines of the notes of a period reads the order's values (the note's
+        // number, the line's key) without reading the lines themselves: the index on the note's
+        // lines holds the line's key on both engines.
+        QSqlDatabase c = m_db.db().connection();
+        const bool server = shd::SqlDialect::engineOf(c) == shd::SqlDialect::PostgreSQL;
+        const QString orderValues = u"select q.fNO, q.lineId from ("_s + kLines
+                                    + u") q where substr(fDate,1,10) between '2025-01-01' and '2025-12-31' "
+                                      "order by q.fNO desc, q.lineId desc"_s;
+        QSqlQuery q(c);
+        QStringList plan;
+        if (server) {
+            // The few rows here would be read whole: the test asks how the lines are found.
+            QVERIFY(q.exec(u"begin"_s));
+            QVERIFY(q.exec(u"set local enable_seqscan = off"_s));
+            QVERIFY(q.exec(u"set local enable_bitmapscan = off"_s));
+            QVERIFY(q.exec(u"explain "_s + orderValues));
+            while (q.next())
+                plan.append(q.value(0).toString());
+            QVERIFY(q.exec(u"rollback"_s));
+        } else {
+            QVERIFY(q.exec(u"explain query plan "_s + orderValues));
+            while (q.next())
+                plan.append(q.value(3).toString());
+        }
+        const QString lines = server ? u"Index Only Scan using ix_tselloutsub_fid"_s
+                                     : u"USING COVERING INDEX ix_tselloutsub_fid"_s;
+        QVERIFY2(plan.join(u'\n').contains(lines), qPrintable(plan.join(u'\n')));
+    }
+
     void sortKeepsCurrentRow_data()
     {
         QTest::addColumn<QString>("field");
