@@ -2,7 +2,7 @@
 // its footers, sort it by amount, group it by customer and export it, each against the bare
 // statements (and the bare libxlsxwriter loop) that do the same work: the same rows, columns
 // and exact-cent sums. Then any page against the first: the last page (Ctrl+End) and pages in
-// the middle, each read afresh.
+// the middle, each read afresh, and the page before the last after Ctrl+End.
 // Run by hand: build/bin/bench_biglist [notes, default 200000] — the database is generated once
 // (SQL alone, a minute or so) and kept in build/bench-data.
 #include "benchsupport.h"
@@ -241,6 +241,17 @@ int main(int argc, char *argv[])
     allWithin &= bench::report(u"middle page (bare: first page)"_s, pageRead(n / 2), firstPage, 2.0);
     allWithin &= bench::report(u"page at a third (bare: first page)"_s, pageRead(n / 3), firstPage, 2.0);
     allWithin &= bench::report(u"page at three quarters (bare: first page)"_s, pageRead(3 * n / 4), firstPage, 2.0);
+    // Page Up after Ctrl+End: the page before the last one, read from the last page's first row.
+    QList<double> back;
+    for (int i = 0; i < 5; ++i) {
+        rs.open();
+        rs.value(n - 1, 0);
+        QElapsedTimer t;
+        t.start();
+        rs.value(n - rs.pageSize() - 1, 0);
+        back << t.nsecsElapsed() / 1e6;
+    }
+    allWithin &= bench::report(u"page before the last (bare: first page)"_s, bench::median(back), firstPage, 2.0);
 
     const double peak = bench::residentMb("VmHWM:");
     bench::out() << "resident memory of the whole program: " << QString::number(bench::residentMb(), 'f', 0)

@@ -580,8 +580,14 @@ const QVector<QVariant> *ResultSet::rowAt(int r) const
                 break;
             }
             if (!p.rows.isEmpty() && p.start > r && p.start - r <= m_pageSize) {
+                // The page before: the first rows of the reversed order from there, read as a
+                // far page is (their order's values, then the rows by their keys).
                 const int start = qMax(0, p.start - m_pageSize);
-                got = fetch(start, p.start - start, relativeTo(terms, orderValues(terms, p.rows.first()), Before), true);
+                QList<QVariantList> at;
+                if (readOrderValues(terms, relativeTo(terms, orderValues(terms, p.rows.first()), Before), true, 0,
+                                    p.start - start, &at)
+                    && at.size() == p.start - start)
+                    got = fetchByKeys(terms, start, at);
                 break;
             }
         }
@@ -627,21 +633,21 @@ sqlite3_stmt *embeddedStatement(const QSqlQuery &q)
 }
 } // namespace
 
-bool ResultSet::orderValuesFrom(const QList<Term> &terms, int start, int count, QList<QVariantList> *at) const
+bool ResultSet::readOrderValues(const QList<Term> &terms, const Condition &cond, bool reversed, qint64 skip, int count,
+                                QList<QVariantList> *at) const
 {
-    // Only the order's columns are read (an index holding them serves the step), counted from
-    // whichever end is nearer: the rows after the page are the first of the reversed order.
-    const int after = qMax(0, m_rowCount - start - count);
-    const bool fromEnd = after < start;
-    const qint64 skip = fromEnd ? after : start;
+    // Only the order's columns are read: an index holding them serves the step.
     QStringList cols;
     for (const Term &t : terms)
         cols.append(quoted(resolvedField(t.field)));
     QVariantList values;
-    QString sql = u"select "_s + cols.join(u", "_s) + fromWhere(&values) + (fromEnd ? reversedOrderBy(terms) : orderBy());
+    QList<Condition> extra;
+    if (!cond.sql.isEmpty())
+        extra.append(cond);
+    QString sql = u"select "_s + cols.join(u", "_s) + fromWhere(&values, extra) + (reversed ? reversedOrderBy(terms) : orderBy());
     const bool embedded = SqlDialect::engineOf(database()->connection()) == SqlDialect::SQLite;
-    // The embedded engine keeps a limited order in a tree that takes every row arriving ahead
-    // of the ones kept (a list read backwards from the order it is stored in: each of its rows),
+    // The embedded engine keeps a limited order in a tree that takes in every row arriving
+    // ahead of the ones kept (a list read against the order it is stored in: each of its rows),
     // where a whole order is one sort; so it sorts the whole order and the rows before the page
     // are stepped over inside the engine. A server keeps a limited order in a heap.
     if (!embedded) {
@@ -696,17 +702,26 @@ bool ResultSet::orderValuesFrom(const QList<Term> &terms, int start, int count, 
             return false;
         }
     }
-    if (fromEnd)
+    if (reversed)
         std::reverse(at->begin(), at->end());
     return true;
 }
 
 const ResultSet::Page *ResultSet::fetchAt(const QList<Term> &terms, int start, int count) const
 {
+    // Counted from whichever end is nearer: the rows after the page are the first of the
+    // reversed order.
+    const int after = qMax(0, m_rowCount - start - count);
+    const bool fromEnd = after < start;
     QList<QVariantList> at;
-    if (!orderValuesFrom(terms, start, count, &at) || at.isEmpty())
+    if (!readOrderValues(terms, {}, fromEnd, fromEnd ? after : start, count, &at) || at.isEmpty())
         return nullptr;
-    // The rows by their keys: a key's index finds each at once, wherever the page lies.
+    return fetchByKeys(terms, start, at);
+}
+
+const ResultSet::Page *ResultSet::fetchByKeys(const QList<Term> &terms, int start, const QList<QVariantList> &at) const
+{
+    // A key's index finds each row at once, wherever the page lies.
     int keyTerm = -1;
     for (int i = 0; i < terms.size() && keyTerm < 0; ++i) {
         if (terms.at(i).field.compare(m_keyField, Qt::CaseInsensitive) == 0)
@@ -755,7 +770,7 @@ const ResultSet::Page *ResultSet::fetchAt(const QList<Term> &terms, int start, i
     }
     // A row changed or went between the two statements (or a key is null): the page is read in
     // order from its first row's values.
-    return fetch(start, count, relativeTo(terms, at.first(), AtOrAfter), false);
+    return fetch(start, int(at.size()), relativeTo(terms, at.first(), AtOrAfter), false);
 }
 
 QVector<QVariant> ResultSet::row(int r) const
