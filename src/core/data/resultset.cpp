@@ -269,6 +269,15 @@ bool ResultSet::exec(QSqlQuery &q, const QString &sql, const QVariantList &value
 }
 
 namespace {
+// The embedded engine's own statement behind a query; null on a server.
+sqlite3_stmt *embeddedStatement(const QSqlQuery &q)
+{
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+        return *static_cast<sqlite3_stmt *const *>(h.constData());
+    return nullptr;
+}
+
 // A server describes a column by its type's number and modifier: told apart the same way as the
 // embedded engine's declared types (yes/no columns are the only small integers of the schema).
 QString serverDeclaredType(const QSqlField &field)
@@ -298,10 +307,7 @@ void ResultSet::readFields(QSqlQuery &q)
     m_fields.clear();
     m_fieldIndex.clear();
     const QSqlRecord rec = q.record();
-    sqlite3_stmt *stmt = nullptr;
-    const QVariant h = q.result() ? q.result()->handle() : QVariant();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
-        stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
+    sqlite3_stmt *const stmt = embeddedStatement(q);
     for (int i = 0; i < rec.count(); ++i) {
         ResultField f;
         f.name = rec.fieldName(i);
@@ -624,13 +630,6 @@ QVariant storedValue(sqlite3_stmt *stmt, int c)
     }
 }
 
-sqlite3_stmt *embeddedStatement(const QSqlQuery &q)
-{
-    const QVariant h = q.result() ? q.result()->handle() : QVariant();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
-        return *static_cast<sqlite3_stmt *const *>(h.constData());
-    return nullptr;
-}
 } // namespace
 
 bool ResultSet::readOrderValues(const QList<Term> &terms, const Condition &cond, bool reversed, qint64 skip, int count,
