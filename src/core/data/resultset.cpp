@@ -622,7 +622,8 @@ QVariant storedValue(sqlite3_stmt *stmt, int c)
     case SQLITE_FLOAT:
         return sqlite3_column_double(stmt, c);
     case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)), sqlite3_column_bytes(stmt, c));
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                                 sqlite3_column_bytes(stmt, c));
     case SQLITE_BLOB:
         return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c));
     default:
@@ -643,7 +644,8 @@ bool ResultSet::readOrderValues(const QList<Term> &terms, const Condition &cond,
     QList<Condition> extra;
     if (!cond.sql.isEmpty())
         extra.append(cond);
-    QString sql = u"select "_s + cols.join(u", "_s) + fromWhere(&values, extra) + (reversed ? reversedOrderBy(terms) : orderBy());
+    QString sql = u"select "_s + cols.join(u", "_s) + fromWhere(&values, extra)
+                  + (reversed ? reversedOrderBy(terms) : orderBy());
     const bool embedded = SqlDialect::engineOf(database()->connection()) == SqlDialect::SQLite;
     // The embedded engine keeps a limited order in a tree that takes in every row arriving
     // ahead of the ones kept (a list read against the order it is stored in: each of its rows),
