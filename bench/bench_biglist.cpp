@@ -2,7 +2,7 @@
 // its footers, sort it by amount, group it by customer and export it, each against the bare
 // statements (and the bare libxlsxwriter loop) that do the same work: the same rows, columns
 // and exact-cent sums. Then any page against the first: the last page (Ctrl+End) and pages in
-// the middle, each read afresh.
+// the middle, each read afresh, and the page before the last after Ctrl+End.
 // Run by hand: build/bin/bench_biglist [notes, default 200000] — the database is generated once
 // (SQL alone, a minute or so) and kept in build/bench-data.
 #include "benchsupport.h"
@@ -223,24 +223,31 @@ int main(int argc, char *argv[])
     bench::out() << "  scrolled to the end and back: " << rs.rowsFetched() << " rows read" << Qt::endl;
 
     // 6. Any page against the first: each read afresh (the result opened again, no page kept),
-    //    the last page as Ctrl+End asks for it, then pages in the middle.
-    const auto pageRead = [&](int row) {
-        QList<double> ms;
-        for (int i = 0; i < 5; ++i) {
-            rs.open();
-            QElapsedTimer t;
-            t.start();
-            rs.value(row, 0);
-            ms << t.nsecsElapsed() / 1e6;
-        }
-        return bench::median(ms);
-    };
+    //    the last page as Ctrl+End asks for it, then pages in the middle, then Page Up after
+    //    Ctrl+End (the page before the last, read from the last page's first row). Each is timed
+    //    alternately with a first page, so that both see the same load.
     const int n = rs.rowCount();
-    const double firstPage = pageRead(0);
-    allWithin &= bench::report(u"last page (Ctrl+End) (bare: first page)"_s, pageRead(n - 1), firstPage, 2.0);
-    allWithin &= bench::report(u"middle page (bare: first page)"_s, pageRead(n / 2), firstPage, 2.0);
-    allWithin &= bench::report(u"page at a third (bare: first page)"_s, pageRead(n / 3), firstPage, 2.0);
-    allWithin &= bench::report(u"page at three quarters (bare: first page)"_s, pageRead(3 * n / 4), firstPage, 2.0);
+    const auto pageRead = [&](int row, bool afterLast = false) {
+        QList<double> far, first;
+        for (int i = 0; i < 7; ++i) {
+            for (int side = 0; side < 2; ++side) {
+                const bool isFar = (side == 0) == (i % 2 == 0);
+                rs.open();
+                if (isFar && afterLast)
+                    rs.value(n - 1, 0);
+                QElapsedTimer t;
+                t.start();
+                rs.value(isFar ? row : 0, 0);
+                (isFar ? far : first) << t.nsecsElapsed() / 1e6;
+            }
+        }
+        return bench::Pair{bench::median(far), bench::median(first)};
+    };
+    allWithin &= bench::report(u"last page (Ctrl+End) (bare: first page)"_s, pageRead(n - 1), 2.0);
+    allWithin &= bench::report(u"middle page (bare: first page)"_s, pageRead(n / 2), 2.0);
+    allWithin &= bench::report(u"page at a third (bare: first page)"_s, pageRead(n / 3), 2.0);
+    allWithin &= bench::report(u"page at three quarters (bare: first page)"_s, pageRead(3 * n / 4), 2.0);
+    allWithin &= bench::report(u"page before the last (bare: first page)"_s, pageRead(n - rs.pageSize() - 1, true), 2.0);
 
     const double peak = bench::residentMb("VmHWM:");
     bench::out() << "resident memory of the whole program: " << QString::number(bench::residentMb(), 'f', 0)

@@ -141,21 +141,35 @@ private Q_SLOTS:
 
     void jumpsReadTheRowsOfThePlainStatement_data()
     {
+        QTest::addColumn<QString>("statementOrder");
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("order");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("plainTail");
-        QTest::newRow("the statement's order") << QString() << 0 << QString() << u"order by lineId"_s;
+        const QString byLine = u"lineId"_s;
+        QTest::newRow("the statement's order") << byLine << QString() << 0 << QString() << u"order by lineId"_s;
+        QTest::newRow("the statement's order, one year")
+            << byLine << QString() << 0 << u"2026"_s << u"where substr(fDate,1,4) = '2026' order by lineId"_s;
+        // Days down with the key up: the terms run in opposite directions, and each day is a tie
+        // of thirty lines or more.
+        QTest::newRow("the statement's own terms, days down")
+            << u"fDate desc, lineId"_s << QString() << 0 << QString() << u"order by fDate desc nulls last, lineId asc"_s;
         QTest::newRow("amount up, ties and nulls")
-            << u"fMoney"_s << int(Qt::AscendingOrder) << QString() << u"order by fMoney asc nulls first, lineId asc"_s;
+            << byLine << u"fMoney"_s << int(Qt::AscendingOrder) << QString() << u"order by fMoney asc nulls first, lineId asc"_s;
         QTest::newRow("amount down, ties and nulls")
-            << u"fMoney"_s << int(Qt::DescendingOrder) << QString() << u"order by fMoney desc nulls last, lineId desc"_s;
-        QTest::newRow("customer, one year")
-            << u"fkhmc"_s << int(Qt::DescendingOrder) << u"2025"_s
+            << byLine << u"fMoney"_s << int(Qt::DescendingOrder) << QString() << u"order by fMoney desc nulls last, lineId desc"_s;
+        QTest::newRow("amount up, one year")
+            << byLine << u"fMoney"_s << int(Qt::AscendingOrder) << u"2025"_s
+            << u"where substr(fDate,1,4) = '2025' order by fMoney asc nulls first, lineId asc"_s;
+        QTest::newRow("customer up, ties")
+            << byLine << u"fkhmc"_s << int(Qt::AscendingOrder) << QString() << u"order by fkhmc asc nulls first, lineId asc"_s;
+        QTest::newRow("customer down, one year")
+            << byLine << u"fkhmc"_s << int(Qt::DescendingOrder) << u"2025"_s
             << u"where substr(fDate,1,4) = '2025' order by fkhmc desc nulls last, lineId desc"_s;
     }
     void jumpsReadTheRowsOfThePlainStatement()
     {
+        QFETCH(QString, statementOrder);
         QFETCH(QString, field);
         QFETCH(int, order);
         QFETCH(QString, filter);
@@ -163,7 +177,10 @@ private Q_SLOTS:
         ResultSet rs(&m_db.db());
         if (!filter.isEmpty())
             rs.setFilter(u"year"_s, u"substr(fDate,1,4) = ?"_s, {filter});
-        open(rs, 7);
+        rs.setSql(kLines + u" order by "_s + statementOrder);
+        rs.setKeyField(u"lineId"_s);
+        rs.setPageSize(7);
+        QVERIFY2(rs.open(), qPrintable(rs.lastError().text()));
         rs.setCachedPages(1); // every jump a fresh seek
         if (!field.isEmpty())
             rs.sortBy(field, Qt::SortOrder(order));
@@ -172,7 +189,7 @@ private Q_SLOTS:
         const int n = rs.rowCount();
         // The end first (as Ctrl+End), the start, then the middle and jumps back and forth:
         // each jump reads one page and nothing else.
-        for (int r : {n - 1, 0, n / 2, n / 3, 2 * n / 3 + 1, 8, n - 9, n / 2 - 1, 7 * 11, n - 7 * 11 - 3}) {
+        for (int r : {n - 1, 0, n / 2, n / 3, 2 * n / 3 + 1, 8, n - 9, n / 2 - 1, 7 * 11, n - 7 * 11 - 3, n - 8, n - 1}) {
             rs.resetCounters();
             QCOMPARE(rowOf(rs, r), expected.at(r));
             QVERIFY2(rs.rowsFetched() <= rs.pageSize(), qPrintable(u"row %1: %2 rows read"_s.arg(r).arg(rs.rowsFetched())));
@@ -180,6 +197,67 @@ private Q_SLOTS:
             for (int k = qMax(0, r - 3); k < qMin(n, r + 4); ++k)
                 QCOMPARE(rowOf(rs, k), expected.at(k));
         }
+    }
+
+    void aKeyThatIsNullOnOneRow()
+    {
+        // An outer join's key may be null on one row: a far page holding that row is read in
+        // order from its first row's values instead of by its keys.
+        const QString lines = u"select case when s.id = 600 then null else s.id end as lineKey, h.fNO, s.fMoney "
+                              "from tselloutsub s join tsellout h on h.fID = s.fID"_s;
+        ResultSet rs(&m_db.db());
+        rs.setSql(lines + u" order by lineKey"_s);
+        rs.setKeyField(u"lineKey"_s);
+        rs.setPageSize(7);
+        rs.setCachedPages(1);
+        QVERIFY2(rs.open(), qPrintable(rs.lastError().text()));
+        rs.sortBy(u"fMoney"_s, Qt::DescendingOrder);
+        QSqlQuery q(m_db.db().connection());
+        QVERIFY(q.exec(u"select * from ("_s + lines + u") q order by fMoney desc nulls last, lineKey desc nulls last"_s));
+        QList<QVariantList> expected;
+        while (q.next())
+            expected.append({shd::SqlDialect::value(q, 0), shd::SqlDialect::value(q, 1), shd::SqlDialect::value(q, 2)});
+        QCOMPARE(rs.rowCount(), expected.size());
+        int nullAt = -1;
+        for (int r = 0; r < expected.size() && nullAt < 0; ++r)
+            nullAt = expected.at(r).at(0).isNull() ? r : -1;
+        QVERIFY(nullAt > 7);
+        // Its own page from afar, from either side, then the pages around it.
+        for (int r : {nullAt, int(expected.size()) - 1, nullAt + 3, 0, nullAt - 3}) {
+            for (int k = qMax(0, r - 7); k < qMin(int(expected.size()), r + 8); ++k)
+                QCOMPARE(rowOf(rs, k), expected.at(k));
+        }
+    }
+
+    void aLineListsOrderIsReadFromTheIndex()
+    {
+        // A far page of lines of the notes of a period reads the order's values (the note's
+        // number, the line's key) without reading the lines themselves: the index on the note's
+        // lines holds the line's key on both engines.
+        QSqlDatabase c = m_db.db().connection();
+        const bool server = shd::SqlDialect::engineOf(c) == shd::SqlDialect::PostgreSQL;
+        const QString orderValues = u"select q.fNO, q.lineId from ("_s + kLines
+                                    + u") q where substr(fDate,1,10) between '2025-01-01' and '2025-12-31' "
+                                      "order by q.fNO desc, q.lineId desc"_s;
+        QSqlQuery q(c);
+        QStringList plan;
+        if (server) {
+            // The few rows here would be read whole: the test asks how the lines are found.
+            QVERIFY(q.exec(u"begin"_s));
+            QVERIFY(q.exec(u"set local enable_seqscan = off"_s));
+            QVERIFY(q.exec(u"set local enable_bitmapscan = off"_s));
+            QVERIFY(q.exec(u"explain "_s + orderValues));
+            while (q.next())
+                plan.append(q.value(0).toString());
+            QVERIFY(q.exec(u"rollback"_s));
+        } else {
+            QVERIFY(q.exec(u"explain query plan "_s + orderValues));
+            while (q.next())
+                plan.append(q.value(3).toString());
+        }
+        const QString lines = server ? u"Index Only Scan using ix_tselloutsub_fid"_s
+                                     : u"USING COVERING INDEX ix_tselloutsub_fid"_s;
+        QVERIFY2(plan.join(u'\n').contains(lines), qPrintable(plan.join(u'\n')));
     }
 
     void sortKeepsCurrentRow_data()

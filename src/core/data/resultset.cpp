@@ -269,6 +269,15 @@ bool ResultSet::exec(QSqlQuery &q, const QString &sql, const QVariantList &value
 }
 
 namespace {
+// The embedded engine's own statement behind a query; null on a server.
+sqlite3_stmt *embeddedStatement(const QSqlQuery &q)
+{
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+        return *static_cast<sqlite3_stmt *const *>(h.constData());
+    return nullptr;
+}
+
 // A server describes a column by its type's number and modifier: told apart the same way as the
 // embedded engine's declared types (yes/no columns are the only small integers of the schema).
 QString serverDeclaredType(const QSqlField &field)
@@ -298,10 +307,7 @@ void ResultSet::readFields(QSqlQuery &q)
     m_fields.clear();
     m_fieldIndex.clear();
     const QSqlRecord rec = q.record();
-    sqlite3_stmt *stmt = nullptr;
-    const QVariant h = q.result() ? q.result()->handle() : QVariant();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
-        stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
+    sqlite3_stmt *const stmt = embeddedStatement(q);
     for (int i = 0; i < rec.count(); ++i) {
         ResultField f;
         f.name = rec.fieldName(i);
@@ -525,6 +531,11 @@ const ResultSet::Page *ResultSet::fetch(int start, int count, const Condition &c
     }
     if (reversed)
         std::reverse(p.rows.begin(), p.rows.end());
+    return keep(std::move(p));
+}
+
+const ResultSet::Page *ResultSet::keep(Page &&p) const
+{
     m_rowsFetched += p.rows.size();
     if (m_pages.size() >= m_maxPages) {
         auto oldest = m_pages.begin();
@@ -560,10 +571,10 @@ const QVector<QVariant> *ResultSet::rowAt(int r) const
     if (StatementProgress::telling())
         return nullptr;
     // Next to a page already read, the rows are found from its edge values (keyset: the
-    // engine reads only a page's worth in order, at any depth); elsewhere the order's values at
-    // the page's first row are found first, reading only the order's columns from the nearer
-    // end, and the page is read from there as a keyset (near the end: the page that ends with
-    // the last row).
+    // engine reads only a page's worth in order, at any depth); elsewhere the order's values of
+    // the page's rows are read first, only the order's columns and from the nearer end (near
+    // the end: the page that ends with the last row, the first rows of the reversed order), and
+    // the rows are then read by their keys.
     const QList<Term> terms = orderTerms();
     const bool keyed = !m_keyField.isEmpty() && fieldIndex(m_keyField) >= 0;
     const Page *got = nullptr;
@@ -575,19 +586,20 @@ const QVector<QVariant> *ResultSet::rowAt(int r) const
                 break;
             }
             if (!p.rows.isEmpty() && p.start > r && p.start - r <= m_pageSize) {
+                // The page before: the first rows of the reversed order from there, read as a
+                // far page is (their order's values, then the rows by their keys).
                 const int start = qMax(0, p.start - m_pageSize);
-                got = fetch(start, p.start - start, relativeTo(terms, orderValues(terms, p.rows.first()), Before), true);
+                QList<QVariantList> at;
+                if (readOrderValues(terms, relativeTo(terms, orderValues(terms, p.rows.first()), Before), true, 0,
+                                    p.start - start, &at)
+                    && at.size() == p.start - start)
+                    got = fetchByKeys(terms, start, at);
                 break;
             }
         }
         if (!got && r >= m_pageSize) {
-            // Near the end the page ends with the last row. Its first row's order values come
-            // from the reversed order reading only the order's columns: a whole reversed page
-            // read through a sort costs far more than the keyset read forward from there.
             const int start = r >= m_rowCount - m_pageSize ? m_rowCount - m_pageSize : r - r % m_pageSize;
-            QVariantList at;
-            if (orderValuesAt(terms, start, &at))
-                got = fetch(start, qMin(m_pageSize, m_rowCount - start), relativeTo(terms, at, AtOrAfter), false);
+            got = fetchAt(terms, start, qMin(m_pageSize, m_rowCount - start));
         }
     }
     if (!got) {
@@ -599,25 +611,167 @@ const QVector<QVariant> *ResultSet::rowAt(int r) const
     return cachedRow(r);
 }
 
-bool ResultSet::orderValuesAt(const QList<Term> &terms, int r, QVariantList *at) const
+namespace {
+// A column of the embedded engine's current row as the driver would give it (a null as a null
+// text, as SqlDialect::value does).
+QVariant storedValue(sqlite3_stmt *stmt, int c)
 {
-    // Only the order's columns are read (an index holding them serves the step), counted from
-    // whichever end is nearer.
-    const bool fromEnd = r >= m_rowCount / 2;
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(stmt, c));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, c);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                                 sqlite3_column_bytes(stmt, c));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c));
+    default:
+        return QVariant(QMetaType::fromType<QString>());
+    }
+}
+
+} // namespace
+
+bool ResultSet::readOrderValues(const QList<Term> &terms, const Condition &cond, bool reversed, qint64 skip, int count,
+                                QList<QVariantList> *at) const
+{
+    // Only the order's columns are read: an index holding them serves the step.
     QStringList cols;
     for (const Term &t : terms)
         cols.append(quoted(resolvedField(t.field)));
     QVariantList values;
-    const QString sql = u"select "_s + cols.join(u", "_s) + fromWhere(&values)
-                        + (fromEnd ? reversedOrderBy(terms) : orderBy()) + u" limit 1 offset ?"_s;
-    values << (fromEnd ? m_rowCount - 1 - r : r);
+    QList<Condition> extra;
+    if (!cond.sql.isEmpty())
+        extra.append(cond);
+    QString sql = u"select "_s + cols.join(u", "_s) + fromWhere(&values, extra)
+                  + (reversed ? reversedOrderBy(terms) : orderBy());
+    const bool embedded = SqlDialect::engineOf(database()->connection()) == SqlDialect::SQLite;
+    // The embedded engine keeps a limited order in a tree that takes in every row arriving
+    // ahead of the ones kept (a list read against the order it is stored in: each of its rows),
+    // where a whole order is one sort; so it sorts the whole order and the rows before the page
+    // are stepped over inside the engine. A server keeps a limited order in a heap.
+    if (!embedded) {
+        sql += u" limit ? offset ?"_s;
+        values << count << skip;
+    }
     QSqlQuery q(database()->connection());
-    if (!exec(q, sql, values) || !q.next())
+    if (!exec(q, sql, values))
         return false;
     at->clear();
-    for (int i = 0; i < terms.size(); ++i)
-        at->append(SqlDialect::value(q, i));
+    const int n = int(terms.size());
+    sqlite3_stmt *stmt = embedded ? embeddedStatement(q) : nullptr;
+    if (stmt) {
+        // Once the driver stands on the first row, so does the engine's statement: from there
+        // the engine steps alone, and no value is read before the page.
+        if (!q.next()) {
+            if (!q.lastError().isValid())
+                return true;
+            m_lastError = DbError::fromSql(q.lastError());
+            return false;
+        }
+        int rc = SQLITE_ROW;
+        for (qint64 i = 0; i < skip && rc == SQLITE_ROW; ++i)
+            rc = sqlite3_step(stmt);
+        while (rc == SQLITE_ROW) {
+            QVariantList v;
+            for (int i = 0; i < n; ++i)
+                v.append(storedValue(stmt, i));
+            at->append(v);
+            if (at->size() == count)
+                break;
+            rc = sqlite3_step(stmt);
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            m_lastError.description = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+            m_lastError.nativeCode = QString::number(rc);
+            return false;
+        }
+    } else {
+        for (qint64 i = 0; embedded && i < skip; ++i) {
+            if (!q.next())
+                break;
+        }
+        while (at->size() < count && q.next()) {
+            QVariantList v;
+            for (int i = 0; i < n; ++i)
+                v.append(SqlDialect::value(q, i));
+            at->append(v);
+        }
+        if (q.lastError().isValid()) {
+            m_lastError = DbError::fromSql(q.lastError());
+            return false;
+        }
+    }
+    if (reversed)
+        std::reverse(at->begin(), at->end());
     return true;
+}
+
+const ResultSet::Page *ResultSet::fetchAt(const QList<Term> &terms, int start, int count) const
+{
+    // Counted from whichever end is nearer: the rows after the page are the first of the
+    // reversed order.
+    const int after = qMax(0, m_rowCount - start - count);
+    const bool fromEnd = after < start;
+    QList<QVariantList> at;
+    if (!readOrderValues(terms, {}, fromEnd, fromEnd ? after : start, count, &at) || at.isEmpty())
+        return nullptr;
+    return fetchByKeys(terms, start, at);
+}
+
+const ResultSet::Page *ResultSet::fetchByKeys(const QList<Term> &terms, int start, const QList<QVariantList> &at) const
+{
+    // A key's index finds each row at once, wherever the page lies.
+    int keyTerm = -1;
+    for (int i = 0; i < terms.size() && keyTerm < 0; ++i) {
+        if (terms.at(i).field.compare(m_keyField, Qt::CaseInsensitive) == 0)
+            keyTerm = i;
+    }
+    QHash<QString, int> place;
+    QStringList marks;
+    QVariantList keys;
+    for (int i = 0; i < at.size(); ++i) {
+        const QVariant &key = at.at(i).value(keyTerm);
+        if (key.isNull())
+            break;
+        place.insert(key.toString(), i);
+        marks.append(u"?"_s);
+        keys.append(key);
+    }
+    if (keyTerm >= 0 && place.size() == at.size()) {
+        QSqlQuery q(database()->connection());
+        QVariantList values;
+        const Condition byKey{quoted(resolvedField(m_keyField)) + u" in ("_s + marks.join(u',') + u')', keys};
+        if (!exec(q, u"select *"_s + fromWhere(&values, {byKey}), values))
+            return nullptr;
+        const int keyColumn = fieldIndex(m_keyField);
+        const int cols = q.record().count();
+        Page p;
+        p.start = start;
+        p.used = ++m_useClock;
+        p.rows.resize(at.size());
+        int found = 0;
+        while (q.next()) {
+            QVector<QVariant> r(cols);
+            for (int c = 0; c < cols; ++c)
+                r[c] = SqlDialect::value(q, c);
+            const int i = place.value(r.value(keyColumn).toString(), -1);
+            if (i >= 0 && p.rows.at(i).isEmpty()) {
+                p.rows[i] = std::move(r);
+                ++found;
+            }
+        }
+        if (q.lastError().isValid()) {
+            m_lastError = DbError::fromSql(q.lastError());
+            return nullptr;
+        }
+        if (found == at.size())
+            return keep(std::move(p));
+    }
+    // A row changed or went between the two statements (or a key is null): the page is read in
+    // order from its first row's values.
+    return fetch(start, int(at.size()), relativeTo(terms, at.first(), AtOrAfter), false);
 }
 
 QVector<QVariant> ResultSet::row(int r) const

@@ -188,9 +188,19 @@ private:
     Condition relativeTo(const QList<Term> &terms, const QVariantList &at, Side side) const;
     QVariantList orderValues(const QList<Term> &terms, const QVector<QVariant> &row) const;
     QString reversedOrderBy(const QList<Term> &terms) const;
-    /// The order's values of row r, read without its other columns; false when not found.
-    bool orderValuesAt(const QList<Term> &terms, int r, QVariantList *at) const;
+    /// The order's values of `count` rows meeting cond, read without their other columns after
+    /// `skip` rows of the order (reversed: of the reversed order, handed back in the order);
+    /// false when the statement failed.
+    bool readOrderValues(const QList<Term> &terms, const Condition &cond, bool reversed, qint64 skip, int count,
+                         QList<QVariantList> *at) const;
+    /// The page from row `start` holding the rows with these order values, read by their keys.
+    const Page *fetchByKeys(const QList<Term> &terms, int start, const QList<QVariantList> &at) const;
+    /// The page of `count` rows from row `start` far from any page read, counted from the
+    /// nearer end.
+    const Page *fetchAt(const QList<Term> &terms, int start, int count) const;
     const Page *fetch(int start, int count, const Condition &cond, bool reversed, qint64 offset = 0) const;
+    /// Keeps a page read (the least used one goes when too many are kept).
+    const Page *keep(Page &&page) const;
     const QVector<QVariant> *cachedRow(int r) const;
     const QVector<QVariant> *rowAt(int r) const;
     int positionOf(const QVariant &key, bool readPage = false) const;

@@ -1,0 +1,4 @@
+-- A list of lines far from its start finds its page by reading only the order's columns: the
+-- index on the note's lines holds the line's id (here its row id) beside the note's, so the
+-- lines of the notes a list selects are read from the index alone. Nothing to change here; the
+-- server's index gets the id added.
