@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QEvent>
@@ -85,6 +86,9 @@ void showChart(QChartView *view, const report::BarChart &data)
     axisY->applyNiceNumbers();
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
+    // The new axes are placed now, before the next paint: the chart's own deferred layout
+    // comes after it and would have the chart painted a second time.
+    QCoreApplication::sendPostedEvents(chart, QEvent::LayoutRequest);
 }
 
 } // namespace
@@ -323,6 +327,9 @@ void SummaryReportForm::ToolButton6Click()
         dxDBGrid1->tableView()->setCurrentIndex(QModelIndex());
     }
     updateChart();
+    // The rows are laid out now: the view's own deferred layout would come at its next paint
+    // and have the whole window painted a second time.
+    dxDBGrid1->tableView()->doItemsLayout();
     lblStatus->setText(u"共 %1 行"_s.arg(QResult->recordCount()));
     if (QResult->recordCount() == 0)
         Prompter::inform(SQ::noRowsMessage(), this);
