@@ -49,19 +49,39 @@ namespace {
 using SQ = SummaryReportQuery;
 
 // The chart as the window shows it: the same figures BarChart draws for the copy, the PNG and
-// the print. The view keeps its one chart; a query replaces its bars and axes.
+// the print. The view keeps its one chart, and the chart its one series and two axes while it
+// has figures: a query gives them its bars, names and scale, and an empty one removes them.
 void showChart(QChartView *view, const report::BarChart &data)
 {
     QChart *chart = view->chart();
-    chart->removeAllSeries();
-    const QList<QAbstractAxis *> axes = chart->axes();
-    for (QAbstractAxis *axis : axes) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
     chart->setTitle(data.title);
-    if (data.isEmpty())
-        return; // nothing queried yet, or no rows: the title alone, no empty axes
+    if (data.isEmpty()) {
+        // Nothing queried yet, or no rows: the title alone, no empty axes.
+        chart->removeAllSeries();
+        const QList<QAbstractAxis *> axes = chart->axes();
+        for (QAbstractAxis *axis : axes) {
+            chart->removeAxis(axis);
+            delete axis;
+        }
+        return;
+    }
+    auto *series = chart->series().isEmpty() ? nullptr : static_cast<QBarSeries *>(chart->series().first());
+    QBarCategoryAxis *axisX = nullptr;
+    QValueAxis *axisY = nullptr;
+    if (!series) {
+        series = new QBarSeries;
+        chart->addSeries(series);
+        axisX = new QBarCategoryAxis;
+        axisX->setTruncateLabels(false);
+        chart->addAxis(axisX, Qt::AlignBottom);
+        series->attachAxis(axisX);
+        axisY = new QValueAxis;
+        chart->addAxis(axisY, Qt::AlignLeft);
+        series->attachAxis(axisY);
+    } else {
+        axisX = static_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).first());
+        axisY = static_cast<QValueAxis *>(chart->axes(Qt::Vertical).first());
+    }
     auto *set = new QBarSet(u"金额"_s);
     set->setColor(QColor(0x3b, 0x7d, 0xd8));
     double top = 0;
@@ -69,25 +89,19 @@ void showChart(QChartView *view, const report::BarChart &data)
         *set << v;
         top = std::max(top, v);
     }
-    auto *series = new QBarSeries;
+    series->clear();
     series->append(set);
-    chart->addSeries(series);
-    auto *axisX = new QBarCategoryAxis;
-    axisX->append(data.labels);
-    axisX->setTruncateLabels(false);
-    if (data.labels.size() > 12)
-        axisX->setLabelsAngle(-60);
-    chart->addAxis(axisX, Qt::AlignBottom);
-    series->attachAxis(axisX);
-    auto *axisY = new QValueAxis;
+    axisX->setCategories(data.labels);
+    axisX->setLabelsAngle(data.labels.size() > 12 ? -60 : 0);
     axisY->setLabelFormat(top >= 100 ? u"%.0f"_s : u"%.2f"_s);
-    axisY->setMin(0);
-    axisY->setMax(top > 0 ? top * 1.05 : 1);
+    // The scale from 0 to the largest bar, rounded as a new axis would round it: from its
+    // first count of ticks, not the count the last figures were given.
+    static const int firstTickCount = QValueAxis().tickCount();
+    axisY->setTickCount(firstTickCount);
+    axisY->setRange(0, top > 0 ? top * 1.05 : 1);
     axisY->applyNiceNumbers();
-    chart->addAxis(axisY, Qt::AlignLeft);
-    series->attachAxis(axisY);
-    // The new axes are placed now, before the next paint: the chart's own deferred layout
-    // comes after it and would have the chart painted a second time.
+    // The axes are placed now, before the next paint: the chart's own deferred layout comes
+    // after it and would have the chart painted a second time.
     QCoreApplication::sendPostedEvents(chart, QEvent::LayoutRequest);
 }
 
