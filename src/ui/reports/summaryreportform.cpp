@@ -357,17 +357,18 @@ void SummaryReportForm::updateChart()
         return;
     }
     if (!SQ::isAnnual(m_report)) {
-        QList<QPair<QString, double>> amounts;
-        const QStringList labelFields = SQ::labelFields(m_report);
-        if (QResult->isActive()) {
-            for (int r = 0; r < QResult->recordCount(); ++r) {
+        QList<int> labelFields;
+        for (const QString &f : SQ::labelFields(m_report))
+            labelFields << QResult->fieldIndex(f);
+        const int amountField = QResult->fieldIndex(SQ::amountField(m_report));
+        m_chart = report::BarChart::top(
+            u"金额前20名"_s, QResult->recordCount(), [&](int r) { return QResult->valueAt(r, amountField).toDouble(); },
+            [&](int r) {
                 QStringList texts;
-                for (const QString &f : labelFields)
-                    texts << QResult->value(r, f).toString();
-                amounts.append({SQ::chartLabel(texts), QResult->value(r, SQ::amountField(m_report)).toDouble()});
-            }
-        }
-        m_chart = report::BarChart::top(u"金额前20名"_s, amounts);
+                for (int f : std::as_const(labelFields))
+                    texts << QResult->valueAt(r, f).toString();
+                return SQ::chartLabel(texts);
+            });
     } else {
         QVariantList months;
         QString title = u"合计 各月金额"_s;
