@@ -42,13 +42,26 @@ QString axisText(double v)
 
 BarChart BarChart::top(const QString &title, const QList<QPair<QString, double>> &amounts, int count)
 {
-    QList<QPair<QString, double>> sorted = amounts;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    return top(
+        title, int(amounts.size()), [&](int r) { return amounts.at(r).second; }, [&](int r) { return amounts.at(r).first; },
+        count);
+}
+
+BarChart BarChart::top(const QString &title, int rows, const std::function<double(int)> &amount,
+                       const std::function<QString(int)> &label, int count)
+{
+    QList<double> values(rows);
+    QList<int> order(rows);
+    for (int r = 0; r < rows; ++r) {
+        values[r] = amount(r);
+        order[r] = r;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return values.at(a) > values.at(b); });
     BarChart c;
     c.title = title;
-    for (int i = 0; i < sorted.size() && i < count; ++i) {
-        c.labels << sorted.at(i).first;
-        c.values << sorted.at(i).second;
+    for (int i = 0; i < rows && i < count; ++i) {
+        c.labels << label(order.at(i));
+        c.values << values.at(order.at(i));
     }
     return c;
 }

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 class QPainter;
 class QRectF;
 
@@ -24,6 +26,9 @@ struct BarChart
 
     /// The `count` largest amounts, largest first (a tie keeps the rows' order).
     static BarChart top(const QString &title, const QList<QPair<QString, double>> &amounts, int count = 20);
+    /// The same of `rows` rows, asked for by row: only the rows that have a bar are labelled.
+    static BarChart top(const QString &title, int rows, const std::function<double(int)> &amount,
+                        const std::function<QString(int)> &label, int count = 20);
     /// The twelve months "1月" … "12月"; an empty month is a bar of 0.
     static BarChart months(const QString &title, const QVariantList &twelve);
 

@@ -23,6 +23,7 @@
 #include "xlsxsheet.h"
 
 #include <QAction>
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -36,6 +37,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QValueAxis>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -80,6 +82,8 @@ private Q_SLOTS:
     void windowShowsItsReport();
     void everyFilterActs_data();
     void everyFilterActs();
+    void chartAfterOtherQueries_data();
+    void chartAfterOtherQueries();
     void badYearLeavesTheTable();
     void monthTableExportAndChart();
     void printedTotalsAreTheFooters_data();
@@ -269,6 +273,56 @@ void TestSummaryWindows::everyFilterActs()
         QVERIFY(w->QResult->locate(u"fname"_s, u"胶带"_s));
         QVERIFY(w->QResult->value(u"funitprice"_s).isNull());
     }
+}
+
+void TestSummaryWindows::chartAfterOtherQueries_data()
+{
+    QTest::addColumn<SummaryReportQuery::Report>("report");
+    QTest::newRow("goods") << SQ::Goods;
+    QTest::newRow("customers") << SQ::Customers;
+    QTest::newRow("annual goods") << SQ::AnnualGoods;
+}
+
+// The chart keeps its series and axes from query to query: after larger figures (the voided
+// note's 1000.00 too) and, for a summary, after no rows at all, it shows the same as a window
+// that ran the last query alone — bars, names, scale and ticks.
+void TestSummaryWindows::chartAfterOtherQueries()
+{
+    QFETCH(SummaryReportQuery::Report, report);
+    const auto largest = [](SummaryReportForm &f) { return *std::max_element(f.chart().values.cbegin(), f.chart().values.cend()); };
+    auto w = queried(report);
+    w->resize(900, 600);
+    const double before = largest(*w);
+    w->chkHideVoid->setChecked(false);
+    w->ToolButton6Click();
+    QVERIFY(largest(*w) > before);
+    if (!SQ::isAnnual(report)) {
+        w->dtpStart->setDate(QDate(2023, 1, 1));
+        w->dtpEnd->setDate(QDate(2023, 12, 31));
+        w->ToolButton6Click();
+        QVERIFY(w->chartView->chart()->axes().isEmpty());
+        // The removed axes' items go as the event loop takes the click's deferred deletes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        w->dtpStart->setDate(QDate(2024, 1, 1));
+        w->dtpEnd->setDate(QDate(2024, 12, 31));
+    }
+    w->chkHideVoid->setChecked(true);
+    w->ToolButton6Click();
+    auto alone = queried(report);
+    alone->resize(900, 600);
+    QCoreApplication::processEvents();
+    QCOMPARE(w->chart().values, alone->chart().values);
+
+    const auto axes = [](SummaryReportForm &f) {
+        QChart *c = f.chartView->chart();
+        auto *x = qobject_cast<QBarCategoryAxis *>(c->axes(Qt::Horizontal).value(0));
+        auto *y = qobject_cast<QValueAxis *>(c->axes(Qt::Vertical).value(0));
+        return x && y ? QVariantList{x->categories(), x->labelsAngle(), y->min(), y->max(), y->tickCount(), y->labelFormat()}
+                      : QVariantList{};
+    };
+    QVERIFY(!axes(*alone).isEmpty());
+    QCOMPARE(axes(*w), axes(*alone));
+    QCOMPARE(w->chartView->grab().toImage(), alone->chartView->grab().toImage());
 }
 
 void TestSummaryWindows::badYearLeavesTheTable()

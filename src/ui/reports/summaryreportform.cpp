@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QEvent>
@@ -48,19 +49,39 @@ namespace {
 using SQ = SummaryReportQuery;
 
 // The chart as the window shows it: the same figures BarChart draws for the copy, the PNG and
-// the print. The view keeps its one chart; a query replaces its bars and axes.
+// the print. The view keeps its one chart, and the chart its one series and two axes while it
+// has figures: a query gives them its bars, names and scale, and an empty one removes them.
 void showChart(QChartView *view, const report::BarChart &data)
 {
     QChart *chart = view->chart();
-    chart->removeAllSeries();
-    const QList<QAbstractAxis *> axes = chart->axes();
-    for (QAbstractAxis *axis : axes) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
     chart->setTitle(data.title);
-    if (data.isEmpty())
-        return; // nothing queried yet, or no rows: the title alone, no empty axes
+    if (data.isEmpty()) {
+        // Nothing queried yet, or no rows: the title alone, no empty axes.
+        chart->removeAllSeries();
+        const QList<QAbstractAxis *> axes = chart->axes();
+        for (QAbstractAxis *axis : axes) {
+            chart->removeAxis(axis);
+            delete axis;
+        }
+        return;
+    }
+    auto *series = chart->series().isEmpty() ? nullptr : static_cast<QBarSeries *>(chart->series().first());
+    QBarCategoryAxis *axisX = nullptr;
+    QValueAxis *axisY = nullptr;
+    if (!series) {
+        series = new QBarSeries;
+        chart->addSeries(series);
+        axisX = new QBarCategoryAxis;
+        axisX->setTruncateLabels(false);
+        chart->addAxis(axisX, Qt::AlignBottom);
+        series->attachAxis(axisX);
+        axisY = new QValueAxis;
+        chart->addAxis(axisY, Qt::AlignLeft);
+        series->attachAxis(axisY);
+    } else {
+        axisX = static_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).first());
+        axisY = static_cast<QValueAxis *>(chart->axes(Qt::Vertical).first());
+    }
     auto *set = new QBarSet(u"金额"_s);
     set->setColor(QColor(0x3b, 0x7d, 0xd8));
     double top = 0;
@@ -68,23 +89,20 @@ void showChart(QChartView *view, const report::BarChart &data)
         *set << v;
         top = std::max(top, v);
     }
-    auto *series = new QBarSeries;
+    series->clear();
     series->append(set);
-    chart->addSeries(series);
-    auto *axisX = new QBarCategoryAxis;
-    axisX->append(data.labels);
-    axisX->setTruncateLabels(false);
-    if (data.labels.size() > 12)
-        axisX->setLabelsAngle(-60);
-    chart->addAxis(axisX, Qt::AlignBottom);
-    series->attachAxis(axisX);
-    auto *axisY = new QValueAxis;
+    axisX->setCategories(data.labels);
+    axisX->setLabelsAngle(data.labels.size() > 12 ? -60 : 0);
     axisY->setLabelFormat(top >= 100 ? u"%.0f"_s : u"%.2f"_s);
-    axisY->setMin(0);
-    axisY->setMax(top > 0 ? top * 1.05 : 1);
+    // The scale from 0 to the largest bar, rounded as a new axis would round it: from its
+    // first count of ticks, not the count the last figures were given.
+    static const int firstTickCount = QValueAxis().tickCount();
+    axisY->setTickCount(firstTickCount);
+    axisY->setRange(0, top > 0 ? top * 1.05 : 1);
     axisY->applyNiceNumbers();
-    chart->addAxis(axisY, Qt::AlignLeft);
-    series->attachAxis(axisY);
+    // The axes are placed now, before the next paint: the chart's own deferred layout comes
+    // after it and would have the chart painted a second time.
+    QCoreApplication::sendPostedEvents(chart, QEvent::LayoutRequest);
 }
 
 } // namespace
@@ -323,6 +341,9 @@ void SummaryReportForm::ToolButton6Click()
         dxDBGrid1->tableView()->setCurrentIndex(QModelIndex());
     }
     updateChart();
+    // The rows are laid out now: the view's own deferred layout would come at its next paint
+    // and have the whole window painted a second time.
+    dxDBGrid1->tableView()->doItemsLayout();
     lblStatus->setText(u"共 %1 行"_s.arg(QResult->recordCount()));
     if (QResult->recordCount() == 0)
         Prompter::inform(SQ::noRowsMessage(), this);
@@ -336,17 +357,18 @@ void SummaryReportForm::updateChart()
         return;
     }
     if (!SQ::isAnnual(m_report)) {
-        QList<QPair<QString, double>> amounts;
-        const QStringList labelFields = SQ::labelFields(m_report);
-        if (QResult->isActive()) {
-            for (int r = 0; r < QResult->recordCount(); ++r) {
+        QList<int> labelFields;
+        for (const QString &f : SQ::labelFields(m_report))
+            labelFields << QResult->fieldIndex(f);
+        const int amountField = QResult->fieldIndex(SQ::amountField(m_report));
+        m_chart = report::BarChart::top(
+            u"金额前20名"_s, QResult->recordCount(), [&](int r) { return QResult->valueAt(r, amountField).toDouble(); },
+            [&](int r) {
                 QStringList texts;
-                for (const QString &f : labelFields)
-                    texts << QResult->value(r, f).toString();
-                amounts.append({SQ::chartLabel(texts), QResult->value(r, SQ::amountField(m_report)).toDouble()});
-            }
-        }
-        m_chart = report::BarChart::top(u"金额前20名"_s, amounts);
+                for (int f : std::as_const(labelFields))
+                    texts << QResult->valueAt(r, f).toString();
+                return SQ::chartLabel(texts);
+            });
     } else {
         QVariantList months;
         QString title = u"合计 各月金额"_s;
