@@ -170,8 +170,10 @@ int main(int argc, char *argv[])
         bench::resetPeak();
         int rows = 0;
         int bareRows = 0;
+        // The summaries take tens of milliseconds, where a shared machine's noise is large:
+        // more runs for them; the annual ones take a second or more.
         const bench::Pair p = bench::alternate(
-            3,
+            SQ::isAnnual(r) ? 3 : 9,
             [&] {
                 w->ToolButton6Click();
                 bench::settle();
