@@ -2,19 +2,16 @@
 #include "app/applicationsetup.h"
 #include "app/databaseopening.h"
 #include "admin/tenter_f.h"
-#include "app/tfrmmain.h"
+#include "app/windowsmodule.h"
 #include "forms/prompter.h"
 #include "data/argumentscrub.h"
 #include "data/database.h"
 #include "data/databaseurl.h"
-#include "data/datamodules.h"
 #include "data/home.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QScreen>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -81,34 +78,27 @@ int main(int argc, char *argv[])
         shd::Prompter::inform(notice);
     shd::Database::setCurrent(&db);
 
-    // The sign-in comes first and needs nothing but the operators: the main window, its menus and
-    // icons and the shared datasets are made once someone has signed in, so the dialog is there
-    // the moment the program starts. Cancelling it ends the program.
+    // The sign-in comes first and needs nothing but the operators: the windows' module (the main
+    // window, its menus and icons, the shared datasets, reports and the rest) loads while the
+    // dialog waits for the operator, so the dialog is there the moment the program starts.
+    // Cancelling it ends the program.
+    shd::WindowsModule windows;
     {
         shd::TEnter_F signIn;
+        windows.startLoadingWhenPainted(&signIn);
         if (signIn.exec() != QDialog::Accepted || !signIn.isSignedIn()) {
             shd::Database::setCurrent(nullptr);
             return 0;
         }
     }
-
-    // Delivered files added in later versions reach existing homes too; existing files are kept.
-    shd::Home::installDeliveredFiles(home, &error);
-    // The shared datasets the windows reach by name; the company record is read once at start.
-    shd::TDM dm(db);
-    shd::TdmClient dmClient(db);
-    dmClient.QCompanyInfo->open();
-
-    int result = 0;
-    {
-        shd::Tfrmmain frmmain(home);
-        // Without a window manager "maximised" means nothing: start with the whole screen.
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            frmmain.setGeometry(screen->availableGeometry());
-        frmmain.showMaximized();
-        QTimer::singleShot(0, &frmmain, [&frmmain] { frmmain.beginSession(); });
-        result = app.exec();
+    const shd::WindowsEntry runWindows = windows.entry(&error);
+    if (!runWindows) {
+        fail(error);
+        shd::Prompter::error(error);
+        shd::Database::setCurrent(nullptr);
+        return 1;
     }
+    const int result = runWindows(db, home);
     shd::Database::setCurrent(nullptr);
     return result;
 }
