@@ -4,6 +4,7 @@
 #include "admin/databaserestore.h"
 #include "admin/serverbackup.h"
 #include "data/database.h"
+#include "data/databasefilelock.h"
 #include "data/dataset.h"
 #include "testdatabase.h"
 
@@ -49,6 +50,8 @@ private Q_SLOTS:
     void backupOfADamagedDatabase();
     void compactionStoppedBeforeTheSwap();
     void leftoversRemovedAtTheNextStart();
+    void leftoverNames_data();
+    void leftoverNames();
     void compactShrinksAndKeepsRows();
     void shdctlBackupRestoreCheckCompact();
     void shdctlOnServer();
@@ -762,6 +765,36 @@ void TestDatabaseCare::leftoversRemovedAtTheNextStart()
              QFile::Permissions());
     QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
              QFile::Permissions());
+}
+
+// Which files beside a database are a restore's or a compaction's leftovers, and which are not.
+void TestDatabaseCare::leftoverNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("restore, numbered") << u"Delivery.pmc.123.restoring"_s << true;
+    QTest::newRow("restore, unnumbered") << u"Delivery.pmc.restoring"_s << true;
+    QTest::newRow("compaction") << u"Delivery.pmc.7.compacting"_s << true;
+    QTest::newRow("letters in another case") << u"delivery.PMC.7.Compacting"_s << true;
+    QTest::newRow("another database's") << u"Other.pmc.1.restoring"_s << false;
+    QTest::newRow("a longer name") << u"Delivery.pmc2.1.restoring"_s << false;
+    QTest::newRow("the database's log") << u"Delivery.pmc-wal"_s << false;
+    QTest::newRow("more after the suffix") << u"Delivery.pmc.1.restoring.keep"_s << false;
+    QTest::newRow("a backup beside it") << u"Delivery.pmc.bak.part"_s << false;
+}
+
+void TestDatabaseCare::leftoverNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(name);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QStringList gone = shd::LeftoverFiles::removeBesideDatabase(dir.filePath(u"Delivery.pmc"_s));
+    QCOMPARE(gone, removed ? QStringList{file} : QStringList());
+    QCOMPARE(QFileInfo::exists(file), !removed);
 }
 
 void TestDatabaseCare::compactShrinksAndKeepsRows()

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -117,12 +118,22 @@ bool removeUnlessInUse(const QString &path)
     return removed;
 }
 
-QStringList removeMatching(const QDir &dir, const QStringList &patterns)
+/// A name "<prefix><anything><suffix>", letters in either case.
+bool hasAround(const QString &name, const QString &prefix, const QString &suffix)
+{
+    return name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix, Qt::CaseInsensitive)
+        && name.endsWith(suffix, Qt::CaseInsensitive);
+}
+
+/// Removes the files of dir whose names match (in the order of their names), unless in use.
+/// The names are compared here rather than by the folder's name filters: those are wildcards
+/// turned into regular expressions, a cost every start of the program would pay.
+QStringList removeMatching(const QDir &dir, const std::function<bool(const QString &name)> &matches)
 {
     QStringList removed;
-    const QFileInfoList found = dir.entryInfoList(patterns, QDir::Files | QDir::Hidden | QDir::System);
+    const QFileInfoList found = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &fi : found) {
-        if (removeUnlessInUse(fi.absoluteFilePath()))
+        if (matches(fi.fileName()) && removeUnlessInUse(fi.absoluteFilePath()))
             removed.append(fi.absoluteFilePath());
     }
     return removed;
@@ -133,8 +144,13 @@ QStringList removeMatching(const QDir &dir, const QStringList &patterns)
 QStringList LeftoverFiles::removeBesideDatabase(const QString &databasePath)
 {
     const QFileInfo db(databasePath);
-    return removeMatching(db.absoluteDir(), {db.fileName() + u".*.restoring"_s, db.fileName() + u".restoring"_s,
-                                             db.fileName() + u".*.compacting"_s});
+    // "<file>.*.restoring", "<file>.restoring" and "<file>.*.compacting".
+    const QString base = db.fileName();
+    return removeMatching(db.absoluteDir(), [&base](const QString &name) {
+        return hasAround(name, base + u"."_s, u".restoring"_s)
+            || name.compare(base + u".restoring"_s, Qt::CaseInsensitive) == 0
+            || hasAround(name, base + u"."_s, u".compacting"_s);
+    });
 }
 
 QString LeftoverFiles::reserveStaged(const QString &databasePath, const QString &suffix, QString *error)
@@ -168,7 +184,7 @@ QStringList LeftoverFiles::removeInBackupFolder(const QString &folder)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return {};
-    return removeMatching(QDir(folder), {u"*.bak.part"_s});
+    return removeMatching(QDir(folder), [](const QString &name) { return hasAround(name, QString(), u".bak.part"_s); });
 }
 
 } // namespace shd
