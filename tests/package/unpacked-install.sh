@@ -21,6 +21,9 @@ for f in usr/bin/shd usr/bin/shdctl usr/share/applications/shd.desktop usr/share
          usr/share/shd/report/delivery_a4.rmf usr/share/shd/web/ywgl.htm; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
+# The desktop program's windows' module, in the library folder's shd/ (the program looks for it
+# there, relative to its own folder).
+[ -n "$(find "$root/usr/lib" -path '*/shd/libshd_windows.so')" ] || fail "the package lacks the windows' module libshd_windows.so"
 desktop="$root/usr/share/applications/shd.desktop"
 grep -qx 'Name=送货单管理系统' "$desktop" || fail "the menu entry is not named 送货单管理系统"
 grep -qx 'Icon=shd' "$desktop" || fail "the menu entry has no icon"
