@@ -10,19 +10,32 @@ namespace shd {
 
 namespace {
 
-// One step's bytes through user space, for file systems without an in-kernel copy.
-bool copyThroughBuffer(int from, int to, off_t at, qint64 length, QByteArray *buffer, int *errorNumber)
+// Pieces through user space: small enough to stay in the processor's cache between the read,
+// the look and the write.
+constexpr qsizetype kPieceBytes = 256 << 10;
+
+// One step's bytes through user space, for file systems without an in-kernel copy or for a
+// look at them. Each piece is read whole before it is looked at and written.
+bool copyThroughBuffer(int from, int to, off_t at, qint64 length, QByteArray *buffer, int *errorNumber,
+                       const FileByteCopy::Look &look)
 {
     if (buffer->isEmpty())
-        buffer->resize(1 << 20);
+        buffer->resize(kPieceBytes);
     while (length > 0) {
-        const ssize_t n = ::pread(from, buffer->data(), size_t(qMin<qint64>(length, buffer->size())), at);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR)
+        const ssize_t want = ssize_t(qMin<qint64>(length, buffer->size()));
+        ssize_t n = 0;
+        while (n < want) {
+            const ssize_t got = ::pread(from, buffer->data() + n, size_t(want - n), at + n);
+            if (got < 0 && errno == EINTR)
                 continue;
-            *errorNumber = n < 0 ? errno : EIO;
-            return false;
+            if (got <= 0) {
+                *errorNumber = got < 0 ? errno : EIO;
+                return false;
+            }
+            n += got;
         }
+        if (look)
+            look(reinterpret_cast<const uchar *>(buffer->constData()), n);
         for (ssize_t written = 0; written < n;) {
             const ssize_t w = ::pwrite(to, buffer->constData() + written, size_t(n - written), at + written);
             if (w < 0 && errno == EINTR)
@@ -42,10 +55,10 @@ bool copyThroughBuffer(int from, int to, off_t at, qint64 length, QByteArray *bu
 } // namespace
 
 FileByteCopy::Outcome FileByteCopy::copy(int from, int to, qint64 length, qint64 stepBytes,
-                                         const Progress &progress, int *errorNumber)
+                                         const Progress &progress, int *errorNumber, const Look &look)
 {
     *errorNumber = 0;
-    bool inKernel = true;
+    bool inKernel = !look;
     QByteArray buffer;
     qint64 done = 0;
     while (done < length) {
@@ -70,7 +83,7 @@ FileByteCopy::Outcome FileByteCopy::copy(int from, int to, qint64 length, qint64
             }
         }
         if (stepDone < step
-            && !copyThroughBuffer(from, to, off_t(done + stepDone), step - stepDone, &buffer, errorNumber))
+            && !copyThroughBuffer(from, to, off_t(done + stepDone), step - stepDone, &buffer, errorNumber, look))
             return Outcome::Failed;
         // Hand the step to the disk now, while the next one is copied: the final fsync then
         // finds little left to write.
