@@ -369,7 +369,7 @@ int FileStructureCheck::Data::tree(quint32 n, int index, int depth, bool hasLow,
         quint32 at = overflows[o].first;
         for (quint32 left = overflows[o].pages; left > 0; --left) {
             if (at == 0) {
-                fail(u"page %1: an overflow chain ends %2 pages early"_s.arg(n).arg(left));
+                fail(u"page %1: an overflow chain ends early (%2 pages missing)"_s.arg(n).arg(left));
                 return -1;
             }
             if (!claim(at, n))
