@@ -19,8 +19,9 @@ public:
 
     enum class Outcome { Copied, Stopped, Failed };
 
-    /// Shown each piece of the bytes, in order, between reading and writing it (while the piece
-    /// is in the processor's cache).
+    /// Shown each piece of the bytes once it is written, in order, on a thread of its own a few
+    /// pieces behind the copy (while the piece is still in the processors' caches); every piece
+    /// has been shown when copy() returns.
     using Look = std::function<void(const uchar *bytes, qint64 size)>;
 
     /// Copies `length` bytes from offset 0 of `from` to offset 0 of `to`, in steps of

@@ -331,11 +331,11 @@ bool FileStructureCheck::Data::isPointerMap(quint32 n) const
 
 bool FileStructureCheck::Data::claim(quint32 n, quint32 by)
 {
-    const QString referrer = by == 0 ? u"the schema"_s : u"page %1"_s.arg(by);
+    auto referrer = [by] { return by == 0 ? u"the schema"_s : u"page %1"_s.arg(by); };
     if (n < 1 || n > pageCount || n == lockPage || isPointerMap(n))
-        return fail(u"%1 refers to page %2, outside the file's %3 pages"_s.arg(referrer).arg(n).arg(pageCount));
+        return fail(u"%1 refers to page %2, outside the file's %3 pages"_s.arg(referrer()).arg(n).arg(pageCount));
     if (seen[n])
-        return fail(u"%1 refers to page %2, which is used elsewhere too"_s.arg(referrer).arg(n));
+        return fail(u"%1 refers to page %2, which is used elsewhere too"_s.arg(referrer()).arg(n));
     seen[n] = true;
     return true;
 }
