@@ -207,11 +207,10 @@ void TestFileStructureCheck::damageIsNamed_data()
         put4(b, 36, get4(b, 36) + 1);
         return true;
     }) << u"the free list holds"_s;
-    QTest::newRow("free pages lost") << Damage([](QByteArray &b, const QString &) {
-        put4(b, 32, 0);
-        put4(b, 36, 0);
+    QTest::newRow("a free list page beyond the end") << Damage([](QByteArray &b, const QString &) {
+        put4(b, 32, quint32(b.size() / kPage + 3));
         return true;
-    }) << u"is never used"_s;
+    }) << u"outside the file"_s;
     QTest::newRow("the file cut short") << Damage([](QByteArray &b, const QString &) {
         b.chop(3 * kPage);
         return true;

@@ -494,14 +494,10 @@ QStringList FileStructureCheck::finish(const QList<quint32> &roots, const PageRe
             break;
         ok = d->tree(root, -1, 0, false, 0, false, 0, 0) >= 0;
     }
+    // Pages that nothing uses are not counted against the file: space lost, no row lost, and a
+    // restore's check takes such a file too.
     if (ok)
-        ok = d->freeList(readPage);
-    if (ok) {
-        for (quint32 n = 1; n <= d->pageCount && d->problems.size() < kMaxProblems; ++n) {
-            if (!d->seen[n] && n != d->lockPage && !d->isPointerMap(n))
-                d->fail(u"page %1 is never used"_s.arg(n));
-        }
-    }
+        d->freeList(readPage);
     return d->problems;
 }
 

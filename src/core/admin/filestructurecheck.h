@@ -10,13 +10,15 @@
 namespace shd {
 
 /// The structure of a database file, checked from SQLite's file format while the file's bytes go
-/// by once, in order (a backup looks at each piece of its copy between reading and writing it,
-/// while the piece is in the processor's cache): every b-tree from its root (page types, cell
+/// by once, in order (a backup looks at each piece of its copy just after writing it, while the
+/// piece is still in the processors' caches): every b-tree from its root (page types, cell
 /// pointers and sizes, the free space of each page, row ids in order within and across pages,
-/// children within the file and leaves at one depth), the overflow chains, the free list, and
-/// every page used exactly once. It reads page headers and cell heads, not the rows' contents: a
-/// damaged or zeroed page, a torn write, a cut file or a broken chain is found at about the cost
-/// of reading the file once; a row's damaged contents are left to the quick_check of a restore.
+/// children within the file and leaves at one depth), the overflow chains and the free list, no
+/// page used twice. It reads page headers and cell heads, not the rows' contents: a damaged or
+/// zeroed page, a torn write, a cut file or a broken chain is found at about the cost of reading
+/// the file once; a row's damaged contents are left to the quick_check of a restore. Everything
+/// it finds, that quick_check finds too: a copy it passes is never refused by a restore's check
+/// for its structure.
 class FileStructureCheck
 {
 public:
