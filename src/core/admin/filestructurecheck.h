@@ -16,9 +16,8 @@ namespace shd {
 /// children within the file and leaves at one depth), the overflow chains and the free list, no
 /// page used twice. It reads page headers and cell heads, not the rows' contents: a damaged or
 /// zeroed page, a torn write, a cut file or a broken chain is found at about the cost of reading
-/// the file once; a row's damaged contents are left to the quick_check of a restore. Everything
-/// it finds, that quick_check finds too: a copy it passes is never refused by a restore's check
-/// for its structure.
+/// the file once; a row's damaged contents are left to the quick_check of a restore. What it
+/// finds, that quick_check finds too: a copy it calls damaged is one a restore would refuse.
 class FileStructureCheck
 {
 public:
