@@ -356,7 +356,7 @@ DatabaseBackup::Result DatabaseBackup::run(const QString &folder, const QDateTim
         removeWithJournal(partPath);
         held.close();
     };
-    // The copy's structure is checked while it is made: a damaged database is not refused a
+    // The copy's structure is checked before it counts: a damaged database is not refused a
     // copy (it may be all there is), but the copy says what it is.
     QString problem;
     if (!copyInto(partPath, progress, &r.error, &problem)) {
@@ -524,7 +524,7 @@ bool DatabaseBackup::copyFileBytes(sqlite3 *src, int fd, const QString &destPath
         *error = QObject::tr("无法写入 %1: %2").arg(QDir::toNativeSeparators(destPath), errnoText(errno));
         return false;
     }
-    // Each piece is looked at on its way through, while it is in the processor's cache: the
+    // Each piece is looked at once written, while it is still in the processors' caches: the
     // structure's check costs no second reading of the file.
     FileStructureCheck check;
     int errorNumber = 0;
@@ -534,11 +534,12 @@ bool DatabaseBackup::copyFileBytes(sqlite3 *src, int fd, const QString &destPath
     if (outcome == FileByteCopy::Outcome::Copied) {
         QString unreadable;
         const QList<quint32> roots = FileStructureCheck::rootsOf(destPath, &unreadable);
-        const QStringList problems
-            = unreadable.isEmpty() ? check.finish(roots, FileStructureCheck::readerOf(out, check.pageSize())) : QStringList();
-        *damage = !unreadable.isEmpty() ? unreadable
-                  : problems.isEmpty() ? QString()
-                                       : FileQuickCheck::brokenText(problems);
+        if (!unreadable.isEmpty()) {
+            *damage = unreadable;
+        } else if (const QStringList problems = check.finish(roots, FileStructureCheck::readerOf(out, check.pageSize()));
+                   !problems.isEmpty()) {
+            *damage = FileQuickCheck::brokenText(problems);
+        }
         // On the disk whatever it holds: a damaged database's copy is kept too.
         if (::fsync(out) != 0)
             errorNumber = errno;
@@ -609,14 +610,17 @@ bool DatabaseBackup::copyOnline(sqlite3 *src, const QString &destPath, const Pro
     if (ok) {
         // The copy is read back once for its structure, then goes to the disk whatever it holds.
         const int written = ::open(destName.constData(), O_RDONLY | O_CLOEXEC);
-        if (written < 0 || ::fsync(written) != 0) {
-            *error = QObject::tr("无法写入 %1: %2").arg(QDir::toNativeSeparators(destPath), errnoText(errno));
-            ok = false;
-        } else {
+        int errorNumber = written < 0 ? errno : 0;
+        if (written >= 0) {
             *damage = FileStructureCheck::run(destPath, written);
-        }
-        if (written >= 0)
+            if (::fsync(written) != 0)
+                errorNumber = errno;
             ::close(written);
+        }
+        if (errorNumber != 0) {
+            *error = QObject::tr("无法写入 %1: %2").arg(QDir::toNativeSeparators(destPath), errnoText(errorNumber));
+            ok = false;
+        }
     }
     return ok;
 }
