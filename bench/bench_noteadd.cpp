@@ -2,7 +2,8 @@
 // writing the same rows (the drawn id and number, the header and its five lines, the customer's
 // prices and the note's history) in one transaction
 // (goal: within 1.5 times). Both are whole processes started the same way, alternating, each
-// the median of its runs.
+// the median of its runs. For information, the same statements by the smallest Qt program
+// (noteadd_baseline: Qt Core and Qt SQL only), which shows what loading Qt alone costs.
 // Run by hand: build/bin/bench_noteadd [runs, default 21]
 #include "benchsupport.h"
 
@@ -111,12 +112,28 @@ int main(int argc, char *argv[])
     const bench::Pair p = bench::alternate(
         runs, [&] { failed += runProgram(ours) != 0; },
         [&] { failed += runProgram({"sqlite3", file.toStdString(), bareSql()}) != 0; });
+    // The same script, a statement an argument, by the bare Qt program.
+    const std::string qtBaseline = (QCoreApplication::applicationDirPath() + u"/noteadd_baseline"_s).toStdString();
+    const auto qtBare = [&] {
+        std::vector<std::string> args = {qtBaseline, file.toStdString()};
+        std::string sql = bareSql();
+        for (size_t from = 0, semi; (semi = sql.find(';', from)) != std::string::npos; from = semi + 1)
+            args.push_back(sql.substr(from, semi - from));
+        return args;
+    };
+    const bench::Pair floor = bench::alternate(
+        runs, [&] { failed += runProgram({"sqlite3", file.toStdString(), bareSql()}) != 0; },
+        [&] { failed += runProgram(qtBare()) != 0; });
+    const bench::Pair qt = bench::alternate(
+        runs, [&] { failed += runProgram(ours) != 0; }, [&] { failed += runProgram(qtBare()) != 0; });
     if (failed) {
         std::fprintf(stderr, "%d runs failed\n", failed);
         return 1;
     }
     bench::out() << "one note of five lines, median of " << runs << " alternating runs" << Qt::endl;
     const bool within = bench::report(u"shdctl note add (bare: sqlite3 process)"_s, p, 1.5);
+    bench::inform(u"bare Qt program (bare: sqlite3 process)"_s, floor.bare, floor.ours);
+    bench::inform(u"shdctl note add (bare: bare Qt program)"_s, qt.ours, qt.bare);
     bench::out() << (within ? "all ratios within their goals" : "some ratios over their goals") << Qt::endl;
     return 0;
 }

@@ -23,9 +23,10 @@ Help backupInfo()
     return {u"backup"_s, u"[--to DIR] [--keep N]"_s,
             u"A consistent copy of the database, taken while programs keep working, written into\n"
             "DIR (by default the home's DataBackup/) as DataBak_yyyyMMdd_HHmm.bak (_2, _3 ... when\n"
-            "that name is taken), readable by its owner only. Prints the file written. The copy is\n"
-            "checked as a restore checks it: when the database itself is damaged, the copy is kept\n"
-            "as DataBak_..._damaged.bak, which says what it is, and the exit is 1. Unfinished\n"
+            "that name is taken), readable by its owner only. Prints the file written. The copy's\n"
+            "structure is checked (every page, the free list, the overflow chains): when the\n"
+            "database itself is damaged, the copy is kept as DataBak_..._damaged.bak, which says\n"
+            "what it is, and the exit is 1 (shdctl check also reads every row). Unfinished\n"
             "backups (.part) that earlier runs left in DIR are removed first. With --keep N (for cron)\n"
             "the oldest backups of DIR beyond the newest N are removed afterwards and printed as\n"
             "removed; copies kept before a restore, and damaged ones, are never removed.\n"_s};

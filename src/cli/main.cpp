@@ -124,6 +124,10 @@ int help(const QStringList &topic)
 
 int main(int argc, char *argv[])
 {
+    // A command is over in moments: compiling each text pattern to machine code on its first use
+    // costs more than it saves.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
     // A password in a server URL is taken out of the visible command line before Qt copies it;
     // the commands go on with the arguments as given.
     keepArguments(argc, argv);

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void backupNamesNeverCollide();
     void backupWhileAnotherProcessWrites();
     void backupIntoReadOnlyFolderLeavesNoFile();
+    void backupStoppedLeavesNoFile();
     void backupBesideAnotherProgram_data();
     void backupBesideAnotherProgram();
     void restoreRefusesBadFiles_data();
@@ -291,6 +292,26 @@ void TestDatabaseCare::backupIntoReadOnlyFolderLeavesNoFile()
     QVERIFY(!r.error.isEmpty());
     QVERIFY(r.filePath.isEmpty());
     QCOMPARE(left, QStringList());
+}
+
+void TestDatabaseCare::backupStoppedLeavesNoFile()
+{
+    SHD_SKIP_ON_SERVER("about the copy of the embedded file");
+    addNotes(300, 2000);
+    int calls = 0;
+    const auto r = DatabaseBackup(&m_db.db()).backupTo(backupFolder(), [&](qint64 done, qint64 total) {
+        ++calls;
+        return done < 0 || total < 0; // stops at the first step
+    });
+    QVERIFY(!r.ok);
+    QVERIFY(r.cancelled);
+    QCOMPARE(calls, 1);
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // The connection is free again: it writes, and the next backup is whole.
+    QVERIFY(QSqlQuery(m_db.db().connection()).exec(u"delete from tsellout where id % 3 = 0"_s));
+    const auto again = DatabaseBackup(&m_db.db()).backupTo(backupFolder());
+    QVERIFY2(again.ok, qPrintable(again.error));
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(again.filePath).fileName()});
 }
 
 void TestDatabaseCare::backupBesideAnotherProgram_data()

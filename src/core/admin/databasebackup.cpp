@@ -6,6 +6,7 @@
 #include "serverbackup.h"
 #include "filebytecopy.h"
 #include "filequickcheck.h"
+#include "filestructurecheck.h"
 #include "data/databasefilelock.h"
 #include "data/engineerror.h"
 #include "data/session.h"
@@ -355,21 +356,19 @@ DatabaseBackup::Result DatabaseBackup::run(const QString &folder, const QDateTim
         removeWithJournal(partPath);
         held.close();
     };
-    if (!copyInto(partPath, progress, &r.error)) {
+    // The copy's structure is checked before it counts: a damaged database is not refused a
+    // copy (it may be all there is), but the copy says what it is.
+    QString problem;
+    if (!copyInto(partPath, progress, &r.error, &problem)) {
         r.cancelled = r.error == QObject::tr("备份已取消");
         r.busy = r.error == QObject::tr("有未完成的事务，请稍后再备份");
         dropPart();
         return r;
     }
-    // The copy is what a restore would get: checked as a restore checks it, before it is
-    // called a backup. A damaged database is not refused a copy (it may be all there is), but
-    // the copy says what it is.
-    const std::atomic<bool> noStop{false};
-    const QString problem = FileQuickCheck::run(partPath, noStop);
     if (!problem.isEmpty()) {
         const QString damagedTag = tag.isEmpty() ? u"damaged"_s : tag + u"_damaged"_s;
-        QString publishError;
         if (publishPart(dir, partPath, when, damagedTag, &r)) {
+            LeftoverFiles::syncFolderOf(r.filePath);
             r.ok = false;
             r.damaged = true;
             r.error = QObject::tr("数据库文件已损坏，备份不能用来恢复。损坏的副本保存为 %1。\n%2")
@@ -382,6 +381,8 @@ DatabaseBackup::Result DatabaseBackup::run(const QString &folder, const QDateTim
         return r;
     }
     if (publishPart(dir, partPath, when, tag, &r)) {
+        // The rename is on the disk before the backup is reported.
+        LeftoverFiles::syncFolderOf(r.filePath);
         held.close();
         return r;
     }
@@ -450,7 +451,7 @@ bool DatabaseBackup::publishPart(const QDir &dir, const QString &partPath, const
     return false;
 }
 
-bool DatabaseBackup::copyInto(const QString &destPath, const Progress &progress, QString *error)
+bool DatabaseBackup::copyInto(const QString &destPath, const Progress &progress, QString *error, QString *damage)
 {
     sqlite3 *src = handleOf(*m_db);
     if (!src) {
@@ -474,8 +475,8 @@ bool DatabaseBackup::copyInto(const QString &destPath, const Progress &progress,
         *error = sqliteText(src);
     } else {
         const int fd = logFolded ? fileAloneDescriptor(src) : -1;
-        ok = fd >= 0 ? copyFileBytes(src, fd, destPath, progress, error)
-                     : copyOnline(src, destPath, progress, error);
+        ok = fd >= 0 ? copyFileBytes(src, fd, destPath, progress, error, damage)
+                     : copyOnline(src, destPath, progress, error, damage);
     }
     if (!sqlite3_get_autocommit(src))
         sqlite3_exec(src, "COMMIT", nullptr, nullptr, nullptr);
@@ -509,7 +510,7 @@ int DatabaseBackup::fileAloneDescriptor(sqlite3 *src) const
 }
 
 bool DatabaseBackup::copyFileBytes(sqlite3 *src, int fd, const QString &destPath, const Progress &progress,
-                                   QString *error) const
+                                   QString *error, QString *damage) const
 {
     const qint64 pageSize = pragmaNumber(src, "PRAGMA page_size");
     const qint64 bytes = pragmaNumber(src, "PRAGMA page_count") * pageSize;
@@ -518,17 +519,33 @@ bool DatabaseBackup::copyFileBytes(sqlite3 *src, int fd, const QString &destPath
         *error = QObject::tr("无法读取数据库文件");
         return false;
     }
-    const int out = ::open(QFile::encodeName(destPath).constData(), O_WRONLY | O_CLOEXEC);
+    const int out = ::open(QFile::encodeName(destPath).constData(), O_RDWR | O_CLOEXEC);
     if (out < 0) {
         *error = QObject::tr("无法写入 %1: %2").arg(QDir::toNativeSeparators(destPath), errnoText(errno));
         return false;
     }
+    // Each piece is looked at once written, while it is still in the processors' caches: the
+    // structure's check costs no second reading of the file.
+    FileStructureCheck check;
     int errorNumber = 0;
     const FileByteCopy::Outcome outcome
-        = FileByteCopy::copy(fd, out, bytes, kPagesPerStep * pageSize, progress, &errorNumber);
-    if (outcome == FileByteCopy::Outcome::Copied && ::fsync(out) != 0)
+        = FileByteCopy::copy(fd, out, bytes, kPagesPerStep * pageSize, progress, &errorNumber,
+                             [&check](const uchar *piece, qint64 size) { check.look(piece, size); });
+    if (outcome == FileByteCopy::Outcome::Copied) {
+        QString unreadable;
+        const QList<quint32> roots = FileStructureCheck::rootsOf(destPath, &unreadable);
+        if (!unreadable.isEmpty()) {
+            *damage = unreadable;
+        } else if (const QStringList problems = check.finish(roots, FileStructureCheck::readerOf(out, check.pageSize()));
+                   !problems.isEmpty()) {
+            *damage = FileQuickCheck::brokenText(problems);
+        }
+        // On the disk whatever it holds: a damaged database's copy is kept too.
+        if (::fsync(out) != 0)
+            errorNumber = errno;
+    }
+    if (::close(out) != 0 && outcome == FileByteCopy::Outcome::Copied && errorNumber == 0)
         errorNumber = errno;
-    ::close(out);
     if (outcome == FileByteCopy::Outcome::Stopped) {
         *error = QObject::tr("备份已取消");
         return false;
@@ -541,7 +558,7 @@ bool DatabaseBackup::copyFileBytes(sqlite3 *src, int fd, const QString &destPath
 }
 
 bool DatabaseBackup::copyOnline(sqlite3 *src, const QString &destPath, const Progress &progress,
-                                QString *error) const
+                                QString *error, QString *damage) const
 {
     sqlite3 *dest = nullptr;
     bool ok = false;
@@ -591,9 +608,17 @@ bool DatabaseBackup::copyOnline(sqlite3 *src, const QString &destPath, const Pro
         ok = false;
     }
     if (ok) {
-        QFile written(destPath);
-        if (!written.open(QIODevice::ReadOnly) || ::fsync(written.handle()) != 0) {
-            *error = QObject::tr("无法写入 %1: %2").arg(QDir::toNativeSeparators(destPath), written.errorString());
+        // The copy is read back once for its structure, then goes to the disk whatever it holds.
+        const int written = ::open(destName.constData(), O_RDONLY | O_CLOEXEC);
+        int errorNumber = written < 0 ? errno : 0;
+        if (written >= 0) {
+            *damage = FileStructureCheck::run(destPath, written);
+            if (::fsync(written) != 0)
+                errorNumber = errno;
+            ::close(written);
+        }
+        if (errorNumber != 0) {
+            *error = QObject::tr("无法写入 %1: %2").arg(QDir::toNativeSeparators(destPath), errnoText(errorNumber));
             ok = false;
         }
     }

@@ -58,8 +58,9 @@ public:
 
     /// Backs the database up into folder (created when missing) under the first free name for
     /// now. The copy is written to "<name>.part" and renamed when complete, so a failed backup
-    /// leaves no file under a backup's name. The copy is checked (quick_check) before it counts:
-    /// a damaged database gives a copy named "…_damaged.bak" and a failure that says so.
+    /// leaves no file under a backup's name. The copy's structure is checked before it counts
+    /// (FileStructureCheck): a damaged database gives a copy named "…_damaged.bak" and a failure
+    /// that says so. The copy and its folder are on the disk (fsync) before success is told.
     /// Unfinished backups that earlier runs left in the folder are removed first.
     Result backupTo(const QString &folder, const Progress &progress = {}, const QString &tag = {});
 
@@ -76,14 +77,18 @@ private:
     Result run(const QString &folder, const QDateTime &when, const Progress &progress, const QString &tag);
     /// The copy itself, inside one read transaction: the file's bytes when this connection's
     /// snapshot is the file alone, else SQLite's online backup.
-    bool copyInto(const QString &destPath, const Progress &progress, QString *error);
+    /// *damage tells what is wrong with the copy's structure (empty when sound); the copy is
+    /// on the disk when it returns true.
+    bool copyInto(const QString &destPath, const Progress &progress, QString *error, QString *damage);
     /// Folds the write-ahead log into the file (TRUNCATE checkpoint); false when others hold it up.
     bool foldLogIntoFile(sqlite3 *src) const;
     /// Inside the read transaction: SQLite's descriptor of the file when the snapshot is the
     /// file alone and the descriptor is unambiguous, else -1.
     int fileAloneDescriptor(sqlite3 *src) const;
-    bool copyFileBytes(sqlite3 *src, int fd, const QString &destPath, const Progress &progress, QString *error) const;
-    bool copyOnline(sqlite3 *src, const QString &destPath, const Progress &progress, QString *error) const;
+    bool copyFileBytes(sqlite3 *src, int fd, const QString &destPath, const Progress &progress, QString *error,
+                       QString *damage) const;
+    bool copyOnline(sqlite3 *src, const QString &destPath, const Progress &progress, QString *error,
+                    QString *damage) const;
     Database *m_db;
 };
 

@@ -19,10 +19,17 @@ public:
 
     enum class Outcome { Copied, Stopped, Failed };
 
+    /// Shown each piece of the bytes once it is written, in order, on a thread of its own a few
+    /// pieces behind the copy (while the piece is still in the processors' caches); every piece
+    /// has been shown when copy() returns.
+    using Look = std::function<void(const uchar *bytes, qint64 size)>;
+
     /// Copies `length` bytes from offset 0 of `from` to offset 0 of `to`, in steps of
     /// `stepBytes`. On Failed, *errorNumber holds errno (EIO for a file shorter than length).
+    /// With look, the bytes pass through a small buffer of ours (pieces of 256 KB) instead of
+    /// being copied inside the kernel.
     static Outcome copy(int from, int to, qint64 length, qint64 stepBytes, const Progress &progress,
-                        int *errorNumber);
+                        int *errorNumber, const Look &look = {});
 };
 
 } // namespace shd

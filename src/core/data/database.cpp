@@ -27,7 +27,80 @@ namespace shd {
 namespace {
 Database *g_current = nullptr;
 QAtomicInt g_counter;
+
+// Statements kept per connection; past this many, those not lent out are let go.
+constexpr int kMaxCachedStatements = 256;
 } // namespace
+
+struct CachedStatement::Entry
+{
+    explicit Entry(const QSqlDatabase &db)
+        : query(db)
+    {
+    }
+    QSqlQuery query;
+    bool lent = false;
+    bool cached = false;
+};
+
+struct Database::StatementCache
+{
+    QHash<QString, std::shared_ptr<CachedStatement::Entry>> bySql;
+};
+
+CachedStatement::CachedStatement(std::shared_ptr<Entry> entry, bool prepared)
+    : m_entry(std::move(entry))
+    , m_query(&m_entry->query)
+    , m_prepared(prepared)
+{
+    m_entry->lent = true;
+}
+
+CachedStatement::CachedStatement(CachedStatement &&other) noexcept
+    : m_entry(std::move(other.m_entry))
+    , m_query(std::exchange(other.m_query, nullptr))
+    , m_prepared(other.m_prepared)
+{
+}
+
+CachedStatement::~CachedStatement()
+{
+    if (!m_entry)
+        return;
+    // Reset: an embedded statement left stepping would keep its read (and the file's snapshot).
+    m_entry->query.finish();
+    m_entry->lent = false;
+}
+
+void Database::forgetStatement(const QString &sql) const
+{
+    if (!m_statements)
+        return;
+    const auto it = m_statements->bySql.constFind(sql);
+    if (it != m_statements->bySql.cend() && !it.value()->lent)
+        m_statements->bySql.erase(it);
+}
+
+CachedStatement Database::statement(const QString &sql) const
+{
+    if (!m_statements)
+        m_statements = std::make_unique<StatementCache>();
+    auto &cache = m_statements->bySql;
+    if (const auto it = cache.constFind(sql); it != cache.cend() && !it.value()->lent)
+        return CachedStatement(it.value(), true);
+    auto entry = std::make_shared<CachedStatement::Entry>(connection());
+    entry->query.setForwardOnly(true);
+    const bool prepared = entry->query.prepare(sql);
+    if (prepared && !cache.contains(sql)) {
+        if (cache.size() >= kMaxCachedStatements) {
+            for (auto it = cache.begin(); it != cache.end();)
+                it = it.value()->lent ? std::next(it) : cache.erase(it);
+        }
+        entry->cached = true;
+        cache.insert(sql, entry);
+    }
+    return CachedStatement(std::move(entry), prepared);
+}
 
 QString DbError::text() const
 {
@@ -366,6 +439,8 @@ bool Database::openTarget(const QString &target, QString *error)
 
 void Database::close()
 {
+    // The kept statements go before their connection does.
+    m_statements.reset();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);

@@ -9,9 +9,40 @@
 #include <QString>
 #include <QStringList>
 
+class QSqlQuery;
+
 namespace shd {
 
+class Database;
 class DatabaseFileLock;
+
+/// A statement the connection keeps prepared, lent to one user at a time (Database::statement()).
+/// Preparing is most of the cost of a short statement on the embedded engine, and on a server
+/// costs round trips of its own; a statement run once per note or per line is prepared once per
+/// connection instead. Bind by position (addBindValue) and read forward only; on going out of
+/// scope the statement is finished (its read released) and given back.
+class CachedStatement
+{
+public:
+    CachedStatement(CachedStatement &&other) noexcept;
+    CachedStatement &operator=(CachedStatement &&) = delete;
+    CachedStatement(const CachedStatement &) = delete;
+    ~CachedStatement();
+    /// False when the statement could not be prepared: query().lastError() says why.
+    bool isPrepared() const { return m_prepared; }
+    explicit operator bool() const { return m_prepared; }
+    QSqlQuery &query() const { return *m_query; }
+    QSqlQuery &operator*() const { return *m_query; }
+    QSqlQuery *operator->() const { return m_query; }
+
+private:
+    friend class Database;
+    struct Entry;
+    CachedStatement(std::shared_ptr<Entry> entry, bool prepared);
+    std::shared_ptr<Entry> m_entry;
+    QSqlQuery *m_query = nullptr;
+    bool m_prepared = false;
+};
 
 /// A database error as the windows report it: the engine's description and its native number.
 struct DbError
@@ -68,6 +99,13 @@ public:
     /// had, by this object or another (0 before the first).
     quint64 openSerial() const { return m_openSerial; }
 
+    /// The statement sql prepared on this connection, from the connection's cache when it was
+    /// prepared before and no one else holds it now (a nested user of the same text gets a
+    /// statement of its own). The cache is emptied when the connection closes.
+    CachedStatement statement(const QString &sql) const;
+    /// Lets the kept statement sql go (unless it is lent out): the next statement() prepares it anew.
+    void forgetStatement(const QString &sql) const;
+
     // Transaction bracket: begin only when none is open, end only when one is open.
     bool inTransaction() const { return m_inTransaction; }
     bool beginIfNone();
@@ -111,6 +149,8 @@ private:
     DbError m_lastError;
     QList<TransactionListener *> m_listeners;
     QStringList m_notices;
+    struct StatementCache;
+    mutable std::unique_ptr<StatementCache> m_statements;
 };
 
 /// Runs a script of statements, each ending with ';' at the end of a line. On a server, an

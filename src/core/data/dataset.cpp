@@ -102,8 +102,8 @@ qint64 cacheableSchemaVersion(const Database &owner, const QSqlDatabase &db)
 {
     if (owner.openSerial() == 0 || SqlDialect::engineOf(db) != SqlDialect::SQLite)
         return -1;
-    QSqlQuery q(db);
-    return q.exec(u"pragma schema_version"_s) && q.next() ? q.value(0).toLongLong() : -1;
+    CachedStatement q = owner.statement(u"pragma schema_version"_s);
+    return q && q->exec() && q->next() ? q->value(0).toLongLong() : -1;
 }
 
 QString catalogueKey(const Database &owner, const QString &table)
@@ -179,11 +179,13 @@ struct Dataset::BatchStatements
 {
     struct Statement
     {
-        explicit Statement(QSqlQuery q)
-            : query(std::move(q))
+        explicit Statement(CachedStatement s)
+            : lease(std::move(s))
+            , query(*lease)
         {
         }
-        QSqlQuery query;
+        CachedStatement lease; ///< the connection's kept statement, held for the batch
+        QSqlQuery &query;
         QList<QPair<int, int>> fills; ///< result column → field its value goes to
         bool mapped = false;
     };
@@ -256,6 +258,18 @@ struct Dataset::BatchStatements
     /// affinity applied); not constant when the default is an expression.
     static Default literalDefault(const QString &sql, const QString &type)
     {
+        // The schema has a few dozen defaults: each is worked out once.
+        thread_local QHash<QString, Default> known;
+        const QString key = type + u'\n' + sql;
+        if (const auto it = known.constFind(key); it != known.cend())
+            return *it;
+        const Default d = workOutDefault(sql, type);
+        known.insert(key, d);
+        return d;
+    }
+
+    static Default workOutDefault(const QString &sql, const QString &type)
+    {
         static const QRegularExpression number(u"^\\(?\\s*([-+]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][-+]?\\d+)?)\\s*\\)?$"_s);
         static const QRegularExpression text(u"^'((?:[^']|'')*)'$"_s);
         const QString t = sql.trimmed();
@@ -297,18 +311,18 @@ struct Dataset::BatchStatements
         return {true, v};
     }
 
-    /// The statement prepared on the first use in the batch; null when it cannot be prepared
-    /// (*err says why).
-    Statement *get(const QSqlDatabase &db, const QString &sql, DbError *err)
+    /// The statement taken from the connection's kept statements on the first use in the batch;
+    /// null when it cannot be prepared (*err says why).
+    Statement *get(Database &owner, const QString &sql, DbError *err)
     {
         auto it = prepared.find(sql);
         if (it == prepared.end()) {
-            QSqlQuery q(db);
-            if (!q.prepare(sql)) {
-                *err = DbError::fromSql(q.lastError());
+            CachedStatement st = owner.statement(sql);
+            if (!st) {
+                *err = DbError::fromSql(st->lastError());
                 return nullptr;
             }
-            it = prepared.insert(sql, std::make_shared<Statement>(std::move(q)));
+            it = prepared.insert(sql, std::make_shared<Statement>(std::move(st)));
         }
         return it.value().get();
     }
@@ -382,12 +396,21 @@ void Dataset::resolveTarget()
         return;
     QString table = m_updateTable;
     if (table.isEmpty()) {
-        static const QRegularExpression re(
-            uR"(^\s*select\s+(?!distinct\b)(?:(?!\bfrom\b).)*\bfrom\s+([A-Za-z_][A-Za-z0-9_]*)\s*(?:where\b|order\b|$))"_s,
-            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-        const auto m = re.match(m_sql);
-        if (m.hasMatch())
-            table = m.captured(1);
+        // A window opens its few statements again and again: each is looked at once.
+        thread_local QHash<QString, QString> tableOfStatement;
+        if (const auto it = tableOfStatement.constFind(m_sql); it != tableOfStatement.cend()) {
+            table = *it;
+        } else {
+            static const QRegularExpression re(
+                uR"(^\s*select\s+(?!distinct\b)(?:(?!\bfrom\b).)*\bfrom\s+([A-Za-z_][A-Za-z0-9_]*)\s*(?:where\b|order\b|$))"_s,
+                QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+            const auto m = re.match(m_sql);
+            if (m.hasMatch())
+                table = m.captured(1);
+            if (tableOfStatement.size() > 1000)
+                tableOfStatement.clear();
+            tableOfStatement.insert(m_sql, table);
+        }
     }
     if (table.isEmpty())
         return;
@@ -507,7 +530,13 @@ bool Dataset::open()
 
     QString sql = m_sql;
     bool injectKey = false;
-    if (!m_keyColumn.isEmpty()) {
+    // The statement as run, worked out once per statement and key column.
+    thread_local QHash<QString, std::pair<QString, bool>> asRun;
+    const QString asRunKey = m_keyColumn + u'\n' + m_sql;
+    if (const auto it = asRun.constFind(asRunKey); it != asRun.cend()) {
+        sql = it->first;
+        injectKey = it->second;
+    } else if (!m_keyColumn.isEmpty()) {
         // A statement that leaves out the table's key gets it as a hidden first field, so that
         // its rows can be written back.
         static const QRegularExpression starRe(uR"(^\s*select\s+\*\s)"_s, QRegularExpression::CaseInsensitiveOption);
@@ -524,21 +553,35 @@ bool Dataset::open()
             static const QRegularExpression selRe(uR"(^\s*select\s+)"_s, QRegularExpression::CaseInsensitiveOption);
             sql.replace(selRe, u"select "_s + m_keyColumn + u" as "_s + kKeyField + u", "_s);
         }
+        if (asRun.size() > 1000)
+            asRun.clear();
+        asRun.insert(asRunKey, {sql, injectKey});
     }
 
-    QSqlQuery q(db->connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        m_lastError = DbError::fromSql(q.lastError());
-        return false;
+    std::optional<CachedStatement> statement;
+    const auto run = [&] {
+        statement.emplace(db->statement(sql));
+        QSqlQuery &q = **statement;
+        if (!*statement)
+            return false;
+        for (const QVariant &v : std::as_const(m_positional))
+            q.addBindValue(v);
+        if (!m_named.isEmpty()) {
+            for (const QString &name : SqlDialect::parameterNames(sql))
+                q.bindValue(u':' + name, m_named.value(name.toLower()));
+        }
+        return StatementProgress::exec(q, db);
+    };
+    bool ran = run();
+    if (!ran && db->isServer() && !db->inTransaction() && !StatementProgress::wasStopped(db)) {
+        // A server keeps a prepared statement's result columns: one prepared before its table was
+        // made again is refused. It is prepared anew, once.
+        statement.reset();
+        db->forgetStatement(sql);
+        ran = run();
     }
-    for (const QVariant &v : std::as_const(m_positional))
-        q.addBindValue(v);
-    if (!m_named.isEmpty()) {
-        for (const QString &name : SqlDialect::parameterNames(sql))
-            q.bindValue(u':' + name, m_named.value(name.toLower()));
-    }
-    if (!StatementProgress::exec(q, db)) {
+    QSqlQuery &q = **statement;
+    if (!ran) {
         m_lastError = DbError::fromSql(q.lastError());
         return false;
     }
@@ -1096,7 +1139,7 @@ bool Dataset::writeRow(Row &row, DbError *err, BatchStatements *batch)
                         made.literalFills.append({i, d->value});
                 }
             }
-            made.statement = statements.get(db, sql, err);
+            made.statement = statements.get(*database(), sql, err);
             if (!made.statement)
                 return false;
             form = statements.inserts.insert(shape, made);
@@ -1149,7 +1192,7 @@ bool Dataset::writeRow(Row &row, DbError *err, BatchStatements *batch)
                                         ? q.lastInsertId()
                                         : row.values.at(key);
             BatchStatements::Statement *r =
-                statements.get(db, u"select * from \"%1\" where %2=?"_s.arg(m_targetTable, m_keyColumn), err);
+                statements.get(*database(), u"select * from \"%1\" where %2=?"_s.arg(m_targetTable, m_keyColumn), err);
             if (!r)
                 return false;
             r->query.bindValue(0, newKey);
@@ -1171,7 +1214,7 @@ bool Dataset::writeRow(Row &row, DbError *err, BatchStatements *batch)
         }
         const QString keyCol = m_keyColumn;
         BatchStatements::Statement *st = statements.get(
-            db, u"update \"%1\" set %2 where %3=? and %4"_s.arg(m_targetTable, sets.join(u','), keyCol, where.join(u" and "_s)),
+            *database(), u"update \"%1\" set %2 where %3=? and %4"_s.arg(m_targetTable, sets.join(u','), keyCol, where.join(u" and "_s)),
             err);
         if (!st)
             return false;
@@ -1206,7 +1249,7 @@ bool Dataset::deleteRow(const Row &row, DbError *err, BatchStatements *batch)
     }
     BatchStatements single;
     BatchStatements &statements = batch ? *batch : single;
-    BatchStatements::Statement *st = statements.get(database()->connection(),
+    BatchStatements::Statement *st = statements.get(*database(),
                                                     u"delete from \"%1\" where %2=?"_s.arg(m_targetTable, m_keyColumn), err);
     if (!st)
         return false;

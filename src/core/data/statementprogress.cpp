@@ -9,6 +9,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <future>
@@ -25,6 +27,33 @@ thread_local bool t_telling = false;
 // The innermost StatementProgress of this thread; exec() looks for one watching its database.
 thread_local StatementProgress *t_current = nullptr;
 
+/// libpq's cancel calls, taken from the copy of libpq the server driver loaded: the program is
+/// not linked to libpq, so that the embedded database's users never load it and its dozen
+/// libraries.
+struct PqCancelCalls
+{
+    PGcancel *(*getCancel)(PGconn *) = nullptr;
+    int (*cancel)(PGcancel *, char *, int) = nullptr;
+    void (*freeCancel)(PGcancel *) = nullptr;
+    bool ok() const { return getCancel && cancel && freeCancel; }
+};
+
+const PqCancelCalls &pqCancelCalls()
+{
+    static const PqCancelCalls calls = [] {
+        PqCancelCalls c;
+        // The driver has loaded it already; RTLD_NOLOAD makes sure it is that very copy.
+        void *lib = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+        if (!lib)
+            return c;
+        c.getCancel = reinterpret_cast<PGcancel *(*)(PGconn *)>(dlsym(lib, "PQgetCancel"));
+        c.cancel = reinterpret_cast<int (*)(PGcancel *, char *, int)>(dlsym(lib, "PQcancel"));
+        c.freeCancel = reinterpret_cast<void (*)(PGcancel *)>(dlsym(lib, "PQfreeCancel"));
+        return c;
+    }();
+    return calls;
+}
+
 /// A request to cancel what a server connection runs, made on the thread that owns the
 /// connection; it may be sent from there while another thread waits in the statement.
 PGcancel *serverCancel(Database *db)
@@ -39,7 +68,8 @@ PGcancel *serverCancel(Database *db)
     if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
         return nullptr;
     PGconn *conn = *static_cast<PGconn *const *>(h.data());
-    return conn ? PQgetCancel(conn) : nullptr;
+    const PqCancelCalls &pq = pqCancelCalls();
+    return conn && pq.ok() ? pq.getCancel(conn) : nullptr;
 }
 
 sqlite3 *sqliteHandle(Database *db)
@@ -94,6 +124,15 @@ bool StatementProgress::exec(QSqlQuery &q, Database *db)
     return q.exec();
 }
 
+bool StatementProgress::wasStopped(const Database *db)
+{
+    for (StatementProgress *p = t_current; p; p = p->m_outer) {
+        if (p->m_db == db && p->m_stopped)
+            return true;
+    }
+    return false;
+}
+
 bool StatementProgress::tellNow()
 {
     const qint64 now = m_started.elapsed();
@@ -123,11 +162,11 @@ bool StatementProgress::execOnServer(QSqlQuery &q)
             // Asked again each round: a request that reaches the server before the statement
             // does is ignored there.
             char error[256];
-            PQcancel(cancel, error, int(sizeof error));
+            pqCancelCalls().cancel(cancel, error, int(sizeof error));
         }
     }
     worker.join();
-    PQfreeCancel(cancel);
+    pqCancelCalls().freeCancel(cancel);
     return answer.get();
 }
 

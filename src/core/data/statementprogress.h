@@ -32,6 +32,8 @@ public:
 
     /// The answer was false: what ran since was stopped.
     bool stopped() const { return m_stopped; }
+    /// Whether a StatementProgress of this thread watching db has been told to stop.
+    static bool wasStopped(const Database *db);
 
     /// A statement is running and its progress is being told (a window repaints meanwhile):
     /// nothing may run another statement now.

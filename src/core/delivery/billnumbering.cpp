@@ -28,8 +28,8 @@ qint64 BillNumbering::drawInternalId()
     if (SqlDialect::hasReturning(db)) {
         // One statement: the increment and the read are one atomic step of the engine, so no
         // other connection can draw the same value between them.
-        QSqlQuery q(db);
-        q.prepare(u"update tbilltype set finnumber=coalesce(finnumber,0)+1 where fID=? returning finnumber"_s);
+        CachedStatement st = m_db.statement(u"update tbilltype set finnumber=coalesce(finnumber,0)+1 where fID=? returning finnumber"_s);
+        QSqlQuery &q = *st;
         q.addBindValue(m_billTypeId);
         if (!q.exec())
             return fail(q), 0;
@@ -73,10 +73,11 @@ qint64 BillNumbering::drawInternalId()
 qint64 BillNumbering::drawMonthCounter(const QString &month)
 {
     QSqlDatabase db = m_db.connection();
-    QSqlQuery q(db);
     if (SqlDialect::hasReturning(db)) {
-        q.prepare(u"insert into tbillcounter (fBillTypeID, fMonth, fNumber) values (?, ?, 1) "
-                  "on conflict (fBillTypeID, fMonth) do update set fNumber=tbillcounter.fNumber+1 returning fNumber"_s);
+        CachedStatement st = m_db.statement(u"insert into tbillcounter (fBillTypeID, fMonth, fNumber) values (?, ?, 1) "
+                                            "on conflict (fBillTypeID, fMonth) do update set fNumber=tbillcounter.fNumber+1 "
+                                            "returning fNumber"_s);
+        QSqlQuery &q = *st;
         q.addBindValue(m_billTypeId);
         q.addBindValue(month);
         if (!q.exec() || !q.next())
@@ -86,6 +87,7 @@ qint64 BillNumbering::drawMonthCounter(const QString &month)
         return n;
     }
     // Inside the caller's transaction, which holds the write lock: update, else the first row.
+    QSqlQuery q(db);
     q.prepare(u"update tbillcounter set fNumber=fNumber+1 where fBillTypeID=? and fMonth=?"_s);
     q.addBindValue(m_billTypeId);
     q.addBindValue(month);
@@ -121,8 +123,8 @@ QString BillNumbering::drawBillNumber(const QDate &today)
         return {};
     }
     QSqlDatabase db = m_db.connection();
-    QSqlQuery kind(db);
-    kind.prepare(u"select 1 from tbilltype where fID=?"_s);
+    CachedStatement kindStatement = m_db.statement(u"select 1 from tbilltype where fID=?"_s);
+    QSqlQuery &kind = *kindStatement;
     kind.addBindValue(m_billTypeId);
     if (!kind.exec())
         return fail(kind), QString();
@@ -134,8 +136,8 @@ QString BillNumbering::drawBillNumber(const QDate &today)
     // The month's own counter; a number already on a note (written before the counters were
     // kept per month, or by hand) is passed over, never given out twice.
     const QString month = today.toString(u"yyyy-MM"_s);
-    QSqlQuery taken(db);
-    taken.prepare(u"select 1 from tsellout where rtrim(fNO)=?"_s);
+    CachedStatement takenStatement = m_db.statement(u"select 1 from tsellout where rtrim(fNO)=?"_s);
+    QSqlQuery &taken = *takenStatement;
     QString number;
     for (;;) {
         const qint64 counter = drawMonthCounter(month);
@@ -150,9 +152,10 @@ QString BillNumbering::drawBillNumber(const QDate &today)
     }
     taken.finish();
     // For information: the latest month's count, never moved back by a clock that is behind.
-    QSqlQuery info(db);
-    info.prepare(u"update tbilltype set foutnumber=(select fNumber from tbillcounter where fBillTypeID=? and fMonth=?), "
-                 "fdate=? where fID=? and (fdate is null or substr(fdate,1,7)<=?)"_s);
+    CachedStatement infoStatement = m_db.statement(
+        u"update tbilltype set foutnumber=(select fNumber from tbillcounter where fBillTypeID=? and fMonth=?), "
+        "fdate=? where fID=? and (fdate is null or substr(fdate,1,7)<=?)"_s);
+    QSqlQuery &info = *infoStatement;
     info.addBindValue(m_billTypeId);
     info.addBindValue(month);
     info.addBindValue(today.toString(u"yyyy-MM-dd"_s));
@@ -181,12 +184,12 @@ QString BillNumbering::formatNumber(const QString &tag, const QDate &date, qint6
 
 QString BillNumbering::numberTag()
 {
-    QSqlQuery q(m_db.connection());
-    if (!q.exec(u"select fXstag from tCompanyInfo order by id limit 1"_s)) {
-        m_error = DbError::fromSql(q.lastError()).description;
+    CachedStatement q = m_db.statement(u"select fXstag from tCompanyInfo order by id limit 1"_s);
+    if (!q || !q->exec()) {
+        m_error = DbError::fromSql(q->lastError()).description;
         return {};
     }
-    return q.next() ? q.value(0).toString().trimmed() : QString();
+    return q->next() ? q->value(0).toString().trimmed() : QString();
 }
 
 } // namespace shd

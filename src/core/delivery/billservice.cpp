@@ -38,8 +38,8 @@ QVariantHash rowOf(QSqlQuery &q)
 
 QVariantHash firstRow(Database &db, const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(db.connection());
-    q.prepare(sql);
+    CachedStatement qStatement = db.statement(sql);
+    QSqlQuery &q = *qStatement;
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec() || !q.next())
@@ -239,8 +239,9 @@ RuleVerdict BillService::checkLineLimit() const
 
 RuleVerdict BillService::checkLineCount(int lines) const
 {
-    QSqlQuery q(m_db.connection());
-    if (!q.exec(u"select frows from tCompanyInfo order by id limit 1"_s))
+    CachedStatement qStatement = m_db.statement(u"select frows from tCompanyInfo order by id limit 1"_s);
+    QSqlQuery &q = *qStatement;
+    if (!q.exec())
         return refusedError(DbError::fromSql(q.lastError()).description);
     bool ok = false;
     const int rows = q.next() ? q.value(0).toString().trimmed().toInt(&ok) : 0;
@@ -416,9 +417,9 @@ QString BillService::nextHandNumber(const QString &fkhbh, DbError *error) const
     const QString code = fkhbh.trimmed();
     const QDate day = today();
     // The customer's full name through the note's customer code.
-    QSqlQuery name(m_db.connection());
-    name.prepare(u"select fFullName from tcustomer where "_s + SqlDialect::codeEquals(u"fCode"_s)
-                 + u" order by fID limit 1"_s);
+    CachedStatement nameStatement = m_db.statement(u"select fFullName from tcustomer where "_s + SqlDialect::codeEquals(u"fCode"_s)
+        + u" order by fID limit 1"_s);
+    QSqlQuery &name = *nameStatement;
     name.addBindValue(TextRules::codeKey(code));
     if (!name.exec()) {
         *error = DbError::fromSql(name.lastError());
@@ -432,9 +433,9 @@ QString BillService::nextHandNumber(const QString &fkhbh, DbError *error) const
     // the numbers the others stored.
     if (!SqlDialect::lockKey(m_db.connection(), u"hand-number:"_s + prefix, error))
         return {};
-    QSqlQuery q(m_db.connection());
-    q.prepare(u"select count(*) from tsellout where rtrim(fkhbh)=? and "_s + SqlDialect::dateText(u"fDate"_s)
-              + u" between ? and ?"_s);
+    CachedStatement qStatement = m_db.statement(u"select count(*) from tsellout where rtrim(fkhbh)=? and "_s + SqlDialect::dateText(u"fDate"_s)
+        + u" between ? and ?"_s);
+    QSqlQuery &q = *qStatement;
     q.addBindValue(code);
     q.addBindValue(QDate(day.year(), day.month(), 1).toString(u"yyyy-MM-dd"_s));
     q.addBindValue(QDate(day.year(), day.month(), day.daysInMonth()).toString(u"yyyy-MM-dd"_s));
@@ -448,8 +449,8 @@ QString BillService::nextHandNumber(const QString &fkhbh, DbError *error) const
     // Numbers this transaction gave to the notes saved before in it are passed over unread.
     const bool memo = m_handNumbers && m_db.inTransaction();
     const auto [takenFrom, takenTo] = memo ? m_handNumbers->taken(m_db, prefix) : std::pair<qint64, qint64>{1, 0};
-    QSqlQuery exists(m_db.connection());
-    exists.prepare(u"select 1 from tsellout where rtrim(fHandWorkNO)=? limit 1"_s);
+    CachedStatement existsStatement = m_db.statement(u"select 1 from tsellout where rtrim(fHandWorkNO)=? limit 1"_s);
+    QSqlQuery &exists = *existsStatement;
     for (qint64 seq = start;; ++seq) {
         if (seq >= takenFrom && seq <= takenTo)
             seq = takenTo + 1;
@@ -573,12 +574,12 @@ RuleVerdict BillService::post()
             // A stored note is saved only while it is stored unaudited and not voided: the row is
             // claimed by a statement that says so (and, on a server, held until the commit),
             // whether or not the header itself has changed columns to write.
-            QSqlQuery claim(m_db.connection());
             // With 单据打印后不允许修改, a note printed meanwhile is no longer this one's to change.
-            claim.prepare(u"update tsellout set fSubmitFlag=fSubmitFlag where fID=? "
-                          "and coalesce(fSubmitFlag,0)=0 and coalesce(fCancelFlag,0)=0"_s
-                          + (m_options.lockPrinted ? u" and coalesce(rtrim(Fstate),'') not in ('已打印','已签回')"_s
-                                                   : QString()));
+            CachedStatement claimStatement = m_db.statement(u"update tsellout set fSubmitFlag=fSubmitFlag where fID=? "
+                "and coalesce(fSubmitFlag,0)=0 and coalesce(fCancelFlag,0)=0"_s
+                + (m_options.lockPrinted ? u" and coalesce(rtrim(Fstate),'') not in ('已打印','已签回')"_s
+                : QString()));
+            QSqlQuery &claim = *claimStatement;
             claim.addBindValue(noteId);
             if (!claim.exec()) {
                 *error = DbError::fromSql(claim.lastError());
@@ -781,8 +782,8 @@ RuleVerdict BillService::showNote(qint64 id)
     // begins): the list is opened again on it.
     bool shown = false;
     if (reopenListOn) {
-        QSqlQuery q(m_db.connection());
-        q.prepare(u"select "_s + SqlDialect::dateText(u"fDate"_s) + u" from tsellout where fID=?"_s);
+        CachedStatement qStatement = m_db.statement(u"select "_s + SqlDialect::dateText(u"fDate"_s) + u" from tsellout where fID=?"_s);
+        QSqlQuery &q = *qStatement;
         q.addBindValue(id);
         const QDate date = q.exec() && q.next() ? QDate::fromString(q.value(0).toString(), u"yyyy-MM-dd"_s) : QDate();
         q.finish();
@@ -840,8 +841,8 @@ RuleVerdict BillService::updateMasterDataOnce(qint64 noteId, DbError *error)
         return fail(lockError);
 
     // The stored note's own lines and header, by its id.
-    QSqlQuery lines(m_db.connection());
-    lines.prepare(u"select fcode, FNAME, FSPEC, FCOLOR, FUNITS from tselloutsub where fID=? order by id"_s);
+    CachedStatement linesStatement = m_db.statement(u"select fcode, FNAME, FSPEC, FCOLOR, FUNITS from tselloutsub where fID=? order by id"_s);
+    QSqlQuery &lines = *linesStatement;
     lines.addBindValue(noteId);
     if (!lines.exec())
         return fail(DbError::fromSql(lines.lastError()));
@@ -850,13 +851,13 @@ RuleVerdict BillService::updateMasterDataOnce(qint64 noteId, DbError *error)
         products.append({lines.value(0), lines.value(1), lines.value(2), lines.value(3), lines.value(4)});
     lines.finish();
 
-    QSqlQuery find(m_db.connection());
-    find.prepare(u"select 1 from tproduct where upper(trim(fName))=? and upper(trim(coalesce(fCode,'')))=? "
-                 "and upper(trim(coalesce(fSpec,'')))=? and upper(trim(coalesce(fColor,'')))=? "
-                 "and upper(trim(coalesce(fUnitsName,'')))=? limit 1"_s);
-    QSqlQuery add(m_db.connection());
-    add.prepare(u"insert into tproduct (fCode, fName, fSpec, fColor, fUnitsName, fTypeID, fTypeCode, fStatus) "
-                "values (?, ?, ?, ?, ?, 1, '001', -1)"_s);
+    CachedStatement findStatement = m_db.statement(u"select 1 from tproduct where upper(trim(fName))=? and upper(trim(coalesce(fCode,'')))=? "
+        "and upper(trim(coalesce(fSpec,'')))=? and upper(trim(coalesce(fColor,'')))=? "
+        "and upper(trim(coalesce(fUnitsName,'')))=? limit 1"_s);
+    QSqlQuery &find = *findStatement;
+    CachedStatement addStatement = m_db.statement(u"insert into tproduct (fCode, fName, fSpec, fColor, fUnitsName, fTypeID, fTypeCode, fStatus) "
+        "values (?, ?, ?, ?, ?, 1, '001', -1)"_s);
+    QSqlQuery &add = *addStatement;
     for (const QVariantList &line : std::as_const(products)) {
         if (trimmedText(line.at(1)).isEmpty())
             continue;
@@ -876,8 +877,8 @@ RuleVerdict BillService::updateMasterDataOnce(qint64 noteId, DbError *error)
             return fail(DbError::fromSql(add.lastError()));
     }
 
-    QSqlQuery header(m_db.connection());
-    header.prepare(u"select fkhbh, fkhmc, flxr, flxdh, flxdz from tsellout where fID=?"_s);
+    CachedStatement headerStatement = m_db.statement(u"select fkhbh, fkhmc, flxr, flxdh, flxdz from tsellout where fID=?"_s);
+    QSqlQuery &header = *headerStatement;
     header.addBindValue(noteId);
     if (!header.exec())
         return fail(DbError::fromSql(header.lastError()));
@@ -885,8 +886,8 @@ RuleVerdict BillService::updateMasterDataOnce(qint64 noteId, DbError *error)
         const QVariantList h{header.value(0), header.value(1), header.value(2), header.value(3), header.value(4)};
         header.finish();
         // Known by its name; a code another customer already has is not given to a second one.
-        QSqlQuery c(m_db.connection());
-        c.prepare(u"select 1 from tcustomer where upper(trim(fName))=? or (?<>'' and upper(trim(fCode))=?) limit 1"_s);
+        CachedStatement cStatement = m_db.statement(u"select 1 from tcustomer where upper(trim(fName))=? or (?<>'' and upper(trim(fCode))=?) limit 1"_s);
+        QSqlQuery &c = *cStatement;
         const QString code = upkeepKey(h.at(0));
         c.addBindValue(upkeepKey(h.at(1)));
         c.addBindValue(code);
@@ -895,9 +896,9 @@ RuleVerdict BillService::updateMasterDataOnce(qint64 noteId, DbError *error)
             return fail(DbError::fromSql(c.lastError()));
         if (!c.next()) {
             c.finish();
-            QSqlQuery ins(m_db.connection());
-            ins.prepare(u"insert into tcustomer (fCode, fName, fRelation, fTel, fAddress, fAreaID, fAreaCode, fStatus) "
-                        "values (?, ?, ?, ?, ?, 1, '001', -1)"_s);
+            CachedStatement insStatement = m_db.statement(u"insert into tcustomer (fCode, fName, fRelation, fTel, fAddress, fAreaID, fAreaCode, fStatus) "
+                "values (?, ?, ?, ?, ?, 1, '001', -1)"_s);
+            QSqlQuery &ins = *insStatement;
             for (const QVariant &value : h)
                 ins.addBindValue(trimmedText(value));
             if (!ins.exec())
@@ -938,16 +939,16 @@ RuleVerdict BillService::remove()
         // The history row first, while the note still gives its number; it outlives the note.
         if (DbError e; !NoteHistory::record(m_db, key.toLongLong(), NoteHistory::Event::Deleted, operatorName(), QString(), &e))
             return refusedError(u"删除失败!"_s + e.text());
-        QSqlQuery q(m_db.connection());
-        q.prepare(u"delete from tsellout where fID=? and coalesce(fSubmitFlag,0)=0"_s);
+        CachedStatement qStatement = m_db.statement(u"delete from tsellout where fID=? and coalesce(fSubmitFlag,0)=0"_s);
+        QSqlQuery &q = *qStatement;
         q.addBindValue(key);
         if (!q.exec())
             return refusedError(u"删除失败!"_s + DbError::fromSql(q.lastError()).text());
         if (q.numRowsAffected() != 1)
             return changedElsewhere();
         for (const QString &sql : {u"delete from tselloutsub where fID=?"_s, u"delete from tnotereceipt where fNoteID=?"_s}) {
-            QSqlQuery lines(m_db.connection());
-            lines.prepare(sql);
+            CachedStatement linesStatement = m_db.statement(sql);
+            QSqlQuery &lines = *linesStatement;
             lines.addBindValue(key);
             if (!lines.exec())
                 return refusedError(u"删除失败!"_s + DbError::fromSql(lines.lastError()).text());
@@ -994,8 +995,8 @@ RuleVerdict BillService::changeState(const QString &assignments, const QVariantL
             return refusedError(u"操作失败！"_s + kCrLf + m_db.lastError().description);
         // The stored state this change starts from is part of the statement: a note another
         // workstation audited, voided or signed back meanwhile is left as it is.
-        QSqlQuery q(m_db.connection());
-        q.prepare(u"update tsellout set "_s + assignments + u" where fID=? and "_s + expected);
+        CachedStatement qStatement = m_db.statement(u"update tsellout set "_s + assignments + u" where fID=? and "_s + expected);
+        QSqlQuery &q = *qStatement;
         for (const QVariant &v : values)
             q.addBindValue(v);
         q.addBindValue(key);

@@ -36,23 +36,17 @@ CustomerPriceBook::CustomerPriceBook(Database &db)
 {
 }
 
-QSqlQuery *CustomerPriceBook::statement(const QString &sql, DbError *error) const
+CachedStatement CustomerPriceBook::statement(const QString &sql, DbError *error) const
 {
-    auto it = m_statements.find(sql);
-    if (it == m_statements.end()) {
-        auto q = std::make_unique<QSqlQuery>(m_db.connection());
-        if (!q->prepare(sql)) {
-            priceBookFailed(*q, error);
-            return nullptr;
-        }
-        it = m_statements.emplace(sql, std::move(q)).first;
-    }
-    return it->second.get();
+    CachedStatement st = m_db.statement(sql);
+    if (!st)
+        priceBookFailed(*st, error);
+    return st;
 }
 
 QVariant CustomerPriceBook::lookup(const QString &customerName, const Item &item, DbError *error) const
 {
-    QSqlQuery *q = statement(u"select funitprice from tproduct_customprice where rtrim(fkhname)=?"_s + kMatchItem
+    CachedStatement q = statement(u"select funitprice from tproduct_customprice where rtrim(fkhname)=?"_s + kMatchItem
                                  + u" order by id limit 1"_s,
                              error);
     if (!q)
@@ -72,7 +66,7 @@ bool CustomerPriceBook::store(const QString &customerName, const QString &custom
                               double price, DbError *error)
 {
     const double rounded = dec::round(price, 4); // prices keep four places
-    QSqlQuery *find = statement(u"select id from tproduct_customprice where rtrim(fkhname)=? and rtrim(coalesce(fcode,'0'))=?"_s
+    CachedStatement find = statement(u"select id from tproduct_customprice where rtrim(fkhname)=? and rtrim(coalesce(fcode,'0'))=?"_s
                                     + kMatchItem + u" order by id limit 1"_s,
                                 error);
     if (!find)
@@ -88,7 +82,7 @@ bool CustomerPriceBook::store(const QString &customerName, const QString &custom
         return setPrice(id, rounded, error);
     }
     find->finish();
-    QSqlQuery *add = statement(u"insert into tproduct_customprice (fkhNAME, fkhCODE, fCODE, fname, fspec, fcolor, funits, "
+    CachedStatement add = statement(u"insert into tproduct_customprice (fkhNAME, fkhCODE, fCODE, fname, fspec, fcolor, funits, "
                                "funitprice) values (?, ?, ?, ?, ?, ?, ?, ?)"_s,
                                error);
     if (!add)
@@ -105,7 +99,7 @@ bool CustomerPriceBook::store(const QString &customerName, const QString &custom
 
 bool CustomerPriceBook::setPrice(qint64 id, const QVariant &price, DbError *error)
 {
-    QSqlQuery *q = statement(u"update tproduct_customprice set funitprice=? where id=?"_s, error);
+    CachedStatement q = statement(u"update tproduct_customprice set funitprice=? where id=?"_s, error);
     if (!q)
         return false;
     q->addBindValue(price.isNull() ? QVariant() : QVariant(dec::round(price.toDouble(), 4)));

@@ -56,12 +56,11 @@ public:
     static QString customers();
 
 private:
-    /// The statement `sql`, prepared on its first use by this book and run again after that
-    /// (a save stores the price of every line through one book); null when it cannot be prepared.
-    QSqlQuery *statement(const QString &sql, DbError *error) const;
+    /// The statement `sql` from the connection's kept statements (a save stores the price of
+    /// every line, an import of every note); not prepared (and *error set) when it cannot be.
+    CachedStatement statement(const QString &sql, DbError *error) const;
 
     Database &m_db;
-    mutable std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
 };
 
 } // namespace shd

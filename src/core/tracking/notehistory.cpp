@@ -54,9 +54,9 @@ bool NoteHistory::record(Database &db, qint64 noteId, Event event, const QString
 {
     const QString who = operatorName.trimmed().isEmpty() ? SysLog::currentUserName() : operatorName.trimmed();
     // The number as the note holds it at this moment, read by the same statement.
-    QSqlQuery q(db.connection());
-    q.prepare(u"insert into tnotehistory (fNoteID, fNO, fEvent, fDetail, fOperator, fTime, fComputer) "
-              "select fID, rtrim(fNO), ?, ?, ?, ?, ? from tsellout where fID=?"_s);
+    CachedStatement qStatement = db.statement(u"insert into tnotehistory (fNoteID, fNO, fEvent, fDetail, fOperator, fTime, fComputer) "
+        "select fID, rtrim(fNO), ?, ?, ?, ?, ? from tsellout where fID=?"_s);
+    QSqlQuery &q = *qStatement;
     q.addBindValue(eventText(event));
     q.addBindValue(detail.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(detail));
     q.addBindValue(who);
@@ -75,9 +75,9 @@ namespace {
 QList<NoteHistory::Entry> historyRows(Database &db, const QString &where, const QVariant &value, DbError *error)
 {
     QList<NoteHistory::Entry> rows;
-    QSqlQuery q(db.connection());
-    q.prepare(u"select fNoteID, fNO, fEvent, fDetail, fOperator, fTime, fComputer from tnotehistory where "_s + where
-              + u" order by id"_s);
+    CachedStatement qStatement = db.statement(u"select fNoteID, fNO, fEvent, fDetail, fOperator, fTime, fComputer from tnotehistory where "_s + where
+        + u" order by id"_s);
+    QSqlQuery &q = *qStatement;
     q.addBindValue(value);
     if (!q.exec()) {
         if (error)
