@@ -147,6 +147,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     /// Gives the dataset's fields the columns' titles as their names in messages.
@@ -164,6 +165,12 @@ private:
     void ensureTree();
     void watchHeader(QHeaderView *header);
     void ensureResultTable();
+    /// The dataset's table, made on first use.
+    QTableView *table() const;
+    /// Keyboard entry: a click on an editable cell of the dataset's table opens its editor.
+    void enterOnClick();
+    int rowHeight() const;
+    int rowHeaderWidth() const;
     void onResultReset();
     /// The value paths of the groups open in the tree, outermost first.
     QList<QVariantList> openGroups() const;
@@ -177,7 +184,7 @@ private:
     ResultGroupModel *m_resultGroups = nullptr;
     GroupByPanel *m_panel;
     QStackedWidget *m_stack;
-    QTableView *m_table;
+    QTableView *m_table = nullptr;
     QTableView *m_resultTable = nullptr;
     FrozenColumns *m_frozen = nullptr;
     int m_frozenCount = 0;
@@ -185,6 +192,7 @@ private:
     GridFooter *m_footer;
     QList<int> m_groupColumns;
     QList<int> m_userWidths;
+    QStringList m_bands; ///< the columns' bands, for a table made later
     int m_pressedSection = -1;
     QPoint m_pressPos;
     bool m_applyingLayout = false;

@@ -151,7 +151,7 @@ TfrmBaseProduct::TfrmBaseProduct(QWidget *parent)
     bindAction(acFilter, [this] { acFilterExecute(); });
     acImport = MasterDataImportDialog::addImportAction(this, MasterDataImport::Products);
     // "导出EXCEL": the list as shown (filter, order), written as it is read.
-    acExport = new QAction(style()->standardIcon(QStyle::SP_DriveFDIcon), u"导出EXCEL"_s, this);
+    acExport = new QAction(FormParts::standardIcon(style(), QStyle::SP_DriveFDIcon), u"导出EXCEL"_s, this);
     acExport->setObjectName(u"acExport"_s);
     acExport->setToolTip(u"导出数据到EXCEL"_s);
     ToolBar->insertAction(acImport, acExport);
@@ -163,7 +163,7 @@ TfrmBaseProduct::TfrmBaseProduct(QWidget *parent)
     bindAction(acExport, [this] { acExportExecute(); });
 
     auto bomAction = [this](const QString &name, const QString &caption, const QString &hint, QStyle::StandardPixmap icon) {
-        auto *a = new QAction(style()->standardIcon(icon), caption, this);
+        auto *a = new QAction(FormParts::standardIcon(style(), icon), caption, this);
         a->setObjectName(name);
         a->setToolTip(hint);
         a->setStatusTip(hint);
@@ -470,7 +470,9 @@ void TfrmBaseProduct::FormCreate()
         if (!ds->isActive() && !ds->open())
             Prompter::error(u"操作失败！"_s + GetDBErrorText(ds->lastError()), this);
     }
-    QBOM->attachMaster();
+    // The lines follow the product from its first record on; read only if they are not yet.
+    if (!QBOM->isActive())
+        QBOM->attachMaster();
     if (!m_filterWindow)
         m_filterWindow = new TfrmLookupProduct(this);
     m_ready = true;
