@@ -104,15 +104,24 @@ QTableView *DataGrid::table() const
         m_table->verticalHeader()->setDefaultSectionSize(rowHeight());
         m_table->verticalHeader()->setMinimumWidth(rowHeaderWidth());
         m_stack->addWidget(m_table);
-        if (!m_resultTable)
-            m_footer->setView(m_table, m_table->horizontalHeader());
         self->watchHeader(m_table->horizontalHeader());
         connect(m_table, &QAbstractItemView::doubleClicked, self, [self] { Q_EMIT self->rowActivated(); });
-        m_model->followCurrent(m_table);
         if (auto *header = qobject_cast<BandedHeader *>(m_table->horizontalHeader()))
             header->setBands(m_bands);
+        for (auto it = m_columnDelegates.cbegin(); it != m_columnDelegates.cend(); ++it) {
+            if (it.value())
+                m_table->setItemDelegateForColumn(it.key(), it.value());
+        }
+        if (m_editableSet)
+            self->applyEditable();
         if (m_keyboardEntry)
             self->enterOnClick();
+        if (!m_resultTable && m_groupColumns.isEmpty()) {
+            m_stack->setCurrentWidget(m_table);
+            m_footer->setView(m_table, m_table->horizontalHeader());
+        }
+        self->applyColumnLayout();
+        m_model->followCurrent(m_table);
     }
     return m_table;
 }
@@ -251,7 +260,6 @@ DataGrid::~DataGrid() = default;
 
 void DataGrid::setDataset(Dataset *ds)
 {
-    table();
     m_model->setDataset(ds);
     labelFields();
 }
@@ -404,7 +412,6 @@ void DataGrid::setColumns(const QList<GridColumn> &columns)
     if (m_results) {
         m_results->setColumns(columns);
     } else {
-        table();
         m_model->setColumns(columns);
         labelFields();
     }
@@ -447,12 +454,14 @@ void DataGrid::applyColumnLayout()
 {
     QScopedValueRollback<bool> guard(m_applyingLayout, true);
     const QList<GridColumn> &cols = gridModel()->columns();
-    QTableView *table = tableView();
+    // A dataset's table not made yet is laid out when it is made.
+    QTableView *table = m_resultTable ? m_resultTable : m_table;
     int label = -1;
     for (int c = 0; c < cols.size(); ++c) {
         const bool hidden = !cols.at(c).visible;
-        table->setColumnHidden(c, hidden);
-        if (c < m_userWidths.size())
+        if (table)
+            table->setColumnHidden(c, hidden);
+        if (table && c < m_userWidths.size())
             table->setColumnWidth(c, m_userWidths.at(c));
         if (m_tree) {
             m_tree->setColumnHidden(c, hidden || m_groupColumns.contains(c));
@@ -522,10 +531,25 @@ void DataGrid::setEditable(bool on)
     if (m_results)
         return; // a result is read-only
     m_model->setEditable(on);
-    table()->setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+    m_editableSet = true;
+    if (m_table)
+        applyEditable();
+}
+
+void DataGrid::applyEditable()
+{
+    const bool on = m_model->isEditable();
+    m_table->setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                       | QAbstractItemView::AnyKeyPressed
                                 : QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(on ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+}
+
+void DataGrid::setColumnDelegate(int column, QAbstractItemDelegate *delegate)
+{
+    m_columnDelegates.insert(column, delegate);
+    if (m_table)
+        m_table->setItemDelegateForColumn(column, delegate);
 }
 
 bool DataGrid::isEditable() const
@@ -794,9 +818,11 @@ void DataGrid::updateGrouping()
             m_grouped->setSourceModel(nullptr);
         m_grouped->setGroupColumns(m_groupColumns);
     }
-    QTableView *table = tableView();
-    m_stack->setCurrentWidget(grouped ? static_cast<QWidget *>(m_tree) : table);
-    m_footer->setView(grouped ? static_cast<QAbstractItemView *>(m_tree) : table, activeHeader());
+    // Ungrouped, a dataset's table not made yet is shown and laid out when it is made.
+    if (QTableView *table = grouped || m_resultTable || m_table ? tableView() : nullptr) {
+        m_stack->setCurrentWidget(grouped ? static_cast<QWidget *>(m_tree) : table);
+        m_footer->setView(grouped ? static_cast<QAbstractItemView *>(m_tree) : table, activeHeader());
+    }
     applyColumnLayout();
     if (grouped && !m_results)
         m_tree->expandAll();

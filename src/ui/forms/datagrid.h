@@ -5,12 +5,14 @@
 #include "data/progress.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QList>
 #include <QVariant>
 #include <QWidget>
 
 #include <functional>
 
+class QAbstractItemDelegate;
 class QHeaderView;
 class QPagedPaintDevice;
 class QSortFilterProxyModel;
@@ -79,6 +81,8 @@ public:
     DatasetTableModel *model() const { return m_model; }
     /// The plain table shown while nothing is grouped.
     QTableView *tableView() const;
+    /// The delegate of a column of the dataset's table (the table may be made later).
+    void setColumnDelegate(int column, QAbstractItemDelegate *delegate);
     /// The view used while the rows are grouped; made the first time the rows are grouped.
     QTreeView *groupView() const { return m_tree; }
     GroupedRowsModel *groupModel() const { return m_grouped; }
@@ -169,6 +173,7 @@ private:
     QTableView *table() const;
     /// Keyboard entry: a click on an editable cell of the dataset's table opens its editor.
     void enterOnClick();
+    void applyEditable();
     int rowHeight() const;
     int rowHeaderWidth() const;
     void onResultReset();
@@ -193,6 +198,8 @@ private:
     QList<int> m_groupColumns;
     QList<int> m_userWidths;
     QStringList m_bands; ///< the columns' bands, for a table made later
+    QHash<int, QPointer<QAbstractItemDelegate>> m_columnDelegates;
+    bool m_editableSet = false;
     int m_pressedSection = -1;
     QPoint m_pressPos;
     bool m_applyingLayout = false;

@@ -419,7 +419,7 @@ void TfrmBaseProduct::buildBomPage(QWidget *page)
         lookedUp(u"规格"_s, u"fSpec"_s, 14),
         lookedUp(u"单位"_s, u"fUnitsName"_s, 6),
     });
-    grdBom->tableView()->setItemDelegateForColumn(
+    grdBom->setColumnDelegate(
         0, new LookupGridDelegate(QProducts, u"fID"_s,
                                   {{u"fCode"_s, u"编码"_s, 12},
                                    {u"fName"_s, u"名称"_s, 20},
