@@ -8,6 +8,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace shd::report {
@@ -27,6 +31,88 @@ int alignmentFlags(const ItemStyle &s)
 }
 } // namespace
 
+namespace {
+/// The cell frames of a page, drawn together: a grid's cells share their sides, and a row's
+/// top line continues its neighbours', so each line of the grid is drawn once, whole, instead
+/// of once for each cell that has it. Frames wait only while nothing that could cover them is
+/// painted: a fill, a picture, a box or a line first draws the frames before it.
+class FrameLines
+{
+public:
+    /// A frame side from (x1, y1) to (x2, y2): horizontal or vertical.
+    void add(const QPen &pen, const QPointF &a, const QPointF &b)
+    {
+        int index = 0;
+        while (index < m_pens.size() && m_pens.at(index) != pen)
+            ++index;
+        if (index == m_pens.size())
+            m_pens.append(pen);
+        if (a.x() == b.x())
+            m_sides.push_back({index, true, key(a.x()), a.x(), qMin(a.y(), b.y()), qMax(a.y(), b.y())});
+        else
+            m_sides.push_back({index, false, key(a.y()), a.y(), qMin(a.x(), b.x()), qMax(a.x(), b.x())});
+    }
+    bool isEmpty() const { return m_sides.empty(); }
+    /// Whether text of this colour may be painted with the frames still waiting: it looks the
+    /// same whichever of the two comes first.
+    bool sameColour(const QColor &c) const
+    {
+        for (const QPen &pen : m_pens)
+            if (pen.color() != c)
+                return false;
+        return true;
+    }
+    void flush(QPainter &p)
+    {
+        if (m_sides.empty())
+            return;
+        std::sort(m_sides.begin(), m_sides.end(), [](const Side &l, const Side &r) {
+            return std::tie(l.pen, l.vertical, l.key, l.from) < std::tie(r.pen, r.vertical, r.key, r.from);
+        });
+        QVector<QLineF> lines;
+        auto addLine = [&](const Side &s) {
+            lines.append(s.vertical ? QLineF(s.at, s.from, s.at, s.to) : QLineF(s.from, s.at, s.to, s.at));
+        };
+        Side run = m_sides.front();
+        for (std::size_t i = 1; i <= m_sides.size(); ++i) {
+            const bool end = i == m_sides.size();
+            if (!end) {
+                const Side &s = m_sides.at(i);
+                // Touching or overlapping pieces of one line become one.
+                if (s.pen == run.pen && s.vertical == run.vertical && s.key == run.key && s.from <= run.to + 1e-6) {
+                    run.to = qMax(run.to, s.to);
+                    continue;
+                }
+            }
+            addLine(run);
+            if (end || m_sides.at(i).pen != run.pen) {
+                p.setPen(m_pens.at(run.pen));
+                p.drawLines(lines);
+                lines.clear();
+            }
+            if (!end)
+                run = m_sides.at(i);
+        }
+        m_sides.clear();
+        m_pens.clear();
+    }
+
+private:
+    // Sides a rounding apart are one line: the next row's top is this row's bottom.
+    static qint64 key(double v) { return qRound64(v * 1024); }
+    struct Side
+    {
+        int pen;
+        bool vertical;
+        qint64 key;
+        double at;
+        double from, to;
+    };
+    QVector<QPen> m_pens;
+    std::vector<Side> m_sides;
+};
+} // namespace
+
 void ReportDocument::paintPage(QPainter &p, int page) const
 {
     if (page < 0 || page >= m_pages.size())
@@ -39,19 +125,36 @@ void ReportDocument::paintPage(QPainter &p, int page) const
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    FrameLines frames;
+    // Each style's frame pen, made once; text is drawn with whatever pen has its colour, so a
+    // row of framed cells changes no pen at all.
+    QVector<QPen> pens(m_styles.size());
+    QVector<bool> penMade(m_styles.size(), false);
+    const auto framePen = [&](int style) -> const QPen & {
+        if (!penMade.at(style)) {
+            const ItemStyle &s = m_styles.at(style);
+            pens[style] = QPen(s.color, qMax(1.0, s.frameWidth * sx));
+            pens[style].setCapStyle(Qt::SquareCap);
+            penMade[style] = true;
+        }
+        return pens.at(style);
+    };
+    const QFont *font = nullptr;
     for (const DisplayItem &item : m_pages.at(page)) {
         const ItemStyle &s = m_styles.at(item.style);
         const QRectF r = toDevice(item.rect);
-        QPen pen(s.color, qMax(1.0, s.frameWidth * sx));
-        pen.setCapStyle(Qt::SquareCap);
+        if (item.kind != DisplayItem::Text || s.fill.isValid() || !frames.sameColour(s.color))
+            frames.flush(p);
         switch (item.kind) {
-        case DisplayItem::Line:
+        case DisplayItem::Line: {
+            QPen pen = framePen(item.style);
             pen.setCapStyle(Qt::FlatCap);
             p.setPen(pen);
             p.drawLine(r.topLeft(), r.bottomRight());
             continue;
+        }
         case DisplayItem::Rect:
-            p.setPen(pen);
+            p.setPen(framePen(item.style));
             p.setBrush(s.fill.isValid() ? QBrush(s.fill) : QBrush(Qt::NoBrush));
             p.drawRect(r);
             p.setBrush(Qt::NoBrush);
@@ -60,8 +163,12 @@ void ReportDocument::paintPage(QPainter &p, int page) const
             if (s.fill.isValid())
                 p.fillRect(r, s.fill);
             if (!item.text.isEmpty()) {
-                p.setFont(s.font);
-                p.setPen(s.color);
+                if (font != &s.font) {
+                    p.setFont(s.font);
+                    font = &s.font;
+                }
+                if (p.pen().color() != s.color)
+                    p.setPen(framePen(item.style));
                 const QRectF inner = r.adjusted(textInset * sx, 0, -textInset * sx, 0);
                 p.drawText(inner, alignmentFlags(s), item.text);
             }
@@ -81,20 +188,22 @@ void ReportDocument::paintPage(QPainter &p, int page) const
             break;
         case DisplayItem::Barcode:
             BarcodePainter::paint(p, r, item.barcodeType, item.text);
+            font = nullptr; // it may set its own
             break;
         }
         if (s.frames) {
-            p.setPen(pen);
+            const QPen &pen = framePen(item.style);
             if (s.frames & 1)
-                p.drawLine(r.topLeft(), r.bottomLeft());
+                frames.add(pen, r.topLeft(), r.bottomLeft());
             if (s.frames & 2)
-                p.drawLine(r.topLeft(), r.topRight());
+                frames.add(pen, r.topLeft(), r.topRight());
             if (s.frames & 4)
-                p.drawLine(r.topRight(), r.bottomRight());
+                frames.add(pen, r.topRight(), r.bottomRight());
             if (s.frames & 8)
-                p.drawLine(r.bottomLeft(), r.bottomRight());
+                frames.add(pen, r.bottomLeft(), r.bottomRight());
         }
     }
+    frames.flush(p);
     p.restore();
 }
 

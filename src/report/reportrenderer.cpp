@@ -124,6 +124,12 @@ struct CompiledObject
     // Last picture read from a field, so a logo repeated on each page is stored once.
     QByteArray lastBytes;
     int lastImage = -1;
+    // The text the band's last measuring evaluated (placing it again reads the same row), and
+    // the heights measured so far by text: a column repeats its values, and laying a text out
+    // is the slow part of measuring.
+    QString measuredText;
+    int measuredStamp = -1;
+    QHash<QString, double> heights;
 };
 
 struct CompiledBand
@@ -134,6 +140,8 @@ struct CompiledBand
     Expression group;      ///< group header
     int groupLevel = -1;   ///< group bands: their level, 0 outermost
     bool measures = false; ///< stretches with text
+    int measureStamp = -1; ///< the measuring whose texts placing may reuse (-1: none)
+    int measurePage = -1;  ///< the page it happened on
 };
 
 struct Snapshot
@@ -225,6 +233,7 @@ private:
     int m_groupInstance = -1;
     QVector<int> m_openGroups;      // instance per level
     int m_nextGroupInstance = 0;
+    int m_measureStamp = 0;
     double m_top = 0, m_bottom = 0, m_left = 0;
 };
 
@@ -475,17 +484,29 @@ QString RendererState::evaluateText(const CompiledObject &o)
 double RendererState::measure(CompiledBand &b)
 {
     double h = b.band->height();
+    b.measureStamp = -1;
     if (!b.measures)
         return h;
     m_bandType = b.band->type();
+    const int stamp = m_measureStamp++;
     for (CompiledObject &co : b.objects) {
         const ReportObject *o = co.object;
         if (o->kind() != ReportObject::Text || !o->stretch() || co.deferred)
             continue;
-        const QString text = evaluateText(co);
-        const double need = textHeightMm(m_doc.style(co.style).font, text, o->width() - 1.0, o->wordWrap()) + 0.6;
-        h = qMax(h, o->y() + need + (b.band->height() - o->y() - o->height()));
+        co.measuredText = evaluateText(co);
+        co.measuredStamp = stamp;
+        auto known = co.heights.constFind(co.measuredText);
+        if (known == co.heights.cend()) {
+            // Kept small: a column of unique texts gains nothing from remembering them all.
+            if (co.heights.size() >= 4096)
+                co.heights.clear();
+            const double need = textHeightMm(m_doc.style(co.style).font, co.measuredText, o->width() - 1.0, o->wordWrap());
+            known = co.heights.insert(co.measuredText, need);
+        }
+        h = qMax(h, o->y() + known.value() + 0.6 + (b.band->height() - o->y() - o->height()));
     }
+    b.measureStamp = stamp;
+    b.measurePage = m_page;
     return h;
 }
 
@@ -521,6 +542,9 @@ void RendererState::placeAt(CompiledBand &b, double y, double height, bool blank
                 if (co.deferred) {
                     item.deferred = int(m_pending.size());
                     m_pending.append({&co, snapshot()});
+                } else if (co.measuredStamp == b.measureStamp && b.measureStamp >= 0 && b.measurePage == m_page) {
+                    // Measured on this page for this very placing: the same row, the same text.
+                    item.text = co.measuredText;
                 } else {
                     item.text = evaluateText(co);
                 }
@@ -562,6 +586,7 @@ void RendererState::placeAt(CompiledBand &b, double y, double height, bool blank
         }
         items.append(item);
     }
+    b.measureStamp = -1;
 }
 
 void RendererState::place(CompiledBand &b, bool blank)

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void barcodeDecodes_data();
     void barcodeDecodes();
     void spreadsheetHoldsNumbers();
+    void cellFramesAsDrawn();
 
 private:
     void bindNote(ReportEngine &engine);
@@ -284,6 +285,38 @@ void TestReportOutput::spreadsheetHoldsNumbers()
     for (const QString &v : {u"<v>1000</v>"_s, u"<v>200.06</v>"_s, u"<v>34.5</v>"_s, u"<v>100.03</v>"_s})
         QVERIFY2(sheet.contains(v), qPrintable(v + u"\n"_s + sheet));
     QVERIFY(sheet.contains(u"<dimension ref=\"A1:I4\"/>"_s));
+}
+
+void TestReportOutput::cellFramesAsDrawn()
+{
+    // Two cells side by side, a gap, then a framed cell followed by a filled one with no left
+    // side: its fill covers the right half of its neighbour's side, as it is painted later.
+    const QByteArray xml = uR"(<report version="1"><page size="A5" left="0" top="0" right="0" bottom="0"/>
+<band type="pageHeader" height="40">
+<text x="10" y="10" width="20" height="10" frames="LTRB" frameWidth="1">甲</text>
+<text x="30" y="10" width="20" height="10" frames="LTRB" frameWidth="1">乙</text>
+<text x="60" y="10" width="20" height="10" frames="LTRB" frameWidth="1"></text>
+<text x="80" y="10" width="20" height="10" frames="TRB" frameWidth="1" fill="#ff0000"></text>
+<text x="10" y="20" width="40" height="10" frames="LTRB" frameWidth="1">丙</text>
+</band></report>)"_s.toUtf8();
+    ReportEngine engine;
+    QString error;
+    QVERIFY2(engine.loadFromBytes(xml, &error), qPrintable(error));
+    QVERIFY2(engine.prepare(&error), qPrintable(error));
+    const QImage page = engine.document().renderPage(0, 254); // ten pixels a millimetre
+    const auto at = [&](double xMm, double yMm) { return page.pixelColor(qRound(xMm * 10), qRound(yMm * 10)); };
+    const auto dark = [&](double x, double y) { return at(x, y).lightness() < 60; };
+    // Every side of the grid is there: tops, the shared middle line, the sides, the bottom.
+    for (const QPointF &p : {QPointF(15, 10), QPointF(40, 10), QPointF(30, 15), QPointF(10, 15), QPointF(50, 15),
+                             QPointF(20, 20), QPointF(45, 20), QPointF(40, 30), QPointF(70, 10),
+                             QPointF(90, 10), QPointF(60, 15), QPointF(90, 20), QPointF(100, 15)})
+        QVERIFY2(dark(p.x(), p.y()), qPrintable(u"no frame at %1, %2 mm"_s.arg(p.x()).arg(p.y())));
+    // No line across the gap, none inside the cells.
+    for (const QPointF &p : {QPointF(55, 10), QPointF(55, 20), QPointF(20, 15), QPointF(30, 25), QPointF(70, 15)})
+        QVERIFY2(at(p.x(), p.y()) == QColor(Qt::white), qPrintable(u"a line at %1, %2 mm"_s.arg(p.x()).arg(p.y())));
+    // The fill painted after the framed cell covers the half of its side under the fill.
+    QVERIFY(dark(79.7, 15));
+    QCOMPARE(at(80.3, 15), QColor(Qt::red));
 }
 
 QTEST_MAIN(TestReportOutput)

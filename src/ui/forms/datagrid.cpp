@@ -74,34 +74,73 @@ DataGrid::DataGrid(QWidget *parent)
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack, 1);
 
-    m_table = new QTableView(m_stack);
-    m_table->setHorizontalHeader(new BandedHeader(m_table));
-    m_table->setModel(m_sorted);
-    setUpView(m_table, m_table->horizontalHeader());
-    m_table->setWordWrap(false);
-    m_table->horizontalHeader()->setHighlightSections(false);
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
-    m_table->verticalHeader()->setMinimumWidth(m_table->fontMetrics().horizontalAdvance(u"▶"_s) + 10);
-    m_stack->addWidget(m_table);
-
     m_footer = new GridFooter(this);
     m_footer->setTextProvider([this](int column) { return gridModel()->footerText(column); });
-    m_footer->setView(m_table, m_table->horizontalHeader());
     layout->addWidget(m_footer);
 
     connect(m_panel, &GroupByPanel::groupRequested, this, &DataGrid::groupBy);
     connect(m_panel, &GroupByPanel::ungroupRequested, this, &DataGrid::ungroup);
-    watchHeader(m_table->horizontalHeader());
 
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::applyColumnLayout);
     for (auto sig : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_model, sig, m_footer, qOverload<>(&QWidget::update));
     connect(m_model, &QAbstractItemModel::dataChanged, m_footer, qOverload<>(&QWidget::update));
     connect(m_model, &QAbstractItemModel::modelReset, m_footer, qOverload<>(&QWidget::update));
-    connect(m_table, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT rowActivated(); });
+}
 
-    m_model->followCurrent(m_table);
+QTableView *DataGrid::table() const
+{
+    // The dataset's table is made when a dataset, its columns or the view is first asked for:
+    // a grid over a result never shows it, and building a table is the costly part of a grid.
+    if (!m_table) {
+        auto *self = const_cast<DataGrid *>(this);
+        self->m_table = new QTableView(m_stack);
+        m_table->setHorizontalHeader(new BandedHeader(m_table));
+        m_table->setModel(m_sorted);
+        setUpView(m_table, m_table->horizontalHeader());
+        m_table->setWordWrap(false);
+        m_table->horizontalHeader()->setHighlightSections(false);
+        m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        m_table->verticalHeader()->setDefaultSectionSize(rowHeight());
+        m_table->verticalHeader()->setMinimumWidth(rowHeaderWidth());
+        m_stack->addWidget(m_table);
+        self->watchHeader(m_table->horizontalHeader());
+        connect(m_table, &QAbstractItemView::doubleClicked, self, [self] { Q_EMIT self->rowActivated(); });
+        if (auto *header = qobject_cast<BandedHeader *>(m_table->horizontalHeader()))
+            header->setBands(m_bands);
+        for (auto it = m_columnDelegates.cbegin(); it != m_columnDelegates.cend(); ++it) {
+            if (it.value())
+                m_table->setItemDelegateForColumn(it.key(), it.value());
+        }
+        if (m_editableSet)
+            self->applyEditable();
+        if (m_keyboardEntry)
+            self->enterOnClick();
+        if (!m_resultTable && m_groupColumns.isEmpty()) {
+            m_stack->setCurrentWidget(m_table);
+            m_footer->setView(m_table, m_table->horizontalHeader());
+        }
+        self->applyColumnLayout();
+        m_model->followCurrent(m_table);
+    }
+    return m_table;
+}
+
+int DataGrid::rowHeight() const
+{
+    return fontMetrics().height() + 6;
+}
+
+int DataGrid::rowHeaderWidth() const
+{
+    return fontMetrics().horizontalAdvance(u"▶"_s) + 10;
+}
+
+void DataGrid::showEvent(QShowEvent *event)
+{
+    if (!m_table && !m_resultTable)
+        table(); // an empty grid shows its empty table
+    QWidget::showEvent(event);
 }
 
 void DataGrid::watchHeader(QHeaderView *h)
@@ -162,8 +201,8 @@ void DataGrid::ensureResultTable()
     m_resultTable->setWordWrap(false);
     m_resultTable->horizontalHeader()->setHighlightSections(false);
     m_resultTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_resultTable->verticalHeader()->setDefaultSectionSize(m_table->verticalHeader()->defaultSectionSize());
-    m_resultTable->verticalHeader()->setMinimumWidth(m_table->verticalHeader()->minimumWidth());
+    m_resultTable->verticalHeader()->setDefaultSectionSize(rowHeight());
+    m_resultTable->verticalHeader()->setMinimumWidth(rowHeaderWidth());
     m_stack->addWidget(m_resultTable);
     m_stack->setCurrentWidget(m_resultTable);
     watchHeader(m_resultTable->horizontalHeader());
@@ -266,7 +305,7 @@ GridTableModel *DataGrid::gridModel() const
 
 QTableView *DataGrid::tableView() const
 {
-    return m_resultTable ? m_resultTable : m_table;
+    return m_resultTable ? m_resultTable : table();
 }
 
 int DataGrid::currentRow() const
@@ -377,12 +416,12 @@ void DataGrid::setColumns(const QList<GridColumn> &columns)
         labelFields();
     }
     // Two-line titles where columns carry a band (the months over 数量 and 金额).
-    QStringList bands;
+    m_bands.clear();
     for (const GridColumn &c : columns)
-        bands << c.band;
+        m_bands << c.band;
     for (QTableView *view : {m_table, m_resultTable}) {
         if (auto *header = view ? qobject_cast<BandedHeader *>(view->horizontalHeader()) : nullptr)
-            header->setBands(bands);
+            header->setBands(m_bands);
     }
     updateGrouping();
 }
@@ -415,12 +454,14 @@ void DataGrid::applyColumnLayout()
 {
     QScopedValueRollback<bool> guard(m_applyingLayout, true);
     const QList<GridColumn> &cols = gridModel()->columns();
-    QTableView *table = tableView();
+    // A dataset's table not made yet is laid out when it is made.
+    QTableView *table = m_resultTable ? m_resultTable : m_table;
     int label = -1;
     for (int c = 0; c < cols.size(); ++c) {
         const bool hidden = !cols.at(c).visible;
-        table->setColumnHidden(c, hidden);
-        if (c < m_userWidths.size())
+        if (table)
+            table->setColumnHidden(c, hidden);
+        if (table && c < m_userWidths.size())
             table->setColumnWidth(c, m_userWidths.at(c));
         if (m_tree) {
             m_tree->setColumnHidden(c, hidden || m_groupColumns.contains(c));
@@ -490,10 +531,25 @@ void DataGrid::setEditable(bool on)
     if (m_results)
         return; // a result is read-only
     m_model->setEditable(on);
+    m_editableSet = true;
+    if (m_table)
+        applyEditable();
+}
+
+void DataGrid::applyEditable()
+{
+    const bool on = m_model->isEditable();
     m_table->setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                       | QAbstractItemView::AnyKeyPressed
                                 : QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(on ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+}
+
+void DataGrid::setColumnDelegate(int column, QAbstractItemDelegate *delegate)
+{
+    m_columnDelegates.insert(column, delegate);
+    if (m_table)
+        m_table->setItemDelegateForColumn(column, delegate);
 }
 
 bool DataGrid::isEditable() const
@@ -509,20 +565,26 @@ void DataGrid::setKeyboardEntry(bool on)
     // Keys are seen before the window's own shortcuts and before a cell editor takes them.
     if (on) {
         qApp->installEventFilter(this);
-        connect(m_table, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-            if (m_keyboardEntry && m_model->isEditable() && (index.flags() & Qt::ItemIsEditable)
-                && !m_table->indexWidget(index))
-                m_table->edit(index);
-        });
+        if (m_table)
+            enterOnClick();
     } else {
         qApp->removeEventFilter(this);
     }
 }
 
+void DataGrid::enterOnClick()
+{
+    connect(m_table, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (m_keyboardEntry && m_model->isEditable() && (index.flags() & Qt::ItemIsEditable)
+            && !m_table->indexWidget(index))
+            m_table->edit(index);
+    });
+}
+
 int DataGrid::defaultNextColumn(int row, int column) const
 {
     for (int c = column + 1; c < m_model->columnCount(); ++c) {
-        if (!m_table->isColumnHidden(c) && (m_model->flags(m_model->index(row, c)) & Qt::ItemIsEditable))
+        if (!table()->isColumnHidden(c) && (m_model->flags(m_model->index(row, c)) & Qt::ItemIsEditable))
             return c;
     }
     return -1;
@@ -530,7 +592,7 @@ int DataGrid::defaultNextColumn(int row, int column) const
 
 void DataGrid::moveOnEnter()
 {
-    const QModelIndex cur = m_sorted->mapToSource(m_table->currentIndex());
+    const QModelIndex cur = m_sorted->mapToSource(table()->currentIndex());
     if (!cur.isValid())
         return;
     const int row = cur.row();
@@ -562,7 +624,7 @@ void DataGrid::moveOnEnter()
 
 bool DataGrid::keyboardEntryEvent(QWidget *target, QEvent *event)
 {
-    if (!target || (target != m_table && !m_table->isAncestorOf(target)) || !m_table->isVisible())
+    if (!target || !m_table || (target != m_table && !m_table->isAncestorOf(target)) || !m_table->isVisible())
         return false;
     if (event->type() == QEvent::MouseButtonDblClick) {
         const bool inEditor = target != m_table->viewport();
@@ -688,7 +750,7 @@ void DataGrid::sortByColumn(int column, Qt::SortOrder order)
         return;
     }
     m_sorted->sort(column, order);
-    m_table->horizontalHeader()->setSortIndicator(column, order);
+    table()->horizontalHeader()->setSortIndicator(column, order);
     if (m_tree)
         m_tree->header()->setSortIndicator(column, order);
 }
@@ -756,9 +818,11 @@ void DataGrid::updateGrouping()
             m_grouped->setSourceModel(nullptr);
         m_grouped->setGroupColumns(m_groupColumns);
     }
-    QTableView *table = tableView();
-    m_stack->setCurrentWidget(grouped ? static_cast<QWidget *>(m_tree) : table);
-    m_footer->setView(grouped ? static_cast<QAbstractItemView *>(m_tree) : table, activeHeader());
+    // Ungrouped, a dataset's table not made yet is shown and laid out when it is made.
+    if (QTableView *table = grouped || m_resultTable || m_table ? tableView() : nullptr) {
+        m_stack->setCurrentWidget(grouped ? static_cast<QWidget *>(m_tree) : table);
+        m_footer->setView(grouped ? static_cast<QAbstractItemView *>(m_tree) : table, activeHeader());
+    }
     applyColumnLayout();
     if (grouped && !m_results)
         m_tree->expandAll();
@@ -938,7 +1002,7 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
             return true;
     }
     QHeaderView *header = nullptr;
-    if (watched == m_table->horizontalHeader()->viewport())
+    if (m_table && watched == m_table->horizontalHeader()->viewport())
         header = m_table->horizontalHeader();
     else if (m_resultTable && watched == m_resultTable->horizontalHeader()->viewport())
         header = m_resultTable->horizontalHeader();

@@ -5,12 +5,14 @@
 #include "data/progress.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QList>
 #include <QVariant>
 #include <QWidget>
 
 #include <functional>
 
+class QAbstractItemDelegate;
 class QHeaderView;
 class QPagedPaintDevice;
 class QSortFilterProxyModel;
@@ -79,6 +81,8 @@ public:
     DatasetTableModel *model() const { return m_model; }
     /// The plain table shown while nothing is grouped.
     QTableView *tableView() const;
+    /// The delegate of a column of the dataset's table (the table may be made later).
+    void setColumnDelegate(int column, QAbstractItemDelegate *delegate);
     /// The view used while the rows are grouped; made the first time the rows are grouped.
     QTreeView *groupView() const { return m_tree; }
     GroupedRowsModel *groupModel() const { return m_grouped; }
@@ -147,6 +151,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     /// Gives the dataset's fields the columns' titles as their names in messages.
@@ -164,6 +169,13 @@ private:
     void ensureTree();
     void watchHeader(QHeaderView *header);
     void ensureResultTable();
+    /// The dataset's table, made on first use.
+    QTableView *table() const;
+    /// Keyboard entry: a click on an editable cell of the dataset's table opens its editor.
+    void enterOnClick();
+    void applyEditable();
+    int rowHeight() const;
+    int rowHeaderWidth() const;
     void onResultReset();
     /// The value paths of the groups open in the tree, outermost first.
     QList<QVariantList> openGroups() const;
@@ -177,7 +189,7 @@ private:
     ResultGroupModel *m_resultGroups = nullptr;
     GroupByPanel *m_panel;
     QStackedWidget *m_stack;
-    QTableView *m_table;
+    QTableView *m_table = nullptr;
     QTableView *m_resultTable = nullptr;
     FrozenColumns *m_frozen = nullptr;
     int m_frozenCount = 0;
@@ -185,6 +197,9 @@ private:
     GridFooter *m_footer;
     QList<int> m_groupColumns;
     QList<int> m_userWidths;
+    QStringList m_bands; ///< the columns' bands, for a table made later
+    QHash<int, QPointer<QAbstractItemDelegate>> m_columnDelegates;
+    bool m_editableSet = false;
     int m_pressedSection = -1;
     QPoint m_pressPos;
     bool m_applyingLayout = false;

@@ -5,7 +5,9 @@
 #include <QBoxLayout>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -17,6 +19,23 @@ Database &currentDatabase()
     Database *db = Database::current();
     Q_ASSERT(db);
     return *db;
+}
+
+QIcon standardIcon(QStyle *style, QStyle::StandardPixmap icon)
+{
+    if (!style)
+        return {};
+    // The icons of one style; another style (or one made anew) starts over.
+    static QPointer<QStyle> cachedStyle;
+    static QHash<int, QIcon> icons;
+    if (cachedStyle != style) {
+        cachedStyle = style;
+        icons.clear();
+    }
+    auto it = icons.constFind(int(icon));
+    if (it == icons.cend())
+        it = icons.insert(int(icon), style->standardIcon(icon));
+    return it.value();
 }
 
 QLabel *fieldLabel(const QString &text, QWidget *parent)

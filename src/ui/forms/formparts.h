@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
+#include <QStyle>
 
 class QLabel;
 class QWidget;
@@ -14,6 +16,10 @@ namespace FormParts {
 
 /// The database the signed-in session works on (windows exist only while one is open).
 Database &currentDatabase();
+
+/// The style's standard icon, decoded once: every window's toolbar shows the same few, and
+/// the style reads each one's pictures from its files whenever it is asked.
+QIcon standardIcon(QStyle *style, QStyle::StandardPixmap icon);
 
 /// A field caption in front of its box: right-aligned and vertically centred on the box.
 QLabel *fieldLabel(const QString &text, QWidget *parent);

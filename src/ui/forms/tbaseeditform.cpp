@@ -1,5 +1,6 @@
 #include "tbaseeditform.h"
 
+#include "formparts.h"
 #include "dialogflags.h"
 #include "tfrmbase.h"
 
@@ -41,7 +42,7 @@ Tbaseeditform::Tbaseeditform(QWidget *parent)
         auto *b = new QToolButton(this);
         b->setObjectName(name);
         b->setText(text);
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(FormParts::standardIcon(style(), icon));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);

@@ -1,5 +1,6 @@
 #include "tbaseform.h"
 
+#include "formparts.h"
 #include "datagrid.h"
 #include "filechooser.h"
 #include "prompter.h"
@@ -39,7 +40,7 @@ Tbaseform::Tbaseform(QWidget *parent)
         b->setObjectName(name);
         b->setText(caption);
         b->setToolTip(hint);
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(FormParts::standardIcon(style(), icon));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);

@@ -1,5 +1,6 @@
 #include "tfrmbillbase.h"
 
+#include "formparts.h"
 #include "datagrid.h"
 #include "datasettablemodel.h"
 #include "dateeditbinder.h"
@@ -285,7 +286,7 @@ QAction *TfrmBillBase::makeAction(const QString &name, const QString &caption, c
     a->setShortcut(shortcut);
     a->setShortcutContext(Qt::WindowShortcut);
     if (icon >= 0)
-        a->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon)));
+        a->setIcon(FormParts::standardIcon(style(), QStyle::StandardPixmap(icon)));
     addAction(a);
     return a;
 }

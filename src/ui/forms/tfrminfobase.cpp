@@ -1,5 +1,6 @@
 #include "tfrminfobase.h"
 
+#include "formparts.h"
 #include "datagrid.h"
 #include "fieldbinder.h"
 #include "finddialog.h"
@@ -156,7 +157,7 @@ QAction *TfrmInfoBase::makeAction(const QString &name, const QString &caption, c
     a->setShortcut(shortcut);
     a->setShortcutContext(Qt::WindowShortcut);
     if (icon >= 0)
-        a->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon)));
+        a->setIcon(FormParts::standardIcon(style(), QStyle::StandardPixmap(icon)));
     addAction(a);
     return a;
 }

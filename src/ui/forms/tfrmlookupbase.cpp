@@ -1,5 +1,6 @@
 #include "tfrmlookupbase.h"
 
+#include "formparts.h"
 #include "plainbutton.h"
 
 #include <QFrame>
@@ -23,7 +24,7 @@ TfrmLookupBase::TfrmLookupBase(QWidget *parent)
     Panel1->setObjectName(u"Panel1"_s);
     Panel1->setFrameShape(QFrame::StyledPanel);
 
-    auto icon = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap); };
+    auto icon = [this](QStyle::StandardPixmap pixmap) { return FormParts::standardIcon(style(), pixmap); };
     bitbtnClear = plainButton(u"bitbtnClear"_s, u"清除"_s, this, icon(QStyle::SP_DialogResetButton));
     bitbtnOk = plainButton(u"bitbtnOk"_s, u"确定"_s, this, icon(QStyle::SP_DialogOkButton));
     bitbtnClose = plainButton(u"bitbtnClose"_s, u"取消"_s, this, icon(QStyle::SP_DialogCancelButton));

@@ -18,7 +18,22 @@ TreeComboBox::TreeComboBox(QWidget *parent)
 {
     setEditable(false);
     setInsertPolicy(QComboBox::NoInsert);
+}
 
+TreeComboBox::~TreeComboBox() = default;
+
+QTreeWidget *TreeComboBox::popupTree() const
+{
+    const_cast<TreeComboBox *>(this)->ensurePopup();
+    return m_tree;
+}
+
+void TreeComboBox::ensurePopup()
+{
+    // The drop-down and its tree are made when first shown: the box shows its choice from the
+    // list alone, and most boxes of a window are never dropped down.
+    if (m_popup)
+        return;
     m_popup = new QFrame(this, Qt::Popup);
     m_popup->setFrameShape(QFrame::StyledPanel);
     auto *layout = new QVBoxLayout(m_popup);
@@ -31,20 +46,30 @@ TreeComboBox::TreeComboBox(QWidget *parent)
     m_tree->installEventFilter(this);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { choose(item); });
     connect(m_tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { choose(item); });
+    if (m_hasList)
+        bindTree();
 }
 
-TreeComboBox::~TreeComboBox() = default;
+void TreeComboBox::bindTree()
+{
+    delete m_treeBinder;
+    m_treeBinder = new TreeBinder(m_tree, m_list, m_keyField, m_parentField, {{m_displayField, QString(), 0}});
+    // The drop-down only shows the list; choosing a node must not move the list's cursor.
+    m_treeBinder->setNavigates(false);
+}
 
 void TreeComboBox::setList(Dataset *list, const QString &keyField, const QString &parentField,
                            const QString &displayField)
 {
+    if (m_list)
+        disconnect(m_list, &Dataset::rowsReset, this, &TreeComboBox::listReset);
     m_list = list;
     m_keyField = keyField;
+    m_parentField = parentField;
     m_displayField = displayField;
-    delete m_treeBinder;
-    m_treeBinder = new TreeBinder(m_tree, list, keyField, parentField, {{displayField, QString(), 0}});
-    // The drop-down only shows the list; choosing a node must not move the list's cursor.
-    m_treeBinder->setNavigates(false);
+    m_hasList = true;
+    if (m_popup)
+        bindTree();
     if (list)
         connect(list, &Dataset::rowsReset, this, &TreeComboBox::listReset);
     listReset();
@@ -135,13 +160,14 @@ void TreeComboBox::listReset()
 
 bool TreeComboBox::isPopupVisible() const
 {
-    return m_popup->isVisible();
+    return m_popup && m_popup->isVisible();
 }
 
 void TreeComboBox::showPopup()
 {
     if (!m_list || (m_guard && !m_guard()))
         return;
+    ensurePopup();
     if (QTreeWidgetItem *item = m_treeBinder ? m_treeBinder->itemForKey(m_key) : nullptr) {
         m_tree->setCurrentItem(item);
         m_tree->scrollToItem(item);
@@ -167,7 +193,8 @@ void TreeComboBox::showPopup()
 
 void TreeComboBox::hidePopup()
 {
-    m_popup->hide();
+    if (m_popup)
+        m_popup->hide();
 }
 
 void TreeComboBox::choose(QTreeWidgetItem *item)
@@ -181,7 +208,7 @@ void TreeComboBox::choose(QTreeWidgetItem *item)
 
 bool TreeComboBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == m_popup || watched == m_tree) && event->type() == QEvent::KeyPress) {
+    if (m_popup && (watched == m_popup || watched == m_tree) && event->type() == QEvent::KeyPress) {
         const auto *ke = static_cast<QKeyEvent *>(event);
         if (ke->key() == Qt::Key_Escape || (ke->key() == Qt::Key_Up && (ke->modifiers() & Qt::AltModifier))) {
             hidePopup();

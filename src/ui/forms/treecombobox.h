@@ -47,7 +47,7 @@ public:
     void setDropDownGuard(std::function<bool()> guard) { m_guard = std::move(guard); }
     bool isPopupVisible() const;
     /// The tree shown in the drop-down.
-    QTreeWidget *popupTree() const { return m_tree; }
+    QTreeWidget *popupTree() const;
 
     void showPopup() override;
     void hidePopup() override;
@@ -63,17 +63,21 @@ private:
     int rowOfKey(const QVariant &key) const;
     void showText(const QString &text);
     void choose(QTreeWidgetItem *item);
+    void ensurePopup();
+    void bindTree();
     void listReset();
 
     QPointer<Dataset> m_list;
     QString m_keyField;
+    QString m_parentField;
     QString m_displayField;
+    bool m_hasList = false;
     QVariant m_key;
     QString m_shownValue; ///< the value shown when it has no node
     QString m_shownField;
     std::function<bool()> m_guard;
-    QFrame *m_popup;
-    QTreeWidget *m_tree;
+    QFrame *m_popup = nullptr;
+    QTreeWidget *m_tree = nullptr;
     TreeBinder *m_treeBinder = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "masterdataimportdialog.h"
 
+#include "forms/formparts.h"
 #include "forms/filechooser.h"
 #include "forms/formerror.h"
 #include "forms/plainbutton.h"
@@ -74,7 +75,7 @@ MasterDataImportDialog::MasterDataImportDialog(MasterDataImport::Kind kind, QWid
 
 QAction *MasterDataImportDialog::addImportAction(TfrmInfoBase *window, MasterDataImport::Kind kind)
 {
-    auto *a = new QAction(window->style()->standardIcon(QStyle::SP_DialogOpenButton), u"导入…"_s, window);
+    auto *a = new QAction(FormParts::standardIcon(window->style(), QStyle::SP_DialogOpenButton), u"导入…"_s, window);
     a->setObjectName(u"acImport"_s);
     a->setToolTip(u"导入…"_s);
     window->ToolBar->insertAction(window->ToolBar->actions().value(window->ToolBar->actions().size() - 2), a);

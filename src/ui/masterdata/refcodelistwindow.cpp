@@ -1,5 +1,6 @@
 #include "refcodelistwindow.h"
 
+#include "forms/formparts.h"
 #include "forms/datagrid.h"
 #include "forms/datasettablemodel.h"
 #include "forms/formerror.h"
@@ -38,7 +39,7 @@ RefCodeListWindow::RefCodeListWindow(const QString &domainNo, const QList<GridCo
     QMaster->onDeleteError = [this](const DbError &e) { Prompter::error(u"删除失败!"_s + e.text(), this); };
 
     auto action = [this](const QString &name, const QString &caption, const QString &hint, QStyle::StandardPixmap icon) {
-        auto *a = new QAction(style()->standardIcon(icon), caption, this);
+        auto *a = new QAction(FormParts::standardIcon(style(), icon), caption, this);
         a->setObjectName(name);
         a->setToolTip(hint);
         a->setStatusTip(hint);

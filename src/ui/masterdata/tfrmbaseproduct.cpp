@@ -151,7 +151,7 @@ TfrmBaseProduct::TfrmBaseProduct(QWidget *parent)
     bindAction(acFilter, [this] { acFilterExecute(); });
     acImport = MasterDataImportDialog::addImportAction(this, MasterDataImport::Products);
     // "导出EXCEL": the list as shown (filter, order), written as it is read.
-    acExport = new QAction(style()->standardIcon(QStyle::SP_DriveFDIcon), u"导出EXCEL"_s, this);
+    acExport = new QAction(FormParts::standardIcon(style(), QStyle::SP_DriveFDIcon), u"导出EXCEL"_s, this);
     acExport->setObjectName(u"acExport"_s);
     acExport->setToolTip(u"导出数据到EXCEL"_s);
     ToolBar->insertAction(acImport, acExport);
@@ -163,7 +163,7 @@ TfrmBaseProduct::TfrmBaseProduct(QWidget *parent)
     bindAction(acExport, [this] { acExportExecute(); });
 
     auto bomAction = [this](const QString &name, const QString &caption, const QString &hint, QStyle::StandardPixmap icon) {
-        auto *a = new QAction(style()->standardIcon(icon), caption, this);
+        auto *a = new QAction(FormParts::standardIcon(style(), icon), caption, this);
         a->setObjectName(name);
         a->setToolTip(hint);
         a->setStatusTip(hint);
@@ -419,7 +419,7 @@ void TfrmBaseProduct::buildBomPage(QWidget *page)
         lookedUp(u"规格"_s, u"fSpec"_s, 14),
         lookedUp(u"单位"_s, u"fUnitsName"_s, 6),
     });
-    grdBom->tableView()->setItemDelegateForColumn(
+    grdBom->setColumnDelegate(
         0, new LookupGridDelegate(QProducts, u"fID"_s,
                                   {{u"fCode"_s, u"编码"_s, 12},
                                    {u"fName"_s, u"名称"_s, 20},
@@ -470,7 +470,9 @@ void TfrmBaseProduct::FormCreate()
         if (!ds->isActive() && !ds->open())
             Prompter::error(u"操作失败！"_s + GetDBErrorText(ds->lastError()), this);
     }
-    QBOM->attachMaster();
+    // The lines follow the product from its first record on; read only if they are not yet.
+    if (!QBOM->isActive())
+        QBOM->attachMaster();
     if (!m_filterWindow)
         m_filterWindow = new TfrmLookupProduct(this);
     m_ready = true;
