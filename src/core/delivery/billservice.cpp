@@ -417,7 +417,8 @@ QString BillService::nextHandNumber(const QString &fkhbh, DbError *error) const
     const QString code = fkhbh.trimmed();
     const QDate day = today();
     // The customer's full name through the note's customer code.
-    CachedStatement nameStatement = m_db.statement(u"select fFullName from tcustomer where "_s + SqlDialect::codeEquals(u"fCode"_s)
+    CachedStatement nameStatement = m_db.statement(
+        u"select fFullName from tcustomer where "_s + SqlDialect::codeEquals(u"fCode"_s)
         + u" order by fID limit 1"_s);
     QSqlQuery &name = *nameStatement;
     name.addBindValue(TextRules::codeKey(code));
@@ -433,7 +434,8 @@ QString BillService::nextHandNumber(const QString &fkhbh, DbError *error) const
     // the numbers the others stored.
     if (!SqlDialect::lockKey(m_db.connection(), u"hand-number:"_s + prefix, error))
         return {};
-    CachedStatement qStatement = m_db.statement(u"select count(*) from tsellout where rtrim(fkhbh)=? and "_s + SqlDialect::dateText(u"fDate"_s)
+    CachedStatement qStatement = m_db.statement(
+        u"select count(*) from tsellout where rtrim(fkhbh)=? and "_s + SqlDialect::dateText(u"fDate"_s)
         + u" between ? and ?"_s);
     QSqlQuery &q = *qStatement;
     q.addBindValue(code);
@@ -782,7 +784,8 @@ RuleVerdict BillService::showNote(qint64 id)
     // begins): the list is opened again on it.
     bool shown = false;
     if (reopenListOn) {
-        CachedStatement qStatement = m_db.statement(u"select "_s + SqlDialect::dateText(u"fDate"_s) + u" from tsellout where fID=?"_s);
+        CachedStatement qStatement = m_db.statement(
+            u"select "_s + SqlDialect::dateText(u"fDate"_s) + u" from tsellout where fID=?"_s);
         QSqlQuery &q = *qStatement;
         q.addBindValue(id);
         const QDate date = q.exec() && q.next() ? QDate::fromString(q.value(0).toString(), u"yyyy-MM-dd"_s) : QDate();
@@ -841,7 +844,8 @@ RuleVerdict BillService::updateMasterDataOnce(qint64 noteId, DbError *error)
         return fail(lockError);
 
     // The stored note's own lines and header, by its id.
-    CachedStatement linesStatement = m_db.statement(u"select fcode, FNAME, FSPEC, FCOLOR, FUNITS from tselloutsub where fID=? order by id"_s);
+    CachedStatement linesStatement = m_db.statement(
+        u"select fcode, FNAME, FSPEC, FCOLOR, FUNITS from tselloutsub where fID=? order by id"_s);
     QSqlQuery &lines = *linesStatement;
     lines.addBindValue(noteId);
     if (!lines.exec())
@@ -851,11 +855,13 @@ RuleVerdict BillService::updateMasterDataOnce(qint64 noteId, DbError *error)
         products.append({lines.value(0), lines.value(1), lines.value(2), lines.value(3), lines.value(4)});
     lines.finish();
 
-    CachedStatement findStatement = m_db.statement(u"select 1 from tproduct where upper(trim(fName))=? and upper(trim(coalesce(fCode,'')))=? "
+    CachedStatement findStatement = m_db.statement(
+        u"select 1 from tproduct where upper(trim(fName))=? and upper(trim(coalesce(fCode,'')))=? "
         "and upper(trim(coalesce(fSpec,'')))=? and upper(trim(coalesce(fColor,'')))=? "
         "and upper(trim(coalesce(fUnitsName,'')))=? limit 1"_s);
     QSqlQuery &find = *findStatement;
-    CachedStatement addStatement = m_db.statement(u"insert into tproduct (fCode, fName, fSpec, fColor, fUnitsName, fTypeID, fTypeCode, fStatus) "
+    CachedStatement addStatement = m_db.statement(
+        u"insert into tproduct (fCode, fName, fSpec, fColor, fUnitsName, fTypeID, fTypeCode, fStatus) "
         "values (?, ?, ?, ?, ?, 1, '001', -1)"_s);
     QSqlQuery &add = *addStatement;
     for (const QVariantList &line : std::as_const(products)) {
@@ -877,7 +883,8 @@ RuleVerdict BillService::updateMasterDataOnce(qint64 noteId, DbError *error)
             return fail(DbError::fromSql(add.lastError()));
     }
 
-    CachedStatement headerStatement = m_db.statement(u"select fkhbh, fkhmc, flxr, flxdh, flxdz from tsellout where fID=?"_s);
+    CachedStatement headerStatement = m_db.statement(
+        u"select fkhbh, fkhmc, flxr, flxdh, flxdz from tsellout where fID=?"_s);
     QSqlQuery &header = *headerStatement;
     header.addBindValue(noteId);
     if (!header.exec())
@@ -886,7 +893,8 @@ RuleVerdict BillService::updateMasterDataOnce(qint64 noteId, DbError *error)
         const QVariantList h{header.value(0), header.value(1), header.value(2), header.value(3), header.value(4)};
         header.finish();
         // Known by its name; a code another customer already has is not given to a second one.
-        CachedStatement cStatement = m_db.statement(u"select 1 from tcustomer where upper(trim(fName))=? or (?<>'' and upper(trim(fCode))=?) limit 1"_s);
+        CachedStatement cStatement = m_db.statement(
+            u"select 1 from tcustomer where upper(trim(fName))=? or (?<>'' and upper(trim(fCode))=?) limit 1"_s);
         QSqlQuery &c = *cStatement;
         const QString code = upkeepKey(h.at(0));
         c.addBindValue(upkeepKey(h.at(1)));
@@ -896,7 +904,8 @@ RuleVerdict BillService::updateMasterDataOnce(qint64 noteId, DbError *error)
             return fail(DbError::fromSql(c.lastError()));
         if (!c.next()) {
             c.finish();
-            CachedStatement insStatement = m_db.statement(u"insert into tcustomer (fCode, fName, fRelation, fTel, fAddress, fAreaID, fAreaCode, fStatus) "
+            CachedStatement insStatement = m_db.statement(
+                u"insert into tcustomer (fCode, fName, fRelation, fTel, fAddress, fAreaID, fAreaCode, fStatus) "
                 "values (?, ?, ?, ?, ?, 1, '001', -1)"_s);
             QSqlQuery &ins = *insStatement;
             for (const QVariant &value : h)
@@ -939,7 +948,8 @@ RuleVerdict BillService::remove()
         // The history row first, while the note still gives its number; it outlives the note.
         if (DbError e; !NoteHistory::record(m_db, key.toLongLong(), NoteHistory::Event::Deleted, operatorName(), QString(), &e))
             return refusedError(u"删除失败!"_s + e.text());
-        CachedStatement qStatement = m_db.statement(u"delete from tsellout where fID=? and coalesce(fSubmitFlag,0)=0"_s);
+        CachedStatement qStatement = m_db.statement(
+            u"delete from tsellout where fID=? and coalesce(fSubmitFlag,0)=0"_s);
         QSqlQuery &q = *qStatement;
         q.addBindValue(key);
         if (!q.exec())
@@ -995,7 +1005,8 @@ RuleVerdict BillService::changeState(const QString &assignments, const QVariantL
             return refusedError(u"操作失败！"_s + kCrLf + m_db.lastError().description);
         // The stored state this change starts from is part of the statement: a note another
         // workstation audited, voided or signed back meanwhile is left as it is.
-        CachedStatement qStatement = m_db.statement(u"update tsellout set "_s + assignments + u" where fID=? and "_s + expected);
+        CachedStatement qStatement = m_db.statement(
+            u"update tsellout set "_s + assignments + u" where fID=? and "_s + expected);
         QSqlQuery &q = *qStatement;
         for (const QVariant &v : values)
             q.addBindValue(v);

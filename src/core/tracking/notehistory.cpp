@@ -54,7 +54,8 @@ bool NoteHistory::record(Database &db, qint64 noteId, Event event, const QString
 {
     const QString who = operatorName.trimmed().isEmpty() ? SysLog::currentUserName() : operatorName.trimmed();
     // The number as the note holds it at this moment, read by the same statement.
-    CachedStatement qStatement = db.statement(u"insert into tnotehistory (fNoteID, fNO, fEvent, fDetail, fOperator, fTime, fComputer) "
+    CachedStatement qStatement = db.statement(
+        u"insert into tnotehistory (fNoteID, fNO, fEvent, fDetail, fOperator, fTime, fComputer) "
         "select fID, rtrim(fNO), ?, ?, ?, ?, ? from tsellout where fID=?"_s);
     QSqlQuery &q = *qStatement;
     q.addBindValue(eventText(event));
@@ -75,7 +76,8 @@ namespace {
 QList<NoteHistory::Entry> historyRows(Database &db, const QString &where, const QVariant &value, DbError *error)
 {
     QList<NoteHistory::Entry> rows;
-    CachedStatement qStatement = db.statement(u"select fNoteID, fNO, fEvent, fDetail, fOperator, fTime, fComputer from tnotehistory where "_s + where
+    CachedStatement qStatement = db.statement(
+        u"select fNoteID, fNO, fEvent, fDetail, fOperator, fTime, fComputer from tnotehistory where "_s + where
         + u" order by id"_s);
     QSqlQuery &q = *qStatement;
     q.addBindValue(value);
