@@ -40,7 +40,6 @@ struct CachedStatement::Entry
     }
     QSqlQuery query;
     bool lent = false;
-    bool cached = false;
 };
 
 struct Database::StatementCache
@@ -96,7 +95,6 @@ CachedStatement Database::statement(const QString &sql) const
             for (auto it = cache.begin(); it != cache.end();)
                 it = it.value()->lent ? std::next(it) : cache.erase(it);
         }
-        entry->cached = true;
         cache.insert(sql, entry);
     }
     return CachedStatement(std::move(entry), prepared);

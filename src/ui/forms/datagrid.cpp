@@ -52,6 +52,15 @@ void setUpView(QAbstractItemView *view, QHeaderView *header)
     header->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
+/// The rows of a grid's table: one line each, at the grid's height, never wrapped.
+void shapeRows(QTableView *table, int rowHeight, int rowHeaderWidth)
+{
+    table->setWordWrap(false);
+    table->horizontalHeader()->setHighlightSections(false);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(rowHeight);
+    table->verticalHeader()->setMinimumWidth(rowHeaderWidth);
+}
 } // namespace
 
 DataGrid::DataGrid(QWidget *parent)
@@ -98,11 +107,7 @@ QTableView *DataGrid::table() const
         m_table->setHorizontalHeader(new BandedHeader(m_table));
         m_table->setModel(m_sorted);
         setUpView(m_table, m_table->horizontalHeader());
-        m_table->setWordWrap(false);
-        m_table->horizontalHeader()->setHighlightSections(false);
-        m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        m_table->verticalHeader()->setDefaultSectionSize(rowHeight());
-        m_table->verticalHeader()->setMinimumWidth(rowHeaderWidth());
+        shapeRows(m_table, rowHeight(), rowHeaderWidth());
         m_stack->addWidget(m_table);
         self->watchHeader(m_table->horizontalHeader());
         connect(m_table, &QAbstractItemView::doubleClicked, self, [self] { Q_EMIT self->rowActivated(); });
@@ -198,11 +203,7 @@ void DataGrid::ensureResultTable()
     m_resultTable->setHorizontalHeader(new BandedHeader(m_resultTable));
     m_resultTable->setModel(m_results);
     setUpView(m_resultTable, m_resultTable->horizontalHeader());
-    m_resultTable->setWordWrap(false);
-    m_resultTable->horizontalHeader()->setHighlightSections(false);
-    m_resultTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_resultTable->verticalHeader()->setDefaultSectionSize(rowHeight());
-    m_resultTable->verticalHeader()->setMinimumWidth(rowHeaderWidth());
+    shapeRows(m_resultTable, rowHeight(), rowHeaderWidth());
     m_stack->addWidget(m_resultTable);
     m_stack->setCurrentWidget(m_resultTable);
     watchHeader(m_resultTable->horizontalHeader());
